@@ -1,0 +1,37 @@
+# Compiler settings shared by every target: warnings, exact float semantics, the
+# fast linker and compiler cache when present, and the sanitizer builds.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+find_program(LLD_PROGRAM ld.lld)
+if(LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Float results are fixed bit for bit: no fused multiply-add, no host-specific ISA.
+add_compile_options(-ffp-contract=off -fno-strict-aliasing)
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-class-memaccess -Wno-format-truncation)
+endif()
+
+if(RUNNER_ASAN AND RUNNER_TSAN)
+  message(FATAL_ERROR "RUNNER_ASAN and RUNNER_TSAN cannot be combined")
+endif()
+set(RUNNER_SANITIZED OFF)
+if(RUNNER_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  set(RUNNER_SANITIZED ON)
+endif()
+if(RUNNER_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  set(RUNNER_SANITIZED ON)
+endif()
+if(RUNNER_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

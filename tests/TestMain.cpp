@@ -1,0 +1,17 @@
+// Test entry: the test thread is the runner's main thread, the pools are on as in
+// the runner, and console output stays quiet unless RUNNER_TEST_VERBOSE is set.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "Debug/Console.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
+
+int main(int argc, char** argv) {
+  Thread_MarkMain();
+  MemoryManager::EnablePools();
+  if (!std::getenv("RUNNER_TEST_VERBOSE")) Console_SetStdout(false);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
