@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
   Thread_MarkMain();
+  g_ThreadSafetyAbort = true;
   MemoryManager::EnablePools();
   if (!std::getenv("RUNNER_TEST_VERBOSE")) Console_SetStdout(false);
   ::testing::InitGoogleTest(&argc, argv);

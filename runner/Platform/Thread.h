@@ -10,5 +10,7 @@ void Thread_MarkMain();
 // Whether the calling thread carries the main-thread marker.
 bool IsMainThread();
 // Prints the thread-safety complaint on the debug console when called off the
-// main thread; the caller carries on either way.
+// main thread; the caller carries on, unless g_ThreadSafetyAbort is set (debug
+// builds and tests), which aborts so the fault cannot go unnoticed.
 void Thread_CheckMain(const char* message);
+extern bool g_ThreadSafetyAbort;
