@@ -123,14 +123,7 @@ RValue* Value_Assign(RValue* dst, const RValue* src) {
   return dst;
 }
 
-void Value_InitCopy(RValue* dst, const RValue* src) {
-  dst->kind = src->kind;
-  dst->flags = src->flags;
-  if (Value_IsOwningKind(src->kind))
-    Value_AddRef(dst, src);
-  else
-    dst->v64 = src->v64;
-}
+void Value_InitCopy(RValue* dst, const RValue* src) { Value_CopyIntoFreed(dst, src); }
 
 RValue* Value_InitCopyRet(RValue* dst, const RValue* src) {
   Value_InitCopy(dst, src);

@@ -155,6 +155,11 @@ inline void Value_InitInt(RValue* v, int32_t i) {
   v->kind = VALUE_REAL;
   v->real = double(i);
 }
+inline void Value_InitInt32(RValue* v, int32_t i) {
+  v->kind = VALUE_INT32;
+  v->v64 = 0;
+  v->v32 = i;
+}
 inline void Value_InitInt64(RValue* v, int64_t i) {
   v->kind = VALUE_INT64;
   v->v64 = i;

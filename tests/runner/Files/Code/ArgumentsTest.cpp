@@ -15,41 +15,13 @@
 #include "Code/Function.h"
 #include "Debug/Error.h"
 #include "Object/Instance.h"
+#include "support/TestValues.h"
 
 namespace {
 
-RValue Int32Value(int32_t i) {
-  RValue v;
-  v.kind = VALUE_INT32;
-  v.v64 = 0;
-  v.v32 = i;
-  return v;
-}
-RValue KindValue(uint32_t kind, int64_t payload = 0) {
-  RValue v;
-  v.kind = kind;
-  v.v64 = payload;
-  return v;
-}
-RValue RefValue(int32_t type, int32_t index) {
-  RValue v;
-  Value_InitRef(&v, type, index);
-  return v;
-}
-RValue ObjectValue(KXObjectBase* o) {
-  RValue v;
-  Value_InitObject(&v, o);
-  return v;
-}
+using namespace testvalues;
 
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const KXRILException& e) {
-    return e.Message();
-  }
-  return "";
-}
+
 
 // Arguments with the value under test at index 2 (so argument number 3).
 struct Args {
@@ -79,15 +51,15 @@ TEST(ArgumentErrors, TextsNameBuiltinArgumentAndKind) {
   const Case cases[] = {
       {RValue("1"), [](RValue* a) { Arg_GetBool(a, 2); },
        "my_fn argument 3 incorrect type (string) expecting a Boolean (KXGB)"},
-      {ObjectValue(&instance), [](RValue* a) { Arg_GetReal(a, 2); },
+      {Obj(&instance), [](RValue* a) { Arg_GetReal(a, 2); },
        "my_fn argument 3 incorrect type (struct) expecting a Number (KXGR)"},
-      {KindValue(VALUE_UNDEFINED), [](RValue* a) { Arg_GetFloat(a, 2); },
+      {Raw(VALUE_UNDEFINED), [](RValue* a) { Arg_GetFloat(a, 2); },
        "my_fn argument 3 incorrect type (undefined) expecting a Number (KXGF)"},
       {RValue("-3"), [](RValue* a) { Arg_GetInt32(a, 2); },
        "my_fn argument 3 incorrect type (string) expecting a Number (KXGI32)"},
       {immutable, [](RValue* a) { Arg_GetUint32(a, 2); },
        "my_fn argument 3 incorrect type (array) expecting a Number (KXGU32)"},
-      {ObjectValue(&plainStruct), [](RValue* a) { Arg_GetInt64(a, 2); },
+      {Obj(&plainStruct), [](RValue* a) { Arg_GetInt64(a, 2); },
        "my_fn argument 3 incorrect type (struct) expecting a Number"},
       {RValue(1.0), [](RValue* a) { Arg_GetPtr(a, 2); },
        "my_fn argument 3 incorrect type (number) expecting a Pointer"},
@@ -95,7 +67,7 @@ TEST(ArgumentErrors, TextsNameBuiltinArgumentAndKind) {
        "my_fn argument 3 incorrect type (bool) expecting a Number or Pointer"},
       {RValue(), [](RValue* a) { Arg_GetString(a, 2); },
        "my_fn argument 3 incorrect type (unknown) expecting a String (KXGS)"},
-      {ObjectValue(&instance), [](RValue* a) { Arg_GetStruct(a, 2); },
+      {Obj(&instance), [](RValue* a) { Arg_GetStruct(a, 2); },
        "my_fn argument 3 cannot be an instance"},
       {RValue(1.0), [](RValue* a) { Arg_GetStruct(a, 2); },
        "my_fn argument 3 incorrect type (number) needs to be a struct"},
@@ -104,20 +76,20 @@ TEST(ArgumentErrors, TextsNameBuiltinArgumentAndKind) {
        "my_fn :: argument 2 cannot be an immutable array"},
       {RValue(1.0), [](RValue* a) { Arg_GetCallable(a, 2, nullptr, nullptr); },
        "my_fn :: argument 2 is neither a method or a function"},
-      {RefValue(REFTYPE_DS_MAP, 1), [](RValue* a) { Arg_GetRefOfType(a, 2, REFTYPE_DS_LIST, false); },
+      {Ref(REFTYPE_DS_MAP, 1), [](RValue* a) { Arg_GetRefOfType(a, 2, REFTYPE_DS_LIST, false); },
        "my_fn argument 3 incorrect type (ds_map) expecting a ds_list"},
-      {KindValue(VALUE_UNDEFINED), [](RValue* a) { Arg_GetRefOfType(a, 2, REFTYPE_SPRITE, false); },
+      {Raw(VALUE_UNDEFINED), [](RValue* a) { Arg_GetRefOfType(a, 2, REFTYPE_SPRITE, false); },
        "my_fn argument 3 incorrect type (undefined) expecting a sprite"},
       {RValue(5.0), [](RValue* a) { Arg_GetRefIndex(a, 2, REFTYPE_SPRITE, 5, nullptr, false, false); },
        "my_fn argument 3 invalid reference to (sprite) - requested 5 max is 5"},
-      {RefValue(REFTYPE_SPRITE, -1),
+      {Ref(REFTYPE_SPRITE, -1),
        [](RValue* a) { Arg_GetRefIndex(a, 2, REFTYPE_SPRITE, 5, nullptr, false, false); },
        "my_fn argument 3 invalid reference to (sprite) - requested -1 max is 5"},
       {RValue(1.0), [&](RValue* a) { Arg_GetRefIndex(a, 2, REFTYPE_ROOM, 5, table, false, false); },
        "my_fn argument 3 invalid reference to (room) - requested 1 max is 5"},
       {RValue(7.0), [](RValue* a) { Arg_GetRefIndex(a, 2, 0x1000020, 5, nullptr, false, false); },
        "my_fn argument 3 invalid reference to (unknown) - requested 7 max is 5"},
-      {RefValue(REFTYPE_LAYER, 7),
+      {Ref(REFTYPE_LAYER, 7),
        [](RValue* a) { Arg_GetRefChecked(a, 2, REFTYPE_LAYER, IsEven, false, false); },
        "my_fn argument 3 invalid reference to (layer) - requested 7"},
   };
@@ -131,7 +103,7 @@ TEST(ArgumentErrors, TextsNameBuiltinArgumentAndKind) {
 
 TEST(ArgumentErrors, OutsideAnyBuiltinTheNameIsUnknownFunction) {
   ASSERT_EQ(g_CurrentBuiltin, nullptr);
-  Args args(KindValue(VALUE_UNDEFINED));
+  Args args(Raw(VALUE_UNDEFINED));
   EXPECT_EQ(ErrorOf([&] { Arg_GetReal(args.values, 2); }),
             "Unknown Function argument 3 incorrect type (undefined) expecting a Number (KXGR)");
 }
@@ -141,7 +113,7 @@ TEST(ArgumentErrors, OutsideAnyBuiltinTheNameIsUnknownFunction) {
 TEST(ArgumentErrors, ReturnValuesWhenTheReportReturns) {
   Error_ClearState();
   RValue unset;
-  RValue wrongRef = RefValue(REFTYPE_DS_MAP, 3);
+  RValue wrongRef = Ref(REFTYPE_DS_MAP, 3);
   std::thread worker([&] {
     Args u(unset), r(wrongRef);
     EXPECT_FALSE(Arg_GetBool(u.values, 2));
@@ -180,12 +152,12 @@ TEST(ArgumentGetters, BoolAndReal) {
                             {RValue(0.6), true},
                             {nanBool, true},
                             {RValue(NAN), false},
-                            {Int32Value(-1), false},
-                            {Int32Value(1), true},
+                            {Int32(-1), false},
+                            {Int32(1), true},
                             {RValue(int64_t(2)), true},
-                            {RefValue(REFTYPE_SPRITE, 0), false},
-                            {KindValue(VALUE_PTR, int64_t(&marker)), true},
-                            {KindValue(VALUE_UNDEFINED), false}};
+                            {Ref(REFTYPE_SPRITE, 0), false},
+                            {Raw(VALUE_PTR, int64_t(&marker)), true},
+                            {Raw(VALUE_UNDEFINED), false}};
   for (const BoolCase& c : bools) {
     Args args(c.value);
     EXPECT_EQ(Arg_GetBool(args.values, 2), c.expected) << Value_KindName(&c.value);
@@ -197,8 +169,8 @@ TEST(ArgumentGetters, BoolAndReal) {
   };
   const RealCase reals[] = {{RValue(2.5), 2.5},
                             {RValue(true), 1.0},
-                            {Int32Value(-5), -5.0},
-                            {RefValue(REFTYPE_SPRITE, -2), -2.0},
+                            {Int32(-5), -5.0},
+                            {Ref(REFTYPE_SPRITE, -2), -2.0},
                             {RValue(int64_t(1) << 40), 1099511627776.0},
                             {RValue("12"), 12.0},
                             {RValue("0x10"), 16.0},
@@ -214,7 +186,7 @@ TEST(ArgumentGetters, BoolAndReal) {
 
 TEST(ArgumentGetters, FloatTakesNegativeTextsAndInstances) {
   CInstance instance(100002);
-  Args minus(RValue("-3")), inst(ObjectValue(&instance)), real(RValue(0.1));
+  Args minus(RValue("-3")), inst(Obj(&instance)), real(RValue(0.1));
   EXPECT_EQ(Arg_GetFloat(minus.values, 2), -3.0f);
   EXPECT_EQ(Arg_GetFloat(inst.values, 2), 100002.0f);
   EXPECT_EQ(Arg_GetFloat(real.values, 2), 0.1f);
@@ -238,10 +210,10 @@ TEST(ArgumentGetters, Integers) {
       {RValue(true), 1, 1u, 1},
       {RValue("42"), 42, 42u, 42},
       {RValue("0xFFFFFFFFFF"), -1, 0xFFFFFFFFu, 0xFFFFFFFFFF},
-      {ObjectValue(&instance), 100009, 100009u, 100009},
-      {Int32Value(-7), -7, uint32_t(-7), -7},
+      {Obj(&instance), 100009, 100009u, 100009},
+      {Int32(-7), -7, uint32_t(-7), -7},
       {RValue(int64_t(0x100000005)), 5, 5u, 0x100000005},
-      {RefValue(REFTYPE_SPRITE, -2), -2, uint32_t(-2), -2},
+      {Ref(REFTYPE_SPRITE, -2), -2, uint32_t(-2), -2},
   };
   for (const Case& c : cases) {
     Args args(c.value);
@@ -255,10 +227,10 @@ TEST(ArgumentGetters, Integers) {
 
 TEST(ArgumentGetters, Pointers) {
   int marker = 0;
-  Args ptr(KindValue(VALUE_PTR, int64_t(&marker)));
+  Args ptr(Raw(VALUE_PTR, int64_t(&marker)));
   EXPECT_EQ(Arg_GetPtr(ptr.values, 2), &marker);
   EXPECT_EQ(Arg_GetPtrOrNumber(ptr.values, 2), int64_t(&marker));
-  Args real(RValue(7.9)), neg(Int32Value(-3)), wide(RValue(int64_t(1) << 40));
+  Args real(RValue(7.9)), neg(Int32(-3)), wide(RValue(int64_t(1) << 40));
   EXPECT_EQ(Arg_GetPtrOrNumber(real.values, 2), 7);
   EXPECT_EQ(Arg_GetPtrOrNumber(neg.values, 2), -3);
   EXPECT_EQ(Arg_GetPtrOrNumber(wide.values, 2), int64_t(1) << 40);
@@ -278,12 +250,12 @@ TEST(ArgumentGetters, StringsAndPrintableTexts) {
   Value_InitString(&nullText, nullptr);
   const Case cases[] = {{RValue("hello"), "hello"},
                         {nullText, ""},
-                        {KindValue(VALUE_STRING), ""},
+                        {Raw(VALUE_STRING), ""},
                         {RValue(3.5), "3.50"},
                         {RValue(true), "1"},
                         {array, "[ 1,\"a\" ]"},
-                        {KindValue(VALUE_UNDEFINED), "undefined"},
-                        {RefValue(REFTYPE_DS_MAP, 4), "ref ds_map 4"},
+                        {Raw(VALUE_UNDEFINED), "undefined"},
+                        {Ref(REFTYPE_DS_MAP, 4), "ref ds_map 4"},
                         {RValue(int64_t(-9)), "-9"}};
   for (const Case& c : cases) {
     Args args(c.value);
@@ -297,26 +269,26 @@ TEST(ArgumentGetters, StringsAndPrintableTexts) {
 TEST(ArgumentGetters, StructsArraysAndCallables) {
   KXObjectBase plainStruct, method;
   method.m_kind = OBJECT_KIND_SCRIPTREF;
-  Args st(ObjectValue(&plainStruct));
+  Args st(Obj(&plainStruct));
   EXPECT_EQ(Arg_GetStruct(st.values, 2), &plainStruct);
   RValue array;
   Value_MakeArray(&array);
   Args arr(array);
   EXPECT_EQ(Arg_GetArray(arr.values, 2, true), array.arr);
-  Args m(ObjectValue(&method));
+  Args m(Obj(&method));
   EXPECT_EQ(Arg_GetCallable(m.values, 2, nullptr, nullptr), &m.values[2]);
   EXPECT_EQ(ErrorOf([&] { Arg_GetCallable(st.values, 2, nullptr, nullptr); }),
             "Unknown Function :: argument 2 is neither a method or a function");
 }
 
 TEST(ArgumentGetters, References) {
-  Args list(RefValue(REFTYPE_DS_LIST, 6));
+  Args list(Ref(REFTYPE_DS_LIST, 6));
   EXPECT_EQ(Arg_GetRefOfType(list.values, 2, REFTYPE_DS_LIST, false), Ref_MakePayload(REFTYPE_DS_LIST, 6));
   Args number(RValue(6.0)), text(RValue("6"));
   EXPECT_EQ(Arg_GetRefOfType(number.values, 2, REFTYPE_DS_LIST, false), 6);
   EXPECT_EQ(Arg_GetRefOfType(text.values, 2, REFTYPE_DS_LIST, false), 6);
   // Quiet: a wrong type gives -1 without a report, an index out of range passes.
-  Args map(RefValue(REFTYPE_DS_MAP, 6));
+  Args map(Ref(REFTYPE_DS_MAP, 6));
   EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Arg_GetRefOfType(map.values, 2, REFTYPE_DS_LIST, true), -1); }), "");
   EXPECT_EQ(ErrorOf([&] {
               EXPECT_EQ(Arg_GetRefIndex(map.values, 2, REFTYPE_DS_LIST, 3, nullptr, false, true), -1);
@@ -329,13 +301,13 @@ TEST(ArgumentGetters, References) {
 
   int live = 0;
   int* table[3] = {&live, nullptr, &live};
-  Args sprite(RefValue(REFTYPE_SPRITE, 2));
+  Args sprite(Ref(REFTYPE_SPRITE, 2));
   EXPECT_EQ(Arg_GetRefIndex(sprite.values, 2, REFTYPE_SPRITE, 3, table, false, false), 2);
   // No check: any index passes and is returned.
-  Args far(RefValue(REFTYPE_SPRITE, 99));
+  Args far(Ref(REFTYPE_SPRITE, 99));
   EXPECT_EQ(Arg_GetRefIndex(far.values, 2, REFTYPE_SPRITE, 3, table, true, false), 99);
 
-  Args even(RefValue(REFTYPE_LAYER, 4)), odd(RefValue(REFTYPE_LAYER, 5));
+  Args even(Ref(REFTYPE_LAYER, 4)), odd(Ref(REFTYPE_LAYER, 5));
   EXPECT_EQ(Arg_GetRefChecked(even.values, 2, REFTYPE_LAYER, IsEven, false, false), 4);
   EXPECT_EQ(Arg_GetRefChecked(odd.values, 2, REFTYPE_LAYER, IsEven, true, false), 5);
   EXPECT_EQ(Arg_GetRefChecked(odd.values, 2, REFTYPE_LAYER, nullptr, false, false), 5);

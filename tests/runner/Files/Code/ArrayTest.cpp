@@ -8,8 +8,11 @@
 #include "Code/Array.h"
 #include "Code/Exception.h"
 #include "Object/ObjectBase.h"
+#include "support/TestValues.h"
 
 namespace {
+
+using namespace testvalues;
 
 // Sets the copy-on-write option and the array owner for one test.
 class ArrayFixture : public ::testing::Test {
@@ -22,14 +25,6 @@ protected:
   KXObjectBase objA, objB;
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const KXRILException& e) {
-    return e.Message();
-  }
-  return "<no error>";
-}
 
 TEST_F(ArrayFixture, WritePastEndGrowsWithZeros) {
   RValue v;

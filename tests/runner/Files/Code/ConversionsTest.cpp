@@ -14,50 +14,17 @@
 #include "Debug/Console.h"
 #include "Object/Instance.h"
 #include "Run/CRC32.h"
+#include "support/TestValues.h"
 
 namespace {
+
+using namespace testvalues;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-RValue Int32Value(int32_t i) {
-  RValue v;
-  v.kind = VALUE_INT32;
-  v.v64 = 0;
-  v.v32 = i;
-  return v;
-}
-RValue KindValue(uint32_t kind, int64_t payload = 0) {
-  RValue v;
-  v.kind = kind;
-  v.v64 = payload;
-  return v;
-}
-RValue RefValue(int32_t type, int32_t index) {
-  RValue v;
-  Value_InitRef(&v, type, index);
-  return v;
-}
-RValue NullTextString() {
-  RValue v;
-  Value_InitString(&v, nullptr);
-  return v;
-}
-RValue ObjectValue(KXObjectBase* o) {
-  RValue v;
-  Value_InitObject(&v, o);
-  return v;
-}
 
 // The message of the error a call reports, "" when it reports none.
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const KXRILException& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 class StrictParse : public ::testing::Test {
 protected:
@@ -78,7 +45,7 @@ TEST(RefTypes, TableNamesAndCodesRoundTrip) {
 }
 
 TEST(RefTypes, ReferenceValueCarriesTypeAndIndex) {
-  RValue v = RefValue(REFTYPE_DS_MAP, -2);
+  RValue v = Ref(REFTYPE_DS_MAP, -2);
   EXPECT_EQ(v.Kind(), uint32_t(VALUE_REF));
   EXPECT_EQ(Value_RefType(&v), REFTYPE_DS_MAP);
   EXPECT_EQ(Value_RefIndex(&v), -2);
@@ -253,19 +220,19 @@ TEST(ValueConversions, KindsAndErrors) {
        ""},
       {"bool null text",
        [] {
-         RValue v = NullTextString();
+         RValue v = NoText();
          EXPECT_FALSE(Value_GetBool(&v));
        },
        ""},
       {"bool int32 -1",
        [] {
-         RValue v = Int32Value(-1);
+         RValue v = Int32(-1);
          EXPECT_FALSE(Value_GetBool(&v));
        },
        ""},
       {"bool ptr",
        [&] {
-         RValue v = KindValue(VALUE_PTR, int64_t(&marker));
+         RValue v = Raw(VALUE_PTR, int64_t(&marker));
          EXPECT_TRUE(Value_GetBool(&v));
        },
        ""},
@@ -284,7 +251,7 @@ TEST(ValueConversions, KindsAndErrors) {
        "bool argument is unset"},
       {"bool null",
        [] {
-         RValue v = KindValue(VALUE_NULL);
+         RValue v = Raw(VALUE_NULL);
          Value_GetBool(&v);
        },
        "bool argument incorrect type 12"},
@@ -309,19 +276,19 @@ TEST(ValueConversions, KindsAndErrors) {
        ""},
       {"i32 ref",
        [] {
-         RValue v = RefValue(REFTYPE_SPRITE, 9);
+         RValue v = Ref(REFTYPE_SPRITE, 9);
          EXPECT_EQ(Value_GetInt32(&v), 9);
        },
        ""},
       {"i32 instance",
        [&] {
-         RValue v = ObjectValue(&instance);
+         RValue v = Obj(&instance);
          EXPECT_EQ(Value_GetInt32(&v), 100007);
        },
        ""},
       {"i32 null text",
        [] {
-         RValue v = NullTextString();
+         RValue v = NoText();
          EXPECT_EQ(Value_GetInt32(&v), 0);
        },
        ""},
@@ -339,14 +306,14 @@ TEST(ValueConversions, KindsAndErrors) {
        "unable to convert string \"12 \" to integer"},
       {"i32 struct",
        [&] {
-         RValue v = ObjectValue(&plainStruct);
+         RValue v = Obj(&plainStruct);
          Value_GetInt32(&v);
        },
        "I32 argument incorrect type 6"},
       {"i32 array", [&] { Value_GetInt32(&array); }, "I32 argument is array"},
       {"i32 undefined",
        [] {
-         RValue v = KindValue(VALUE_UNDEFINED);
+         RValue v = Raw(VALUE_UNDEFINED);
          Value_GetInt32(&v);
        },
        "I32 argument is undefined"},
@@ -358,7 +325,7 @@ TEST(ValueConversions, KindsAndErrors) {
        "I32 argument is unset"},
       {"i32 vec3",
        [] {
-         RValue v = KindValue(VALUE_VEC3);
+         RValue v = Raw(VALUE_VEC3);
          Value_GetInt32(&v);
        },
        "I32 argument incorrect type 4"},
@@ -383,7 +350,7 @@ TEST(ValueConversions, KindsAndErrors) {
        ""},
       {"i64 ref",
        [] {
-         RValue v = RefValue(REFTYPE_SPRITE, -2);
+         RValue v = Ref(REFTYPE_SPRITE, -2);
          EXPECT_EQ(Value_GetInt64(&v), -2);
        },
        ""},
@@ -401,14 +368,14 @@ TEST(ValueConversions, KindsAndErrors) {
        "unable to convert string \"x\" to int64"},
       {"i64 struct",
        [&] {
-         RValue v = ObjectValue(&plainStruct);
+         RValue v = Obj(&plainStruct);
          Value_GetInt64(&v);
        },
        "I64 argument incorrect type 6"},
       {"i64 array", [&] { Value_GetInt64(&array); }, "INT64 argument is array"},
       {"i64 undefined",
        [] {
-         RValue v = KindValue(VALUE_UNDEFINED);
+         RValue v = Raw(VALUE_UNDEFINED);
          Value_GetInt64(&v);
        },
        "I64 argument is undefined"},
@@ -420,7 +387,7 @@ TEST(ValueConversions, KindsAndErrors) {
        "I64 argument is unset"},
       {"i64 null",
        [] {
-         RValue v = KindValue(VALUE_NULL);
+         RValue v = Raw(VALUE_NULL);
          Value_GetInt64(&v);
        },
        "I64 argument incorrect type 12"},
@@ -433,7 +400,7 @@ TEST(ValueConversions, KindsAndErrors) {
        ""},
       {"real ref",
        [] {
-         RValue v = RefValue(REFTYPE_SPRITE, -2);
+         RValue v = Ref(REFTYPE_SPRITE, -2);
          EXPECT_EQ(Value_GetReal(&v), -2.0);
        },
        ""},
@@ -445,7 +412,7 @@ TEST(ValueConversions, KindsAndErrors) {
        ""},
       {"real instance",
        [&] {
-         RValue v = ObjectValue(&instance);
+         RValue v = Obj(&instance);
          EXPECT_EQ(Value_GetReal(&v), 100007.0);
        },
        ""},
@@ -457,13 +424,13 @@ TEST(ValueConversions, KindsAndErrors) {
        "unable to convert string \"5px\" to number"},
       {"real undefined",
        [] {
-         RValue v = KindValue(VALUE_UNDEFINED);
+         RValue v = Raw(VALUE_UNDEFINED);
          Value_GetReal(&v);
        },
        "REAL argument incorrect type undefined"},
       {"real struct",
        [&] {
-         RValue v = ObjectValue(&plainStruct);
+         RValue v = Obj(&plainStruct);
          Value_GetReal(&v);
        },
        "REAL argument incorrect type struct"},
@@ -489,19 +456,19 @@ TEST(ValueConversions, KindsAndErrors) {
        ""},
       {"ptr int32",
        [] {
-         RValue v = Int32Value(-1);
+         RValue v = Int32(-1);
          EXPECT_EQ(Value_GetPtr(&v), reinterpret_cast<void*>(intptr_t(-1)));
        },
        ""},
       {"ptr object",
        [&] {
-         RValue v = ObjectValue(&plainStruct);
+         RValue v = Obj(&plainStruct);
          EXPECT_EQ(Value_GetPtr(&v), &plainStruct);
        },
        ""},
       {"ptr undefined",
        [] {
-         RValue v = KindValue(VALUE_UNDEFINED);
+         RValue v = Raw(VALUE_UNDEFINED);
          Value_GetPtr(&v);
        },
        "PTR argument is undefined"},
@@ -513,7 +480,7 @@ TEST(ValueConversions, KindsAndErrors) {
        "PTR argument is unset"},
       {"ptr null",
        [] {
-         RValue v = KindValue(VALUE_NULL);
+         RValue v = Raw(VALUE_NULL);
          Value_GetPtr(&v);
        },
        "PTR argument incorrect type 12"},
@@ -526,15 +493,15 @@ TEST(ValueConversions, HashKeys) {
   RValue text("abc");
   EXPECT_EQ(Value_GetHash(&text), int64_t(0xCADBBE3D));
   EXPECT_EQ(Value_GetHash32(&text), 0xCADBBE3Du);
-  RValue nullRecord = KindValue(VALUE_STRING);
+  RValue nullRecord = Raw(VALUE_STRING);
   EXPECT_EQ(Value_GetHash(&nullRecord), 0);
   EXPECT_EQ(Value_GetHash32(&nullRecord), 0u);
-  RValue nullText = NullTextString();
+  RValue nullText = NoText();
   EXPECT_EQ(Value_GetHash(&nullText), int64_t(0xFFFFFFFF));
-  RValue undefined = KindValue(VALUE_UNDEFINED);
+  RValue undefined = Raw(VALUE_UNDEFINED);
   EXPECT_EQ(Value_GetHash(&undefined), 1);
   EXPECT_EQ(Value_GetHash32(&undefined), 1u);
-  RValue minusOne = Int32Value(-1);
+  RValue minusOne = Int32(-1);
   EXPECT_EQ(Value_GetHash(&minusOne), -1);
   RValue real(1.5);
   EXPECT_EQ(Value_GetHash(&real), real.v64);
@@ -547,7 +514,7 @@ TEST(ValueConversions, HashKeys) {
   RValue one(1.0);
   Array_SetElement(&array, &one, 0);
   EXPECT_EQ(Value_GetHash32(&array), uint32_t(reinterpret_cast<uintptr_t>(array.arr->items)));
-  RValue nullArray = KindValue(VALUE_ARRAY);
+  RValue nullArray = Raw(VALUE_ARRAY);
   EXPECT_EQ(Value_GetHash32(&nullArray), 0u);
   RValue unset;
   EXPECT_EQ(ErrorOf([&] { Value_GetHash(&unset); }), "HASH argument is unset");

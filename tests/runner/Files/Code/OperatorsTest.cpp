@@ -18,25 +18,16 @@
 #include "Code/Exception.h"
 #include "Debug/Error.h"
 #include "Support/ValueCompare.h"
+#include "support/TestValues.h"
 
 namespace {
 
+using namespace testvalues;
+
 RValue Real(double d) { return RValue(d); }
-RValue Int32(int32_t i) {
-  RValue v;
-  v.v64 = 0;
-  v.v32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
 RValue Int64(int64_t i) { return RValue(i); }
 RValue Bool(bool b) { return RValue(b); }
 RValue Str(const char* text) { return RValue(text); }
-RValue Undefined() {
-  RValue v;
-  Value_InitUndefined(&v);
-  return v;
-}
 RValue NullPtr() {
   RValue v;
   v.kind = VALUE_PTR;

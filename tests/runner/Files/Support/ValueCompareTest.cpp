@@ -17,33 +17,22 @@
 #include "Code/Exception.h"
 #include "Debug/Error.h"
 #include "Object/ObjectBase.h"
+#include "support/TestValues.h"
 
 namespace {
 
+using namespace testvalues;
+
 const double kInf = std::numeric_limits<double>::infinity();
 
-RValue Raw(uint32_t kind, int64_t payload) {
-  RValue v;
-  v.kind = kind;
-  v.v64 = payload;
-  return v;
-}
-RValue Int32(int32_t i) {
-  RValue v = Raw(VALUE_INT32, 0);
-  v.v32 = i;
-  return v;
-}
+// A string value with no record at all.
+RValue NoRecord() { return Raw(VALUE_STRING, 0); }
 RValue Int64(int64_t i) { return RValue(i); }
 RValue Real(double d) { return RValue(d); }
 RValue Bool(bool b) { return RValue(b); }
 RValue Str(const char* text) { return RValue(text); }
-RValue NoText() { return Raw(VALUE_STRING, 0); }
-RValue Undefined() { return Raw(VALUE_UNDEFINED, 0); }
-RValue Ref(int32_t type, int32_t index) {
-  RValue v;
-  Value_InitRef(&v, type, index);
-  return v;
-}
+
+
 RValue Array() {
   RValue v;
   Value_MakeArray(&v);
@@ -105,9 +94,9 @@ TEST(ValueCompare, KindPairs) {
       {"apple before banana", Str("apple"), Str("banana"), -1},
       {"a before ab", Str("a"), Str("ab"), -1},
       {"high byte after letters", Str("\xC3"), Str("z"), 1},
-      {"no text equals empty", NoText(), Str(""), 0},
-      {"no text against text", NoText(), Str("a"), 1},
-      {"text against no text", Str("a"), NoText(), 1},
+      {"no text equals empty", NoRecord(), Str(""), 0},
+      {"no text against text", NoRecord(), Str("a"), 1},
+      {"text against no text", Str("a"), NoRecord(), 1},
       // strings against numbers
       {"string equals real", Str("10"), Real(10), 0},
       {"real above string", Real(11), Str("10"), 1},
@@ -208,7 +197,7 @@ TEST(ValueCompare, ArrayUseAndParseFailuresReportOnlyOnRequest) {
       {Int32(0), Str("1.5"), "unable to convert string \"1.5\" to int64"},
       {Str("x"), Int64(0), "unable to convert string \"x\" to int64"},
       {Bool(true), Str("yes"), "unable to convert string \"yes\" to bool"},
-      {NoText(), Real(0), "unable to convert string \"\" to float"},
+      {NoRecord(), Real(0), "unable to convert string \"\" to float"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
