@@ -1,5 +1,8 @@
 // CInstance: an instance of a game object. First form: the object kind and the
-// instance id (ids start at 100000; smaller numbers name objects).
+// instance id (ids start at 100000; smaller numbers name objects). The collector
+// reaches instances through the KXObjectBase hooks: ClearWeakReferrers is where an
+// instance detaches from the runner (main thread, before any freeing), Free and
+// FreeDeferred end with the record deleted.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,15 @@
 class CInstance : public KXObjectBase {
 public:
   explicit CInstance(int32_t id) : m_id(id) { m_kind = OBJECT_KIND_INSTANCE; }
+
+  void Free(bool keepSmallMap) override {
+    KXObjectBase::Free(keepSmallMap);
+    delete this;
+  }
+  void FreeDeferred(bool keepSmallMap, GCDeferredList* deferred) override {
+    KXObjectBase::FreeDeferred(keepSmallMap, deferred);
+    delete this;
+  }
 
   int32_t m_id;
 };

@@ -25,7 +25,8 @@ void Timing_Sleep(int64_t microseconds, bool spin) {
   }
   // Sleep coarsely, then spin the last millisecond for precision.
   if (microseconds > 1000) std::this_thread::sleep_for(std::chrono::microseconds(microseconds - 1000));
-  while (Timing_Time() < end) std::this_thread::yield();
+  while (Timing_Time() < end)
+    std::this_thread::yield();
 }
 
 void Timing_SleepUs(int64_t microseconds) { Timing_Sleep(microseconds, false); }

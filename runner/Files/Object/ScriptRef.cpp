@@ -1,0 +1,33 @@
+// Method object record: construction, marking of its bound values, freeing.
+#include "Object/ScriptRef.h"
+
+#include "Object/GC.h"
+
+uint32_t g_DefaultVarCapacity = 2;
+KXObjectBase* g_MethodPrototype = nullptr;
+
+CScriptRef::CScriptRef() : KXObjectBase(g_DefaultVarCapacity, VALUE_UNSET) {
+  m_prototype = g_MethodPrototype;
+  Register();
+  m_kind = OBJECT_KIND_SCRIPTREF;
+}
+
+bool CScriptRef::MarkAndTraverse(uint32_t* bitmap, int32_t bitCount) {
+  if (!MarkBase(bitmap, bitCount)) return false;
+  Value_GCMark(&m_extraValue);
+  Value_GCMark(&m_boundSelf);
+  if (m_staticStruct) GC_QueueMark(m_staticStruct, false);
+  return true;
+}
+
+void CScriptRef::Free(bool keepSmallMap) {
+  KXObjectBase::Free(keepSmallMap);
+  delete this;
+}
+
+// The two values hold objects only (never strings or arrays), so deleting the
+// record on the collector's thread releases no counted value.
+void CScriptRef::FreeDeferred(bool keepSmallMap, GCDeferredList* deferred) {
+  KXObjectBase::FreeDeferred(keepSmallMap, deferred);
+  delete this;
+}

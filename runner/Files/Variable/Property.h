@@ -1,0 +1,22 @@
+// Property objects: accessor variables of engine structs. A variable holding an
+// object of kind 4 is read through the property's getter and written through its
+// setter. Variables 0, 1 and 2 of the property hold (as pointer values) the store
+// object the accessors run on (null: the object being accessed), the getter and the
+// setter. First form: creation and the whole-value read; element reads and writes
+// through properties come with the variable access layer.
+#pragma once
+
+#include <cstdint>
+
+#include "Code/RValue.h"
+#include "Object/ScriptRef.h"
+
+class KXObjectBase;
+
+// A new property object (class "Property", no prototype, extensible).
+KXObjectBase* Property_New(KXObjectBase* store, ScriptFunction getter, ScriptFunction setter);
+// Whether a slot holds a property object.
+bool Slot_HoldsProperty(const RValue* slot);
+// Reads a slot: a property object's getter runs (self = its store, or the given
+// self when it has none) with the index; without a property, out = a copy of the slot.
+void Slot_ReadWithProperty(RValue* out, RValue* slot, KXObjectBase* self, int32_t index);

@@ -1,0 +1,410 @@
+// The collector: survival through remembered sets, the released hint, promotion and
+// compaction, dispose methods, the hand-over to the "GC Thread" (only detached
+// objects, strings and arrays released on the main thread), cycles spanning steps,
+// the write barrier's container, thread-safety checks and the thread wrapper.
+// Tests are deterministic: forced collections, or per-frame steps with an unlimited
+// budget after the thread has gone idle.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Code/Exception.h"
+#include "Debug/Console.h"
+#include "Object/GC.h"
+#include "Object/Instance.h"
+#include "Object/ObjectBase.h"
+#include "Object/ScriptRef.h"
+#include "Object/Struct.h"
+#include "Platform/Thread.h"
+#include "Variable/VariableRegistry.h"
+
+namespace {
+
+// Every test runs with the global object made, an unlimited step budget and a clean
+// slate (everything unreachable from earlier tests collected).
+class GCCollector : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!g_GlobalObject) GC_InitGlobalObject();
+  }
+  void SetUp() override {
+    GC_SetAutomatic(true);
+    GC_SetMultithreaded(true);
+    GC_SetTargetStepTime(int64_t(1) << 40);
+    GC_CollectAll();
+    GC_CollectAll(); // the second sweep makes the thread mode active again
+    GC_ResetReleasedHint();
+  }
+  void TearDown() override {
+    RValue undefined;
+    Value_InitUndefined(&undefined);
+    for (const std::string& name : m_globals)
+      g_GlobalObject->AddRValue(name.c_str(), &undefined, 0);
+    GC_SetTargetStepTime(100);
+    GC_SetMultithreaded(true);
+    GC_CollectAll();
+  }
+
+  void SetGlobal(const std::string& name, KXObjectBase* object) {
+    m_globals.push_back(name);
+    g_GlobalObject->AddObject(name.c_str(), object, 0);
+  }
+  void ClearGlobal(const std::string& name) {
+    RValue undefined;
+    Value_InitUndefined(&undefined);
+    g_GlobalObject->AddRValue(name.c_str(), &undefined, 0);
+  }
+  // A weak reference kept alive by the global object: its target turns null once the
+  // watched object has been freed (or handed to the thread).
+  CWeakRef* Watch(KXObjectBase* object) {
+    CWeakRef* weak = new CWeakRef();
+    weak->SetTarget(object);
+    object->AddWeakRef(weak);
+    SetGlobal("gc_watch_" + std::to_string(m_watchCount++), weak);
+    return weak;
+  }
+  // One per-frame step after the thread has finished its last batch.
+  void FrameStep() {
+    GC_WaitForThread();
+    GC_Step(-1);
+  }
+
+  std::vector<std::string> m_globals;
+  int m_watchCount = 0;
+};
+
+TEST_F(GCCollector, GlobalStructSurvivesYoungCyclesUntilReleased) {
+  KXObjectBase* s = Struct_Create();
+  CWeakRef* weak = Watch(s);
+  SetGlobal("gc_global_struct", s);
+  EXPECT_TRUE(s->m_flags & OBJECT_FLAG_REMEMBERED);
+  for (int i = 0; i < 3; ++i) {
+    GC_Step(0);
+    ASSERT_EQ(weak->m_target, s) << "generation-0 cycle " << i;
+  }
+  ClearGlobal("gc_global_struct");
+  EXPECT_EQ(GC_ReleasedHint(), 0);
+  GC_Step(0); // still in generation 0's remembered set; an explicit step keeps the hint
+  EXPECT_EQ(weak->m_target, s);
+  FrameStep();
+  EXPECT_GE(GC_GetLastCollected(), 1);
+  EXPECT_EQ(weak->m_target, nullptr);
+}
+
+TEST_F(GCCollector, UnreachableStructFreedAndRecycledEitherWay) {
+  for (bool threaded : {false, true}) {
+    GC_SetMultithreaded(threaded);
+    GC_CollectAll(); // the mode takes effect at a sweep
+    ASSERT_EQ(GC_IsMultithreadedActive(), threaded);
+    KXObjectBase* s = Struct_Create();
+    RValue text("kept by the test");
+    s->AddRValue("gc_text", &text, 0);
+    ASSERT_EQ(text.str->refCount, 2);
+    CWeakRef* weak = Watch(s);
+    FrameStep();
+    EXPECT_EQ(weak->m_target, nullptr) << threaded;
+    EXPECT_EQ(s->m_slot, -1);
+    GC_WaitForThread();
+    // Strings lose their reference on the main thread only, when the decref lists run.
+    EXPECT_EQ(text.str->refCount, threaded ? 2 : 1) << threaded;
+    GC_ProcessDecRefLists();
+    EXPECT_EQ(text.str->refCount, 1);
+    EXPECT_EQ(KXObjectBase::FreeListHead(OBJECT_KIND_STRUCT), s) << threaded;
+    EXPECT_EQ(s->VariableCount(), 0);
+  }
+}
+
+TEST_F(GCCollector, PromotionAndCompactionFollowTheGeneration) {
+  std::vector<KXObjectBase*> made;
+  for (int i = 0; i < 20; ++i)
+    made.push_back(Struct_Create());
+  KXObjectBase* first = made.front();
+  KXObjectBase* last = made.back();
+  SetGlobal("gc_first", first);
+  SetGlobal("gc_last", last);
+  int32_t lastSlotBefore = last->m_slot;
+  GC_Step(0); // 18 of 20 young slots died: the sparse window is packed, nothing promoted
+  EXPECT_EQ(first->m_generation, 0);
+  EXPECT_EQ(last->m_generation, 0);
+  EXPECT_LT(last->m_slot, lastSlotBefore);
+  for (int32_t slot = std::min(first->m_slot, last->m_slot); slot < std::max(first->m_slot, last->m_slot);
+       ++slot)
+    EXPECT_TRUE(ObjectTable_IsOccupied(slot)) << slot;
+
+  struct Case {
+    int generation;
+    int expected;
+  };
+  // Survivors below generation G - 1 move up one; promotion stops at 3.
+  for (Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{3, 2}, Case{4, 3}, Case{4, 3}}) {
+    GC_Step(c.generation);
+    EXPECT_EQ(last->m_generation, c.expected) << "after a generation-" << c.generation << " cycle";
+  }
+}
+
+int g_disposeCalls;
+KXObjectBase* g_disposeSelf;
+RValue* CountDispose(KXObjectBase* self, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  ++g_disposeCalls;
+  g_disposeSelf = self;
+  return result;
+}
+
+TEST_F(GCCollector, DisposeRunsOnceThenTheNextCycleFrees) {
+  Variable_FindOrAdd("@@Dispose@@");
+  KXObjectBase* s = Struct_Create();
+  CScriptRef* method = new CScriptRef();
+  method->m_scriptFn = CountDispose;
+  s->AddObject("@@Dispose@@", method, 0);
+  CWeakRef* weak = Watch(s);
+  g_disposeCalls = 0;
+
+  GC_Step(0);
+  EXPECT_EQ(g_disposeCalls, 1);
+  EXPECT_EQ(g_disposeSelf, s);
+  EXPECT_EQ(weak->m_target, s); // the cycle was abandoned
+  EXPECT_EQ(GC_GetState(), 0);
+
+  SetGlobal("gc_disposable", s); // marked again: its next death calls the method again
+  GC_Step(0);
+  ClearGlobal("gc_disposable");
+  GC_Step(1);
+  EXPECT_EQ(g_disposeCalls, 2);
+  EXPECT_EQ(weak->m_target, s);
+  GC_Step(1);
+  EXPECT_EQ(g_disposeCalls, 2);
+  EXPECT_EQ(weak->m_target, nullptr);
+}
+
+RValue* ThrowingDispose(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  ++g_disposeCalls;
+  Error_Report("dispose failed");
+  return result;
+}
+
+// A dispose method that throws: the error reaches the caller once, the cycle starts
+// over, and the object is freed by the next cycle without another call.
+TEST_F(GCCollector, ThrowingDisposeIsNotRetriedEveryFrame) {
+  Variable_FindOrAdd("@@Dispose@@");
+  KXObjectBase* s = Struct_Create();
+  CScriptRef* method = new CScriptRef();
+  method->m_scriptFn = ThrowingDispose;
+  s->AddObject("@@Dispose@@", method, 0);
+  CWeakRef* weak = Watch(s);
+  g_disposeCalls = 0;
+  EXPECT_THROW(GC_Step(0), KXRILException);
+  EXPECT_EQ(g_disposeCalls, 1);
+  EXPECT_EQ(weak->m_target, s);
+  EXPECT_NO_THROW(FrameStep());
+  EXPECT_EQ(g_disposeCalls, 1);
+  EXPECT_EQ(weak->m_target, nullptr);
+  EXPECT_EQ(GC_GetState(), 0);
+}
+
+// An instance whose freeing on the thread can be held until the test lets it go, and
+// that records where it was detached and in what state the thread found it.
+struct HeldInstance : CInstance {
+  static inline std::atomic<bool> release{false};
+  static inline std::atomic<int> detachCalls{0};
+  static inline std::atomic<bool> detachedOnMain{false};
+  static inline std::atomic<bool> threadSawDetached{false};
+  static inline std::atomic<bool> threadRan{false};
+  static inline std::atomic<bool> freeing{false};
+
+  HeldInstance() : CInstance(100000) { Register(); }
+  void ClearWeakReferrers() override {
+    ++detachCalls;
+    detachedOnMain = IsMainThread();
+    CInstance::ClearWeakReferrers();
+  }
+  void FreeDeferred(bool keepSmallMap, GCDeferredList* deferred) override {
+    threadRan = !IsMainThread();
+    threadSawDetached = m_slot == -1 && m_weakReferrerCount == 0 &&
+                        !(m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY));
+    freeing = true;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!release && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    CInstance::FreeDeferred(keepSmallMap, deferred);
+  }
+};
+
+TEST_F(GCCollector, ThreadFreesOnlyDetachedObjectsAndCyclesSpanItsWork) {
+  HeldInstance::release = false;
+  HeldInstance::detachCalls = 0;
+  KXObjectBase* container = Struct_Create();
+  SetGlobal("gc_container", container);
+  KXObjectBase* orphan = Struct_Create(); // reachable for now
+  CWeakRef* weakOrphan = Watch(orphan);
+  SetGlobal("gc_orphan", orphan);
+  GC_Step(0);
+
+  // The instance dies and is handed over; the thread holds on to it.
+  HeldInstance* held = new HeldInstance();
+  CWeakRef* weakHeld = Watch(held);
+  FrameStep();
+  EXPECT_EQ(weakHeld->m_target, nullptr);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!HeldInstance::freeing && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  ASSERT_TRUE(HeldInstance::freeing);
+  EXPECT_FALSE(GC_ThreadIdle());
+
+  // The next cycle marks, then waits for the busy thread: it stays open.
+  ClearGlobal("gc_orphan"); // unreachable now; the hint makes the cycle cover it
+  GC_Step(-1);
+  ASSERT_EQ(GC_GetState(), 1);
+  // Meanwhile: a new unreachable struct, and the orphan stored into a marked container.
+  KXObjectBase* born = Struct_Create();
+  CWeakRef* weakBorn = Watch(born);
+  container->AddObject("gc_adopted", orphan, 0);
+
+  HeldInstance::release = true;
+  GC_WaitForThread();
+  GC_Step(-1);
+  EXPECT_EQ(GC_GetState(), 0);
+  EXPECT_EQ(weakBorn->m_target, born) << "made during the cycle, not freed by it";
+  EXPECT_EQ(weakOrphan->m_target, orphan) << "stored into a marked container while marking";
+  EXPECT_EQ(HeldInstance::detachCalls, 1);
+  EXPECT_TRUE(HeldInstance::detachedOnMain);
+  EXPECT_TRUE(HeldInstance::threadRan);
+  EXPECT_TRUE(HeldInstance::threadSawDetached);
+
+  GC_Step(0); // the next cycle finds the new struct unreachable
+  EXPECT_EQ(weakBorn->m_target, nullptr);
+}
+
+TEST_F(GCCollector, ArrayCountsDropOnlyOnTheMainThread) {
+  struct CopyOnWrite {
+    CopyOnWrite() { g_ArrayCopyOnWrite = true; }
+    ~CopyOnWrite() { g_ArrayCopyOnWrite = false; }
+  } cow;
+  RValue array;
+  Value_MakeArray(&array);
+  KXObjectBase* s = Struct_Create();
+  s->AddRValue("gc_array", &array, 0);
+  ValueArray* record = array.arr;
+  ASSERT_EQ(record->refCount, 2);
+  CWeakRef* weak = Watch(s);
+  SetGlobal("gc_array_holder_keep", Array_Holder(record)); // the array itself stays alive
+  FrameStep();
+  EXPECT_EQ(weak->m_target, nullptr);
+  GC_WaitForThread();
+  EXPECT_EQ(record->refCount, 2);
+  GC_ProcessDecRefLists();
+  EXPECT_EQ(record->refCount, 1);
+}
+
+TEST_F(GCCollector, WriteBarrierUsesTheStoreContainerNotTheStackTop) {
+  KXObjectBase* old = Struct_Create();
+  SetGlobal("gc_old", old);
+  GC_Step(2);
+  GC_Step(3); // old is generation 2 now
+  ASSERT_EQ(old->m_generation, 2);
+  KXObjectBase* wrongTop = Struct_Create();
+  struct Case {
+    const char* name;
+    KXObjectBase* top;
+  };
+  for (Case c : {Case{"gc_under_wrong_top", wrongTop}, Case{"gc_under_empty_top", nullptr}}) {
+    KXObjectBase* young = Struct_Create();
+    CWeakRef* weak = Watch(young);
+    if (c.top) StoreContainer_Push(c.top);
+    RValue value(young);
+    Struct_Set(old, c.name, &value);
+    if (c.top) StoreContainer_Pop(1);
+    EXPECT_TRUE(young->m_flags & OBJECT_FLAG_REMEMBERED) << c.name;
+    GC_Step(0);
+    GC_Step(1);
+    EXPECT_EQ(weak->m_target, young) << c.name;
+  }
+}
+
+TEST_F(GCCollector, RequestsAndAutomaticSwitch) {
+  GC_SetAutomatic(false);
+  int32_t frame = GC_GetCollectorFrame();
+  GC_Step(-1);
+  EXPECT_EQ(GC_GetCollectorFrame(), frame); // nothing without automatic collection or a request
+  GC_RequestCollection();
+  GC_Step(-1);
+  EXPECT_EQ(GC_GetCollectorFrame(), frame + 1);
+  EXPECT_EQ(GC_GetLastCollected(), 3);
+  EXPECT_EQ(GC_GetState(), 0);
+  GC_SetAutomatic(true);
+
+  GC_SetMultithreaded(false);
+  EXPECT_TRUE(GC_IsMultithreadedActive()); // switched at the next sweep
+  GC_Step(0);
+  EXPECT_FALSE(GC_IsMultithreadedActive());
+}
+
+TEST_F(GCCollector, KeepAliveContainerHoldsObjects) {
+  KXObjectBase* kept = Struct_Create();
+  CWeakRef* weak = Watch(kept);
+  ObjectContainer_Add(kept);
+  GC_CollectAll();
+  EXPECT_EQ(weak->m_target, kept);
+  ObjectContainer_Remove(kept);
+  GC_CollectAll();
+  EXPECT_EQ(weak->m_target, nullptr);
+}
+
+TEST(GCThreadSafety, MainThreadOnlyOperationsAbortElsewhere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  KXObjectBase a, b;
+  b.m_generation = 1;
+  struct Case {
+    const char* message;
+    void (*run)(KXObjectBase*, KXObjectBase*);
+  };
+  Case cases[] = {
+      {"You are copying a struct/array to another struct/array or a data structure on a thread",
+       [](KXObjectBase* c, KXObjectBase* x) { GC_WriteBarrier(c, x); }},
+      {"You are allocating a struct/array on a thread",
+       [](KXObjectBase* c, KXObjectBase*) { ObjectTable_Insert(c); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          Console_SetHook([](const char* text) { std::fputs(text, stderr); });
+          std::thread worker([&] { c.run(&b, &a); });
+          worker.join();
+        },
+        std::string("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n") + c.message);
+  }
+}
+
+void CountRound(CThread* thread) {
+  static_cast<std::atomic<int>*>(thread->Data())->fetch_add(1);
+  thread->WaitFor(10000000); // only a signal or the stop ends this wait in time
+}
+
+TEST(GCThreadWrapper, RunsRoundsUntilStoppedAndWakesOnSignal) {
+  std::atomic<int> rounds{0};
+  CThread thread("TestMutex");
+  ASSERT_TRUE(thread.Start(CountRound, &rounds, "GC Test Thread", 1));
+  EXPECT_FALSE(thread.Start(CountRound, &rounds, "again", 1));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rounds < 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  thread.Signal();
+  while (rounds < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  EXPECT_GE(rounds, 2);
+  thread.Lock(); // recursive
+  thread.Lock();
+  thread.Unlock();
+  thread.Unlock();
+  auto before = std::chrono::steady_clock::now();
+  thread.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_TRUE(thread.StopRequested());
+}
+
+} // namespace
