@@ -346,22 +346,6 @@ bool NumberCompare(double x, const RValue* b, const CompareTest& test) {
   return Compare(&number, b, test);
 }
 
-// The printable text of an operand in a buffer of its own, freed on the way out
-// (also when the report throws).
-class OperandText {
-public:
-  explicit OperandText(const RValue* value) { Value_AppendText(&m_cursor, &m_start, &m_capacity, value); }
-  ~OperandText() { Runtime_Free(m_start); }
-  OperandText(const OperandText&) = delete;
-  OperandText& operator=(const OperandText&) = delete;
-  const char* Text() const { return m_start ? m_start : ""; }
-
-private:
-  char* m_cursor = nullptr;
-  char* m_start = nullptr;
-  size_t m_capacity = 0;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -518,9 +502,11 @@ bool Value_RealGreaterThan(double x, const RValue* b) { return NumberCompare(x, 
 bool Value_GreaterEqual(const RValue* a, const RValue* b) { return Compare(a, b, kGreaterEqual); }
 bool Value_GreaterEqualInt(const RValue* a, int32_t n) { return CompareNumber(a, double(n), kGreaterEqual); }
 
+// The operand texts are freed on the way out, also when the report throws.
 void Error_InvalidOperands(const char* op, const RValue* l, const RValue* r) {
-  OperandText left(l);
-  OperandText right(r);
-  Error_Report("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, left.Text(), int(KindOf(l)),
-               right.Text(), int(KindOf(r)));
+  TextBuffer left, right;
+  TextBuffer_AppendValue(&left, l);
+  TextBuffer_AppendValue(&right, r);
+  Error_Report("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, TextBuffer_Text(&left),
+               int(KindOf(l)), TextBuffer_Text(&right), int(KindOf(r)));
 }

@@ -1,25 +1,33 @@
-// Value_AppendText and the real number format. The container depth and the visiting
-// set are restored by scope guards, so an error thrown while a container is printed
-// (an unset element) leaves no stale entry behind.
-// First form: objects print "function" for a method, the id for an instance and
-// "struct" otherwise until structs print through their toString; references print
-// their index until assets have names.
+// Value_AppendText and its companions. The container depth and the visiting set
+// are restored by scope guards, so an error thrown while a container is printed (an
+// unset element, a failing toString) leaves no stale entry behind.
 #include "Code/ValueText.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "Code/Array.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
+#include "Code/Method.h"
 #include "Debug/Console.h"
+#include "Object/GC.h"
 #include "Object/Instance.h"
+#include "Object/ScriptRef.h"
+#include "Object/Struct.h"
+#include "Room/AssetNames.h"
+#include "Variable/Property.h"
+#include "Variable/VariableRegistry.h"
 
 int32_t g_TextContainerDepth = 0;
+bool g_NoInstance = false;
+TargetNameHooks g_TargetNameHooks = {};
 
 namespace {
 
@@ -79,6 +87,17 @@ public:
   ~ContainerDepthScope() { --g_TextContainerDepth; }
 };
 
+// A toString runs as if at the top level (its own strings unquoted), whatever
+// encloses the object.
+class TopLevelDepthScope {
+public:
+  TopLevelDepthScope() : m_saved(g_TextContainerDepth) { g_TextContainerDepth = 0; }
+  ~TopLevelDepthScope() { g_TextContainerDepth = m_saved; }
+
+private:
+  int32_t m_saved;
+};
+
 class VisitScope {
 public:
   explicit VisitScope(const void* address) : m_address(address) { g_TextVisiting.Insert(address); }
@@ -131,13 +150,19 @@ void AppendArray(TextAppender& out, char** cursor, char** start, size_t* capacit
   }
   VisitScope visit(array);
   out.Append("[ ");
+  // Length and items are read afresh for every element: a property getter may
+  // resize the array while it is printed.
   for (int32_t i = 0; i < array->length; ++i) {
     if (i) out.Append(",");
-    Value_AppendText(cursor, start, capacity, &array->items[i]);
+    RValue element;
+    Slot_ReadWithProperty(&element, &array->items[i], nullptr, i);
+    Value_AppendText(cursor, start, capacity, &element);
   }
   out.Append(" ]");
 }
 
+// An object prints what its toString (own or inherited, a property read through
+// its getter) returns when that is a method returning a string; otherwise nothing.
 void AppendObject(TextAppender& out, KXObjectBase* object) {
   if (!object) {
     out.Append("null");
@@ -149,15 +174,39 @@ void AppendObject(TextAppender& out, KXObjectBase* object) {
     return;
   }
   VisitScope visit(object);
-  if (object->m_kind == OBJECT_KIND_SCRIPTREF)
-    out.Append("function");
-  else if (CInstance* instance = Object_AsInstance(object))
-    out.AppendFormatted("%d", instance->m_id);
-  else
-    out.Append("struct");
+  RValue toString;
+  int32_t id = Variable_Find("toString");
+  if (id < 0 || !Struct_GetById(object, id, &toString) || !JS_IsCallable(&toString)) return;
+  RValue result;
+  Value_InitUndefined(&result);
+  {
+    TopLevelDepthScope topLevel;
+    Method_CallValueAsSelf(object, &result, &toString, 0, nullptr);
+  }
+  if (result.IsString() && result.str && result.str->text) out.Append(result.str->text);
+}
+
+void AppendRef(TextAppender& out, const RValue* value) {
+  int32_t type = Value_RefType(value);
+  int32_t index = Value_RefIndex(value);
+  if ((uint32_t(type) >> 24) == (uint32_t(REFTYPE_FAMILY_ASSET) >> 24) && index >= 0) {
+    const char* name = Asset_GetName(index, type & 0xFFFFFF);
+    if (name && std::strcmp(name, "<undefined>") != 0) {
+      out.Append("ref ");
+      out.Append(RefType_Name(type));
+      out.Append(" ");
+      out.Append(name);
+      return;
+    }
+  }
+  out.AppendFormatted("ref %s %d", RefType_Name(type), index);
 }
 
 } // namespace
+
+bool TextVisiting_Contains(const void* address) { return g_TextVisiting.Contains(address); }
+void TextVisiting_Insert(const void* address) { g_TextVisiting.Insert(address); }
+void TextVisiting_Remove(const void* address) { g_TextVisiting.Remove(address); }
 
 int Text_FormatReal(char* buffer, size_t size, double d) {
   if (std::isnan(d)) return snprintf(buffer, size, "NaN");
@@ -221,7 +270,7 @@ void Value_AppendText(char** cursor, char** start, size_t* capacity, const RValu
     out.Append(value->real != 0.0 ? "1" : "0");
     break;
   case VALUE_REF:
-    out.AppendFormatted("ref %s %d", RefType_Name(Value_RefType(value)), Value_RefIndex(value));
+    AppendRef(out, value);
     break;
   case VALUE_UNSET:
     Error_Report("STRING argument is unset");
@@ -229,4 +278,127 @@ void Value_AppendText(char** cursor, char** start, size_t* capacity, const RValu
   default:
     break; // vectors, accessors, null and iterators have no text
   }
+}
+
+// ---------------------------------------------------------------------------
+// TextBuffer
+
+TextBuffer::~TextBuffer() { TextBuffer_Free(this); }
+
+char* TextBuffer_Reserve(TextBuffer* buffer, int32_t n) {
+  assert(n >= 0);
+  if (buffer->capacity - buffer->length - 1 < n) {
+    int64_t needed = int64_t(buffer->length) + n;
+    if (needed >= INT32_MAX) std::abort(); // a message of 2 GiB cannot be built: unrecoverable
+    int64_t capacity = int64_t(buffer->capacity ? buffer->capacity : n) * 3 / 2;
+    capacity = std::max(capacity, needed * 3 / 2);
+    // Half again rounds down to nothing for the smallest sizes; the n bytes and the
+    // NUL after them must fit all the same.
+    capacity = std::min<int64_t>(std::max(capacity, needed + 1), INT32_MAX);
+    char* grown = static_cast<char*>(Runtime_Alloc(uint64_t(capacity)));
+    if (buffer->data) std::memcpy(grown, buffer->data, size_t(buffer->length));
+    grown[buffer->length] = '\0';
+    Runtime_Free(buffer->data);
+    buffer->data = grown;
+    buffer->capacity = int32_t(capacity);
+  }
+  return buffer->data + buffer->length;
+}
+
+void TextBuffer_AppendValue(TextBuffer* buffer, const RValue* value) {
+  size_t capacity = 256;
+  char* start = static_cast<char*>(Runtime_Alloc(capacity));
+  struct ScratchHolder {
+    char** p;
+    ~ScratchHolder() { Runtime_Free(*p); }
+  } holder{&start};
+  char* cursor = start;
+  *cursor = '\0';
+  Value_AppendText(&cursor, &start, &capacity, value);
+  int32_t length = int32_t(cursor - start);
+  char* at = TextBuffer_Reserve(buffer, length + 1);
+  std::memcpy(at, start, size_t(length) + 1);
+  buffer->length += length;
+}
+
+void TextBuffer_Free(TextBuffer* buffer) {
+  Runtime_Free(buffer->data);
+  buffer->data = nullptr;
+  buffer->capacity = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Method_ToString
+
+namespace {
+void AppendCText(TextBuffer* buffer, const char* text) {
+  int32_t length = int32_t(std::strlen(text));
+  std::memcpy(TextBuffer_Reserve(buffer, length + 1), text, size_t(length) + 1);
+  buffer->length += length;
+}
+} // namespace
+
+void Method_ToString(RValue* result, KXObjectBase* method) {
+  const char* name =
+      method && method->m_kind == OBJECT_KIND_SCRIPTREF ? static_cast<CScriptRef*>(method)->m_name : nullptr;
+  TextBuffer text;
+  AppendCText(&text, "function");
+  if (name) {
+    AppendCText(&text, " ");
+    AppendCText(&text, name);
+  }
+  Value_SetString(result, text.data);
+}
+
+// ---------------------------------------------------------------------------
+// Target_GetObjectName
+
+namespace {
+
+constexpr int32_t kTargetSelf = -1;
+constexpr int32_t kTargetOther = -2;
+constexpr int32_t kTargetGlobal = -5;
+
+KXObjectBase* FirstOfTarget(KXObjectBase* self, KXObjectBase* other, int32_t target) {
+  if (g_TargetNameHooks.firstOfTarget) return g_TargetNameHooks.firstOfTarget(self, other, target);
+  switch (target) {
+  case kTargetSelf:
+    return self;
+  case kTargetOther:
+    return other;
+  case kTargetGlobal:
+    return g_GlobalObject;
+  default:
+    return nullptr;
+  }
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+} // namespace
+
+const char* Target_GetObjectName(KXObjectBase* self, KXObjectBase* other, int32_t target,
+                                 int32_t variableId) {
+  if (target == -6 || target == -8) {
+    bool global = g_TargetNameHooks.isGlobalVariable && g_TargetNameHooks.isGlobalVariable(variableId);
+    target = global ? kTargetGlobal : kTargetSelf;
+  }
+  const char* name = nullptr;
+  if (KXObjectBase* object = FirstOfTarget(self, other, target)) {
+    if (CInstance* instance = Object_AsInstance(object)) {
+      if (g_TargetNameHooks.instanceObjectName) name = g_TargetNameHooks.instanceObjectName(instance);
+    } else if (object->m_kind == OBJECT_KIND_ACCESSOR_PAIR) {
+      name = "accessor";
+    } else if (object->m_kind == OBJECT_KIND_SCRIPTREF) {
+      name = "function";
+    } else if ((name = object->m_className)) {
+      if (StartsWith(name, "ril_Script_")) name += std::strlen("ril_Script_");
+      if (StartsWith(name, "___struct___")) name = "struct";
+    }
+  }
+  if (name) return name;
+  g_NoInstance = true;
+  return "<unknown_object>";
 }

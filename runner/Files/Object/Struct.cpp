@@ -1,6 +1,7 @@
 // Plain struct helpers and the shared struct prototype.
 #include "Object/Struct.h"
 
+#include "Code/Exception.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
 #include "Object/ScriptRef.h"
@@ -65,4 +66,22 @@ bool Struct_Get(KXObjectBase* object, const char* name, RValue* out) {
     return false;
   }
   return Struct_GetById(object, id, out);
+}
+
+bool JS_IsCallable(const RValue* value) {
+  switch (value->kind & KIND_MASK) {
+  case VALUE_OBJECT:
+    return value->obj && value->obj->m_kind == OBJECT_KIND_SCRIPTREF;
+  case VALUE_ARRAY:
+  case VALUE_PTR:
+  case VALUE_VEC3:
+  case VALUE_VEC4:
+  case VALUE_VEC44:
+  case VALUE_ACCESSOR:
+  case VALUE_ITERATOR:
+    Error_Report("unhandled type for JS_IsCallable %d", int(value->kind & KIND_MASK));
+    return false;
+  default:
+    return false;
+  }
 }

@@ -1,7 +1,7 @@
 // Plain structs for native code: making them and reading and writing their
 // variables by id or name. Writes go through the object's typed setters, so object
 // and array values always pass the write barrier with the struct as container;
-// native code never writes a struct's slots directly.
+// native code never writes a struct's slots directly. Also the callable test of values.
 #pragma once
 
 #include <cstdint>
@@ -34,3 +34,8 @@ bool Struct_Set(KXObjectBase* object, const char* name, const RValue* value,
 // into out; false, with out unset, when no object in the chain has it.
 bool Struct_GetById(KXObjectBase* object, int32_t id, RValue* out);
 bool Struct_Get(KXObjectBase* object, const char* name, RValue* out);
+
+// Whether a value can be called: an object value holding a method or function
+// object (kind 3). Arrays, pointers, vectors, accessors and iterators report
+// "unhandled type for JS_IsCallable %d"; every other kind is simply not callable.
+bool JS_IsCallable(const RValue* value);
