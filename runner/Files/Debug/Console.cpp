@@ -2,6 +2,7 @@
 // append to the chosen log file, then standard output with CR/LF pairs folded.
 #include "Debug/Console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,20 +91,20 @@ const char* TErrStreamConsole::Append(const char* format, ...) {
   return r;
 }
 
+// Each piece is formatted into a 16 KB scratch first (longer output is cut); the
+// text grows by the piece plus 1 KB when it would not keep two spare bytes.
 const char* TErrStreamConsole::AppendV(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int need = vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (need < 0) need = 0;
-  if (m_used + static_cast<uint32_t>(need) + 1 > m_capacity) {
-    uint32_t cap = (m_used + need + 1) * 3 / 2;
-    m_text = static_cast<char*>(MemoryManager::ReAlloc(m_text, cap, __FILE__, __LINE__, true));
-    m_capacity = cap;
+  char scratch[16384];
+  int n = vsnprintf(scratch, sizeof scratch, format ? format : "", args);
+  uint32_t length = n < 0 ? 0 : std::min<uint32_t>(uint32_t(n), sizeof scratch - 1);
+  if (m_used + length + 2 >= m_capacity) {
+    m_capacity += length + 1024;
+    m_text = static_cast<char*>(MemoryManager::ReAlloc(m_text, m_capacity, __FILE__, __LINE__, true));
   }
   char* at = m_text + m_used;
-  vsnprintf(at, m_capacity - m_used, format, args);
-  m_used += need;
+  std::memcpy(at, scratch, length);
+  m_used += length;
+  m_text[m_used] = '\0';
   return at;
 }
 

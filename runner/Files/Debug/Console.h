@@ -27,9 +27,12 @@ struct DummyConsole : tagIConsole {
 };
 
 // Collects formatted text in a growing buffer (error reports are composed here).
+// Starts with room for 102400 bytes; one piece longer than 16383 characters is cut.
 struct TErrStreamConsole : tagIConsole {
   TErrStreamConsole();
   ~TErrStreamConsole() override;
+  TErrStreamConsole(const TErrStreamConsole&) = delete;
+  TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
   void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
   // Appends and returns the appended part inside the console's text.
   const char* Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
