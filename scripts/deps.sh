@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build ccache lld pkg-config
-  libgtest-dev
+  libgtest-dev libsdl2-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

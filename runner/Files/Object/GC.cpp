@@ -492,7 +492,9 @@ void GCThread_Round(CThread* thread) {
     for (int32_t i = 0; i < s.batchSize; ++i) {
       KXObjectBase* object = s.handOver[i];
       int32_t kind = object->m_kind;
+      bool deleteRecord = Object_IsUnpooledPlainRecord(object);
       object->FreeDeferred(true, &s.deferred); // deletes the object unless its kind is pooled
+      if (deleteRecord) delete object;
       if (!Object_IsPooledKind(kind)) continue;
       RecycledList& list = s.recycled[kind];
       object->m_prev = nullptr;

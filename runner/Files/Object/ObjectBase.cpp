@@ -3,6 +3,8 @@
 // Marking lives with the collector (GC.cpp).
 #include "Object/ObjectBase.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -379,6 +381,10 @@ RValue* KXObjectBase::GetDisposeMethod() {
   return slot && (slot->kind & KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
 }
 
+bool Object_IsUnpooledPlainRecord(const KXObjectBase* object) {
+  return !Object_IsPooledKind(object->m_kind) && typeid(*object) == typeid(KXObjectBase);
+}
+
 void KXObjectBase::FreeObject(bool keepSmallMap) {
   if (m_kind == OBJECT_KIND_SCRIPTREF) {
     ObjectTable_Remove(this);
@@ -392,7 +398,9 @@ void KXObjectBase::FreeObject(bool keepSmallMap) {
   m_prototype = nullptr;
   m_flags = OBJECT_FLAG_EXTENSIBLE;
   int32_t kind = m_kind;
+  bool deleteRecord = Object_IsUnpooledPlainRecord(this);
   Free(keepSmallMap); // subclasses delete themselves here
+  if (deleteRecord) delete this;
   if (!Object_IsPooledKind(kind)) return;
   FreeList& list = g_freeLists[kind];
   m_prev = nullptr;

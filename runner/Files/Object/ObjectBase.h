@@ -62,6 +62,10 @@ constexpr int32_t ARRAY_INDEX_WHOLE = INT32_MIN;
 inline bool Object_IsPooledKind(int32_t kind) {
   return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
 }
+class KXObjectBase;
+// A plain KXObjectBase record made with a kind that is not pooled (a prototype, say):
+// no subclass deletes it, so whoever frees it must delete the record itself.
+bool Object_IsUnpooledPlainRecord(const KXObjectBase* object);
 
 // Variable map: id -> value slot, 8 entries at first, doubled once the count passes
 // 60 % before an insertion.

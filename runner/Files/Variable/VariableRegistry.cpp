@@ -40,7 +40,6 @@ void Variable_InitRegistry(int32_t /*registrationCapacity*/, int32_t userCapacit
   g_registry.names = new NameHash(8);
 }
 
-int32_t Variable_BuiltIn_Find(const char* /*name*/) { return -1; }
 
 int32_t Variable_FindUser(const char* name) {
   if (!name) return -1;

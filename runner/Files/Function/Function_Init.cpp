@@ -1,0 +1,26 @@
+// The registration hub: the families in their fixed order. A family's ids follow from
+// its place here, so rows are only ever appended in the order the runner defines.
+#include "Function/Function_Init.h"
+
+#include "Debug/Console.h"
+
+namespace {
+
+struct FamilyStep {
+  const char* label; // printed before the routine; null when it continues a family
+  void (*registerFamily)();
+};
+
+const FamilyStep kFamilies[] = {
+    {"Math..", Function_Math_Init},
+};
+
+} // namespace
+
+void Function_Init() {
+  for (const FamilyStep& step : kFamilies) {
+    if (step.label) StartupLog->Output("%s", step.label);
+    step.registerFamily();
+  }
+  StartupLog->Output("Fini\n");
+}

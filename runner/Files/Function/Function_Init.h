@@ -1,0 +1,11 @@
+// Registration of every built-in function family. Function_Init calls each family's
+// one registration routine in a fixed order; a new family adds its routine here and
+// one row in Function_Init.cpp (explicit calls: nothing registers itself).
+#pragma once
+
+// Registers every family into the built-in table, printing each family's label on
+// the start-up log first and "Fini\n" at the end.
+void Function_Init();
+
+// The families, in registration order.
+void Function_Math_Init(); // "Math..": math, strings, arrays, methods

@@ -1,0 +1,203 @@
+// Layout of the FORM container and resolution of string and label references.
+#include "datawriter/DataWriter.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace DataWriter {
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t value) {
+  bytes.resize(bytes.size() + 4);
+  PutU32(bytes, bytes.size() - 4, value);
+}
+
+uint32_t CheckedSize(size_t size) {
+  if (size > 0xFFFFFFFFu) throw std::length_error("game data file larger than 4 GiB");
+  return uint32_t(size);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// StringPool
+
+int32_t StringPool::Add(std::string_view text) {
+  std::string key(text);
+  auto it = m_index.find(key);
+  if (it != m_index.end()) return it->second;
+  int32_t index = Count();
+  m_texts.push_back(key);
+  m_index.emplace(std::move(key), index);
+  return index;
+}
+
+// ---------------------------------------------------------------------------
+// Chunk
+
+Chunk::Chunk(std::string id, int32_t index, StringPool* strings)
+    : m_id(std::move(id)), m_index(index), m_strings(strings) {}
+
+void Chunk::U8(uint8_t value) { m_bytes.push_back(value); }
+
+void Chunk::U16(uint16_t value) {
+  m_bytes.push_back(uint8_t(value));
+  m_bytes.push_back(uint8_t(value >> 8));
+}
+
+void Chunk::U32(uint32_t value) { AppendU32(m_bytes, value); }
+
+void Chunk::U64(uint64_t value) {
+  U32(uint32_t(value));
+  U32(uint32_t(value >> 32));
+}
+
+void Chunk::F32(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  U32(bits);
+}
+
+void Chunk::Bytes(const void* data, size_t length) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  m_bytes.insert(m_bytes.end(), p, p + length);
+}
+
+void Chunk::Zeros(size_t length) { m_bytes.resize(m_bytes.size() + length, 0); }
+
+void Chunk::String(std::string_view text) {
+  m_fixups.push_back(Fixup{Size(), m_strings->Add(text), Label{}});
+  U32(0);
+}
+
+void Chunk::Ref(Label target) {
+  if (target.chunk < 0) throw std::invalid_argument("reference to an unset label");
+  m_fixups.push_back(Fixup{Size(), -1, target});
+  U32(0);
+}
+
+void Chunk::PatchU32(uint32_t at, uint32_t value) {
+  if (at > Size() || Size() - at < 4) throw std::out_of_range("patch outside the chunk " + m_id);
+  PutU32(m_bytes, at, value);
+  // A plain value written over a reference replaces it.
+  std::erase_if(m_fixups, [at](const Fixup& f) { return f.at == at; });
+}
+
+void Chunk::PatchRef(uint32_t at, Label target) {
+  PatchU32(at, 0);
+  if (target.chunk < 0) throw std::invalid_argument("reference to an unset label");
+  m_fixups.push_back(Fixup{at, -1, target});
+}
+
+// ---------------------------------------------------------------------------
+// FormWriter
+
+Chunk& FormWriter::AddChunk(std::string_view id) {
+  if (id.size() != 4) throw std::invalid_argument("chunk id must have four characters: " + std::string(id));
+  m_chunks.push_back(std::make_unique<Chunk>(std::string(id), int32_t(m_chunks.size()), &m_strings));
+  return *m_chunks.back();
+}
+
+void FormWriter::PlaceStrings() { m_stringsAt = int32_t(m_chunks.size()); }
+
+std::vector<uint8_t> FormWriter::Build() {
+  // Layout order: the chunks as added, STRG in its slot (or last when texts exist).
+  int32_t stringsAt = m_stringsAt;
+  if (stringsAt < 0 && m_strings.Count() > 0) stringsAt = int32_t(m_chunks.size());
+
+  // STRG content: u32 count, count u32 offsets of the entries, then each entry as
+  // u32 length + text + NUL. The table offsets are patched once STRG is placed.
+  std::vector<uint8_t> strg;
+  std::vector<uint32_t> entryAt; // entry offsets inside STRG's content
+  if (stringsAt >= 0) {
+    AppendU32(strg, uint32_t(m_strings.Count()));
+    strg.resize(strg.size() + 4 * size_t(m_strings.Count()));
+    for (int32_t i = 0; i < m_strings.Count(); ++i) {
+      const std::string& text = m_strings.Text(i);
+      entryAt.push_back(CheckedSize(strg.size()));
+      AppendU32(strg, CheckedSize(text.size()));
+      strg.insert(strg.end(), text.begin(), text.end());
+      strg.push_back(0);
+    }
+  }
+
+  std::vector<uint8_t> file{'F', 'O', 'R', 'M', 0, 0, 0, 0};
+  std::vector<uint32_t> contentAt(m_chunks.size());
+  uint32_t strgAt = 0;
+  m_placements.clear();
+  auto emit = [&](const std::string& id, const std::vector<uint8_t>& content) {
+    file.insert(file.end(), id.begin(), id.end());
+    AppendU32(file, CheckedSize(content.size()));
+    uint32_t at = CheckedSize(file.size());
+    file.insert(file.end(), content.begin(), content.end());
+    m_placements.push_back({id, Placement{at, uint32_t(content.size())}});
+    return at;
+  };
+  for (size_t i = 0; i <= m_chunks.size(); ++i) {
+    if (int32_t(i) == stringsAt) strgAt = emit("STRG", strg);
+    if (i < m_chunks.size()) contentAt[i] = emit(m_chunks[i]->Id(), m_chunks[i]->Content());
+  }
+  PutU32(file, 4, CheckedSize(file.size() - 8));
+
+  for (size_t i = 0; i < entryAt.size(); ++i)
+    PutU32(file, strgAt + 4 + 4 * i, strgAt + entryAt[i]);
+
+  for (size_t i = 0; i < m_chunks.size(); ++i) {
+    for (const Chunk::Fixup& f : m_chunks[i]->m_fixups) {
+      uint32_t target;
+      if (f.string >= 0) {
+        target = strgAt + entryAt[size_t(f.string)] + 4; // the text's first character
+      } else {
+        if (size_t(f.label.chunk) >= m_chunks.size() ||
+            f.label.offset > m_chunks[size_t(f.label.chunk)]->Size())
+          throw std::out_of_range("label outside its chunk in " + m_chunks[i]->Id());
+        target = contentAt[size_t(f.label.chunk)] + f.label.offset;
+      }
+      PutU32(file, contentAt[i] + f.at, target);
+    }
+  }
+  return file;
+}
+
+std::optional<FormWriter::Placement> FormWriter::Find(std::string_view id) const {
+  for (const auto& [name, placement] : m_placements)
+    if (name == id) return placement;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Chunk builders
+
+Chunk& BuildSCPT(FormWriter& file, const std::vector<ScriptDef>& scripts) {
+  Chunk& chunk = file.AddChunk("SCPT");
+  chunk.U32(uint32_t(scripts.size()));
+  uint32_t table = chunk.Size();
+  chunk.Zeros(4 * scripts.size());
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    const ScriptDef& script = scripts[i];
+    if (!script.present) continue;
+    chunk.PatchRef(table + 4 * uint32_t(i), chunk.Here());
+    if (script.name)
+      chunk.String(*script.name);
+    else
+      chunk.NullRef();
+    chunk.I32(script.codeIndex);
+  }
+  return chunk;
+}
+
+Chunk& BuildGLOB(FormWriter& file, const std::vector<int32_t>& codeIndices) {
+  Chunk& chunk = file.AddChunk("GLOB");
+  chunk.U32(uint32_t(codeIndices.size()));
+  for (int32_t index : codeIndices)
+    chunk.I32(index);
+  return chunk;
+}
+
+} // namespace DataWriter

@@ -1,0 +1,134 @@
+// The game data file writer: chunks are built in memory, then laid out into one FORM
+// container (id, u32 length of the rest, chunks back to back; each chunk a 4-char
+// id, a u32 content length and the content). References between places in the file
+// are absolute file offsets, known only at layout: chunks record them as fix-ups
+// (to a pooled string or to a label in any chunk) and Build patches them. Strings
+// live in the STRG chunk as u32 length + text + NUL; a string reference names the
+// text's first character. All numbers are little-endian.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace DataWriter {
+
+// A place in the file: an offset inside the content of one chunk.
+struct Label {
+  int32_t chunk = -1;
+  uint32_t offset = 0;
+};
+
+// Texts of the file, each stored once.
+class StringPool {
+public:
+  // The index of the text, adding it when new.
+  int32_t Add(std::string_view text);
+  int32_t Count() const { return int32_t(m_texts.size()); }
+  const std::string& Text(int32_t index) const { return m_texts[size_t(index)]; }
+
+private:
+  std::vector<std::string> m_texts;
+  std::unordered_map<std::string, int32_t> m_index;
+};
+
+class Chunk {
+public:
+  Chunk(std::string id, int32_t index, StringPool* strings);
+
+  const std::string& Id() const { return m_id; }
+  uint32_t Size() const { return uint32_t(m_bytes.size()); }
+  const std::vector<uint8_t>& Content() const { return m_bytes; }
+
+  // Values appended at the end.
+  void U8(uint8_t value);
+  void U16(uint16_t value);
+  void U32(uint32_t value);
+  void I32(int32_t value) { U32(uint32_t(value)); }
+  void U64(uint64_t value);
+  void F32(float value);
+  void Bytes(const void* data, size_t length);
+  void Zeros(size_t length);
+
+  // References, each a u32 resolved at layout: to a pooled text (its first
+  // character), to a label, or absent (0).
+  void String(std::string_view text);
+  void Ref(Label target);
+  void NullRef() { U32(0); }
+
+  // Labels in this chunk: at the current end, or at an offset of its content.
+  Label Here() const { return Label{m_index, Size()}; }
+  Label At(uint32_t offset) const { return Label{m_index, offset}; }
+
+  // Rewrites a u32 written before (at an offset of this chunk's content).
+  void PatchU32(uint32_t at, uint32_t value);
+  void PatchRef(uint32_t at, Label target);
+
+private:
+  friend class FormWriter;
+  struct Fixup {
+    uint32_t at;
+    int32_t string; // pooled text index, or -1 for a label
+    Label label;
+  };
+
+  std::string m_id;
+  int32_t m_index;
+  StringPool* m_strings;
+  std::vector<uint8_t> m_bytes;
+  std::vector<Fixup> m_fixups;
+};
+
+class FormWriter {
+public:
+  FormWriter() = default;
+  FormWriter(const FormWriter&) = delete;
+  FormWriter& operator=(const FormWriter&) = delete;
+
+  // A new chunk at the end of the file (id: exactly four characters). The reference
+  // stays valid for the writer's life.
+  Chunk& AddChunk(std::string_view id);
+  // Puts the STRG chunk here; without this call it goes last when any text is used.
+  void PlaceStrings();
+  StringPool& Strings() { return m_strings; }
+
+  // Lays out the whole file and resolves every reference.
+  std::vector<uint8_t> Build();
+
+  // Where the last Build put a chunk's content (the first chunk with that id):
+  // offset in the file and length; nullopt when there is none.
+  struct Placement {
+    uint32_t offset;
+    uint32_t length;
+  };
+  std::optional<Placement> Find(std::string_view id) const;
+
+private:
+  std::vector<std::unique_ptr<Chunk>> m_chunks;
+  int32_t m_stringsAt = -1; // chunk slot where STRG goes, -1: at the end
+  StringPool m_strings;
+  std::vector<std::pair<std::string, Placement>> m_placements;
+};
+
+// Chunk builders.
+
+// One SCPT entry: a record {name, code index}, or an empty slot (offset 0).
+struct ScriptDef {
+  std::optional<std::string> name; // nullopt: the record has no name (reference 0)
+  int32_t codeIndex = 0;           // bit 31 marks a constructor
+  bool present = true;
+
+  static ScriptDef Missing() { return ScriptDef{std::nullopt, 0, false}; }
+};
+
+// SCPT: u32 n, n u32 offsets of script records (0 for an empty slot); records
+// {u32 name reference, i32 code index} follow inside the chunk.
+Chunk& BuildSCPT(FormWriter& file, const std::vector<ScriptDef>& scripts);
+// GLOB: u32 n, n i32 code indices of the global initialisation scripts.
+Chunk& BuildGLOB(FormWriter& file, const std::vector<int32_t>& codeIndices);
+
+} // namespace DataWriter
