@@ -10,6 +10,7 @@
 #include "Code/MessageBox.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/OpenHashMap.h"
+#include "Variable/VariableAccess.h"
 
 BuiltinVariable g_BuiltinVariables[kMaxBuiltinVariables];
 int32_t g_BuiltinVariableCount = 0;
@@ -83,4 +84,5 @@ void BuiltinVariables_Clear() {
     entry = BuiltinVariable{};
   }
   g_BuiltinVariableCount = 0;
+  Variable_Global_Free();
 }

@@ -23,10 +23,10 @@
 #include "Object/Struct.h"
 #include "Room/AssetNames.h"
 #include "Variable/Property.h"
+#include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"
 
 int32_t g_TextContainerDepth = 0;
-bool g_NoInstance = false;
 TargetNameHooks g_TargetNameHooks = {};
 
 namespace {

@@ -63,10 +63,6 @@ inline const char* TextBuffer_Text(const TextBuffer* buffer) { return buffer->da
 // toString of method values.
 void Method_ToString(RValue* result, KXObjectBase* method);
 
-// The not-found flag of variable access: set when a target designated no object.
-// Variable errors read it right after the failed access.
-extern bool g_NoInstance;
-
 // What naming a target needs from layers still to come: the instance iterator
 // (the first object a target designates, given self and other), an instance's
 // object name (null when it has none) and the global-variable test. Each may be

@@ -2,6 +2,7 @@
 // objects printed through their toString, references with asset names, TextBuffer,
 // method text and the object names of variable targets.
 #include "Code/ValueText.h"
+#include "Variable/VariableAccess.h"
 
 #include <cmath>
 #include <cstring>

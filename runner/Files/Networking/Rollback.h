@@ -1,0 +1,16 @@
+// The rollback layer's state that the rest of the runner reads: whether a rollback
+// game is running and the managed-object lock (a counter; while above 0, managed
+// objects may not be created, changed or destroyed) with its reason text. First
+// form: the globals only; the rollback session itself comes with networking.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kManagedLockReasonSize = 256;
+
+// Raised before the game has started and around the draw events.
+extern int32_t g_ManagedLock;
+// Why the lock is held, reported with a refused store ("No error" at start).
+extern char g_ManagedLockReason[kManagedLockReasonSize];
+// Set while a rollback game runs.
+extern bool g_RollbackActive;
