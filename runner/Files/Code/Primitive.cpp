@@ -1,14 +1,24 @@
-// Value_ToNumber and its text reader. The NaN it produces has the bit pattern
-// 0x7FFFFFFFFFFFFFFF; a struct asked for its number without a valueOf gives the
-// quiet NaN 0x7FF8000000000000.
+// The primitive conversions. The NaN that unreadable text gives has the bit pattern
+// 0x7FFFFFFFFFFFFFFF; an object asked for its number without a working valueOf gives
+// the quiet NaN 0x7FF8000000000000. Both read as NaN.
 #include "Code/Primitive.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "Code/Conversions.h"
+#include "Code/Exception.h"
+#include "Code/Method.h"
+#include "Code/NumberText.h"
 #include "Object/Instance.h"
+#include "Object/ObjectBase.h"
+#include "Object/Struct.h"
+#include "Variable/VariableAccess.h"
+#include "Variable/VariableRegistry.h"
 
 namespace {
 
@@ -97,7 +107,107 @@ NumberBits TextToNumber(const char* text, bool wantInt64) {
   return *SkipWhiteSpace(end) ? nan : result;
 }
 
+bool IsPrimitiveKind(uint32_t kind) {
+  switch (kind & KIND_MASK) {
+  case VALUE_REAL:
+  case VALUE_STRING:
+  case VALUE_UNDEFINED:
+  case VALUE_INT32:
+  case VALUE_INT64:
+  case VALUE_NULL:
+  case VALUE_BOOL:
+  case VALUE_REF:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// What asking an object's method for a primitive came to.
+enum class MethodOutcome { Primitive, NoPrimitive, Failed };
+
+// Looks the method up on the object (own, then along the prototype chain; a property
+// gives its getter's value) and calls it with no arguments. Primitive when it
+// returned one, which is then copied into result; result is untouched otherwise.
+// Failed when the call failed with its error unwinding to an interpreter handler; a
+// native failure propagates as its exception instead.
+MethodOutcome CallForPrimitive(KXObjectBase* object, const char* name, RValue* result) {
+  int32_t id = Variable_Find(name);
+  if (id < 0) return MethodOutcome::NoPrimitive;
+  RValue method;
+  if (!Object_GetVariable(object, id, ARRAY_INDEX_WHOLE, &method, false, false))
+    return MethodOutcome::NoPrimitive;
+  if (!JS_IsCallable(&method)) return MethodOutcome::NoPrimitive;
+  // A method that returns nothing returns undefined, like a script function.
+  RValue returned;
+  Value_InitUndefined(&returned);
+  if (Method_CallValueAsSelf(object, &returned, &method, 0, nullptr) == PRIMITIVE_CALL_FAILED)
+    return MethodOutcome::Failed;
+  if (!IsPrimitiveKind(returned.kind)) return MethodOutcome::NoPrimitive;
+  Value_Copy(result, &returned);
+  return MethodOutcome::Primitive;
+}
+
+// Tries the methods in order: done at the first primitive, 2 at the first failure,
+// else 1.
+int32_t CallInOrder(KXObjectBase* object, std::initializer_list<const char*> names, RValue* result) {
+  for (const char* name : names) {
+    MethodOutcome outcome = CallForPrimitive(object, name, result);
+    if (outcome == MethodOutcome::Primitive) return PRIMITIVE_DONE;
+    if (outcome == MethodOutcome::Failed) return PRIMITIVE_CALL_FAILED;
+  }
+  return PRIMITIVE_NO_PRIMITIVE;
+}
+
+bool PrefersText(const KXObjectBase* object, int32_t hint) {
+  if (hint == PRIMITIVE_HINT_TEXT) return true;
+  if (hint == VALUE_REAL || hint == VALUE_INT32 || hint == VALUE_INT64) return false;
+  return object->m_className && std::strcmp(object->m_className, "Date") == 0;
+}
+
+// The text of a finite or non-finite number; "0" for both zeros.
+void NumberText(RValue* out, double d) {
+  if (std::isnan(d)) {
+    Value_SetString(out, "NaN");
+  } else if (std::isinf(d)) {
+    Value_SetString(out, d < 0 ? "-Infinity" : "Infinity");
+  } else if (d == 0.0) {
+    Value_SetString(out, "0");
+  } else {
+    char buffer[256];
+    char* end = Number_ToShortestText(buffer, d, 0, sizeof buffer);
+    assert(end); // a double's shortest text is far below 256 bytes
+    (void)end;
+    Value_SetString(out, buffer);
+  }
+}
+
 } // namespace
+
+int32_t F_JS_ToPrimitive(RValue* result, const RValue* value, int32_t hint) {
+  uint32_t kind = value->kind & KIND_MASK;
+  if (IsPrimitiveKind(kind)) {
+    if (result != value) Value_Copy(result, value);
+    return PRIMITIVE_DONE;
+  }
+  if (kind == VALUE_OBJECT) return JS_DefaultValue(value->obj, result, hint);
+  Error_Report("unhandled type for F_JS_ToPrimitive (%d)", int(kind));
+  return PRIMITIVE_NO_PRIMITIVE;
+}
+
+int32_t JS_DefaultValue(KXObjectBase* object, RValue* result, int32_t hint) {
+  // A null object answers like one without methods.
+  if (object ? PrefersText(object, hint) : hint == PRIMITIVE_HINT_TEXT)
+    return object ? CallInOrder(object, {"toString", "valueOf"}, result) : PRIMITIVE_NO_PRIMITIVE;
+  int32_t status = object ? CallInOrder(object, {"valueOf"}, result) : PRIMITIVE_NO_PRIMITIVE;
+  if (status == PRIMITIVE_CALL_FAILED) return status;
+  if (status == PRIMITIVE_NO_PRIMITIVE) {
+    Value_Release(result);
+    result->kind = VALUE_REAL;
+    result->v64 = kDefaultValueNaNBits;
+  }
+  return PRIMITIVE_DONE;
+}
 
 bool Text_IsRadixDigit(int32_t character, int32_t radix) {
   int32_t digit;
@@ -138,12 +248,16 @@ int32_t Value_ToNumber(RValue* result, const RValue* value, bool wantInt64) {
   case VALUE_UNDEFINED:
     n = RealBits(0.0);
     break;
-  case VALUE_OBJECT:
-    if (CInstance* instance = Object_AsInstance(value->obj))
+  case VALUE_OBJECT: {
+    if (CInstance* instance = Object_AsInstance(value->obj)) {
       n = RealBits(double(instance->m_id));
-    else
-      n = NumberBits{VALUE_REAL, kDefaultValueNaNBits};
-    break;
+      break;
+    }
+    RValue primitive;
+    int32_t status = F_JS_ToPrimitive(&primitive, value, PRIMITIVE_HINT_NUMBER);
+    if (status != PRIMITIVE_DONE) return status;
+    return Value_ToNumber(result, &primitive, wantInt64);
+  }
   case VALUE_STRING:
     n = TextToNumber(Value_CStringOrEmpty(value), wantInt64);
     break;
@@ -154,4 +268,46 @@ int32_t Value_ToNumber(RValue* result, const RValue* value, bool wantInt64) {
   result->kind = n.kind;
   result->v64 = n.bits;
   return PRIMITIVE_DONE;
+}
+
+int32_t JS_ToString(RValue* result, const RValue* value) {
+  // Built aside and moved in last, so result may be value itself.
+  RValue text;
+  int32_t status = PRIMITIVE_DONE;
+  switch (value->kind & KIND_MASK) {
+  case VALUE_REAL:
+    NumberText(&text, value->real);
+    break;
+  case VALUE_INT32:
+  case VALUE_REF:
+    NumberText(&text, double(value->v32));
+    break;
+  case VALUE_INT64:
+    NumberText(&text, double(value->v64));
+    break;
+  case VALUE_STRING:
+    Value_Copy(&text, value);
+    text.flags = 0;
+    break;
+  case VALUE_UNDEFINED:
+    Value_SetString(&text, "undefined");
+    break;
+  case VALUE_NULL:
+    Value_SetString(&text, "null");
+    break;
+  case VALUE_BOOL:
+    Value_SetString(&text, value->real != 0.0 ? "true" : "false");
+    break;
+  case VALUE_OBJECT: {
+    RValue primitive;
+    status = F_JS_ToPrimitive(&primitive, value, PRIMITIVE_HINT_TEXT);
+    if (status == PRIMITIVE_DONE) status = JS_ToString(&text, &primitive);
+    break;
+  }
+  default:
+    Value_SetString(&text, "[[unknown]]");
+    break;
+  }
+  *result = std::move(text);
+  return status;
 }
