@@ -13,6 +13,7 @@ struct FamilyStep {
 
 const FamilyStep kFamilies[] = {
     {"Math..", Function_Math_Init},
+    {nullptr, Function_Method_Init},
 };
 
 } // namespace

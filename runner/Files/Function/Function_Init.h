@@ -8,4 +8,5 @@
 void Function_Init();
 
 // The families, in registration order.
-void Function_Math_Init(); // "Math..": math, strings, arrays, methods
+void Function_Math_Init();   // "Math..": math, strings, arrays, methods
+void Function_Method_Init(); // the method-value built-ins, continuing "Math.."

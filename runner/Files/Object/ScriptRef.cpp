@@ -3,7 +3,9 @@
 
 #include "Object/GC.h"
 
+int32_t g_VarChunkGlobalCount = 0;
 uint32_t g_DefaultVarCapacity = 2;
+int32_t g_LocalsCapacity = 0;
 KXObjectBase* g_MethodPrototype = nullptr;
 
 CScriptRef::CScriptRef() : KXObjectBase(g_DefaultVarCapacity, VALUE_UNSET) {

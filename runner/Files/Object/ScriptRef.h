@@ -17,9 +17,12 @@ struct CScript;
 using ScriptFunction = RValue* (*)(KXObjectBase* self, KXObjectBase* other, RValue* result, int32_t argc,
                                    RValue** args);
 
-// The variable capacity that plain structs and method objects are made with (the
-// variable chunk's second header word, 2 when 0).
+// The variable chunk's header words: the global variable count, the variable capacity
+// that plain structs and method objects are made with (2 when 0) and the variable
+// capacity of a bytecode call's locals struct.
+extern int32_t g_VarChunkGlobalCount;
 extern uint32_t g_DefaultVarCapacity;
+extern int32_t g_LocalsCapacity;
 
 // The prototype every method object gets (null until the struct runtime makes it).
 extern KXObjectBase* g_MethodPrototype;

@@ -10,9 +10,14 @@
 
 class KXObjectBase;
 
-// The shared prototype of plain structs (kind 29, class "struct"), null until made.
+// The shared prototype of plain structs (kind 29, class "struct", extensible, kept
+// alive by the object container), null until made. Its "toString" (flags 6) is a
+// function object running Struct_ToString.
 extern KXObjectBase* g_StructPrototype;
 KXObjectBase* Object_CreateStructPrototype();
+// The default text of a struct (built-in form): "{ name : value, ... }" over its set
+// members, then the native properties of its prototype chain; "{  }" when empty.
+void Struct_ToString(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args);
 
 // Default value flags of struct members: enumerable, configurable, writable.
 constexpr uint32_t kStructMemberFlags = 7;
