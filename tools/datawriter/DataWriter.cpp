@@ -1,6 +1,7 @@
 // Layout of the FORM container and resolution of string and label references.
 #include "datawriter/DataWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -197,6 +198,78 @@ Chunk& BuildGLOB(FormWriter& file, const std::vector<int32_t>& codeIndices) {
   chunk.U32(uint32_t(codeIndices.size()));
   for (int32_t index : codeIndices)
     chunk.I32(index);
+  return chunk;
+}
+
+Chunk& BuildOBJT(FormWriter& file, const std::vector<ObjectDef>& objects, int32_t formatVersion) {
+  Chunk& chunk = file.AddChunk("OBJT");
+  chunk.U32(uint32_t(objects.size()));
+  uint32_t table = chunk.Size();
+  chunk.Zeros(4 * objects.size());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const ObjectDef& object = objects[i];
+    if (!object.present) continue;
+    chunk.PatchRef(table + 4 * uint32_t(i), chunk.Here());
+    if (object.name)
+      chunk.String(*object.name);
+    else
+      chunk.NullRef();
+    chunk.I32(object.spriteIndex);
+    chunk.U32(object.visible);
+    chunk.U32(object.managed);
+    chunk.U32(object.solid);
+    chunk.I32(object.depth);
+    chunk.U32(object.persistent);
+    chunk.I32(object.parentIndex);
+    chunk.I32(object.maskIndex);
+    if (formatVersion >= 6) {
+      chunk.U32(object.physicsEnabled);
+      chunk.U32(object.physicsSensor);
+      chunk.I32(object.physicsShape);
+      chunk.F32(object.density);
+      chunk.F32(object.restitution);
+      chunk.I32(object.collisionGroup);
+      chunk.F32(object.linearDamping);
+      chunk.F32(object.angularDamping);
+      chunk.I32(int32_t(object.shapePoints.size()));
+      if (formatVersion >= 9) {
+        chunk.F32(object.friction);
+        chunk.U32(object.awake);
+        chunk.U32(object.kinematic);
+      }
+      for (const auto& [x, y] : object.shapePoints) {
+        chunk.F32(x);
+        chunk.F32(y);
+      }
+    }
+
+    int32_t types = 0;
+    for (const EventDef& event : object.events)
+      types = std::max(types, event.type + 1);
+    chunk.U32(uint32_t(types));
+    uint32_t lists = chunk.Size();
+    chunk.Zeros(4 * size_t(types));
+    for (int32_t type = 0; type < types; ++type) {
+      std::vector<const EventDef*> ofType;
+      for (const EventDef& event : object.events)
+        if (event.type == type) ofType.push_back(&event);
+      chunk.PatchRef(lists + 4 * uint32_t(type), chunk.Here());
+      chunk.U32(uint32_t(ofType.size()));
+      uint32_t records = chunk.Size();
+      chunk.Zeros(4 * ofType.size());
+      for (size_t j = 0; j < ofType.size(); ++j) {
+        chunk.PatchRef(records + 4 * uint32_t(j), chunk.Here());
+        chunk.I32(ofType[j]->subtype);
+        chunk.U32(ofType[j]->codeIndex ? 1 : 0);
+        uint32_t actionRef = chunk.Size();
+        chunk.NullRef();
+        if (!ofType[j]->codeIndex) continue;
+        chunk.PatchRef(actionRef, chunk.Here());
+        chunk.Zeros(32);
+        chunk.I32(*ofType[j]->codeIndex);
+      }
+    }
+  }
   return chunk;
 }
 

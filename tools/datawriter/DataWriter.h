@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace DataWriter {
@@ -130,5 +131,55 @@ struct ScriptDef {
 Chunk& BuildSCPT(FormWriter& file, const std::vector<ScriptDef>& scripts);
 // GLOB: u32 n, n i32 code indices of the global initialisation scripts.
 Chunk& BuildGLOB(FormWriter& file, const std::vector<int32_t>& codeIndices);
+
+// One event handler of an OBJT record: its event type and subtype and the code index
+// of its first action; nullopt writes no action at all (action offset 0), -1 an
+// action without code.
+struct EventDef {
+  int32_t type = 0;
+  int32_t subtype = 0;
+  std::optional<int32_t> codeIndex;
+};
+
+// One OBJT entry. Physics fields are written for format version 6 and later (the
+// last three only from version 9).
+struct ObjectDef {
+  std::optional<std::string> name; // nullopt: the record has no name (reference 0)
+  int32_t spriteIndex = -1;
+  bool visible = true;
+  bool managed = false;
+  bool solid = false;
+  int32_t depth = 0;
+  bool persistent = false;
+  int32_t parentIndex = -1;
+  int32_t maskIndex = -1;
+  bool physicsEnabled = false;
+  bool physicsSensor = false;
+  int32_t physicsShape = 0;
+  float density = 0.5f;
+  float restitution = 0.1f;
+  int32_t collisionGroup = 0;
+  float linearDamping = 0.1f;
+  float angularDamping = 0.1f;
+  float friction = 0.2f;
+  bool awake = true;
+  bool kinematic = false;
+  std::vector<std::pair<float, float>> shapePoints;
+  std::vector<EventDef> events;
+  bool present = true;
+
+  static ObjectDef Missing() {
+    ObjectDef def;
+    def.present = false;
+    return def;
+  }
+};
+
+// OBJT: u32 n, n u32 offsets of object records (0 for an empty slot). Each record is
+// followed by its event table: u32 t (one past the highest event type used), t u32
+// offsets of event lists (u32 m, m u32 offsets of event records {i32 subtype, u32
+// action count, u32 offset of the first action}); an action record is 36 bytes with
+// the i32 code index at offset 32.
+Chunk& BuildOBJT(FormWriter& file, const std::vector<ObjectDef>& objects, int32_t formatVersion);
 
 } // namespace DataWriter

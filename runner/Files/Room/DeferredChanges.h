@@ -1,0 +1,50 @@
+// Changes events ask for that wait for the end of the event group: the activation-change
+// set and the relink list (each insertion-ordered, each instance at most once), the
+// event-iteration stamp new instances record, and the stale markers of the activation
+// built-ins' cached lists. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/OpenHashMap.h"
+
+class CInstance;
+
+// An insertion-ordered set of instances (one body for both lists).
+class CInstanceSet {
+public:
+  CInstanceSet() = default;
+  CInstanceSet(const CInstanceSet&) = delete;
+  CInstanceSet& operator=(const CInstanceSet&) = delete;
+
+  // Adds the instance unless it is already in; true when it was added.
+  bool Add(CInstance* instance);
+  bool Contains(CInstance* instance) const { return m_members && m_members->Contains(instance); }
+  void Remove(CInstance* instance);
+  void Clear();
+  int32_t Count() const { return int32_t(m_order.size()); }
+  CInstance* At(int32_t position) const { return m_order[size_t(position)]; }
+
+private:
+  using Members = OpenHashMap<PointerKeyTraits<CInstance>, CInstance*>;
+  std::vector<CInstance*> m_order;
+  Members* m_members = nullptr; // made on first use; lives as long as the process
+};
+
+// Instances whose active or deactivated state changed during the current event group.
+extern CInstanceSet g_ActivationChangeSet;
+// Instances whose object changed and whose object lists are to be relinked.
+extern CInstanceSet g_RelinkList;
+
+// Incremented when an event group starts; an instance records its value when made,
+// so a group skips instances its own events created.
+extern int64_t g_EventStamp;
+
+// Set when an instance's activation flags change: the activation built-ins rebuild
+// their cached lists of active and of deactivated instances.
+extern bool g_ActiveInstanceListStale;
+extern bool g_DeactivatedInstanceListStale;
+
+// Takes an instance that leaves the room out of every deferred list.
+void Instance_RemoveFromPendingLists(CInstance* instance);

@@ -1,0 +1,87 @@
+// Sprite assets, first form: the sprite record with the fields instances read
+// (frames, size, origin, bounding box, collision kind, kind, nine-slice settings,
+// playback speed and the sequence that times its frames) and the sprite table by
+// index. Slots are added at the end and never removed; a deleted sprite leaves an
+// empty slot. The table owns its sprites and their names. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CSequence;
+
+enum SpriteKind : int32_t {
+  SPRITE_KIND_BITMAP = 0,
+  SPRITE_KIND_SWF = 1,
+  SPRITE_KIND_SKELETAL = 2,
+  SPRITE_KIND_SVG = 3,
+};
+
+enum SpriteCollisionKind : int32_t {
+  SPRITE_COLLISION_RECTANGLE = 0,
+  SPRITE_COLLISION_PRECISE = 1,
+  SPRITE_COLLISION_ROTATED_RECTANGLE = 2,
+  SPRITE_COLLISION_SKELETON = 3,
+};
+
+// A rectangle in pixels (left <= right, top <= bottom unless said otherwise).
+struct SpriteRect {
+  float left, top, right, bottom;
+};
+
+// Nine-slice settings: drawn scaled, the sprite's borders keep their size and the
+// middle stretches.
+class CNineSliceData {
+public:
+  bool m_enabled = false;
+};
+
+class CSprite {
+public:
+  CSprite() = default;
+  virtual ~CSprite();
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
+
+  // Whether nine-slice settings are attached and enabled.
+  bool NineSliceEnabled() const { return m_nineSlice && m_nineSlice->m_enabled; }
+  // The rectangle, relative to the origin, that the sprite covers drawn with
+  // nine-slice scaling at these scales: the whole frame stretched by the scales
+  // (normalised, so a negative scale still gives left <= right).
+  SpriteRect GetNineSliceRect(float xscale, float yscale) const;
+
+  int32_t m_kind = SPRITE_KIND_BITMAP;
+  int32_t m_frameCount = 0;
+  int32_t m_width = 0;
+  int32_t m_height = 0;
+  int32_t m_originX = 0;
+  int32_t m_originY = 0;
+  // Bounding box in frame pixels, inclusive.
+  float m_bboxLeft = 0.0f;
+  float m_bboxTop = 0.0f;
+  float m_bboxRight = 0.0f;
+  float m_bboxBottom = 0.0f;
+  int32_t m_collisionKind = SPRITE_COLLISION_RECTANGLE;
+  float m_playbackSpeed = 30.0f;
+  int32_t m_playbackSpeedType = 0;       // 0 frames per second, 1 frames per game step
+  CNineSliceData* m_nineSlice = nullptr; // owned
+  CSequence* m_sequence = nullptr;       // times the frames when set; owned by its table
+  int32_t m_index = -1;
+  const char* m_name = nullptr; // the table's copy
+};
+
+// Destroys every sprite and empties the table.
+void Sprite_Init();
+// Appends an empty sprite; without a name it is called "__newsprite" followed by
+// its index. Returns the index.
+int32_t Sprite_AddEmpty(const char* name);
+// The sprite of an index: null out of range or for an empty slot.
+CSprite* Sprite_Get(int32_t index);
+bool Sprite_Exists(int32_t index);
+// The sprite's name; "<undefined>" out of range or for an empty slot.
+const char* Sprite_GetName(int32_t index);
+// Destroys a sprite and empties its slot; false out of range or for an empty slot.
+bool Sprite_Delete(int32_t index);
+// The number of slots, empty ones included.
+int32_t Sprite_Count();
+// Game end: destroys every sprite and frees the table.
+void Sprite_Free();
