@@ -11,6 +11,7 @@
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
+#include "Code/Method.h"
 #include "Code/Primitive.h"
 #include "Code/ValueText.h"
 #include "Object/Instance.h"
@@ -246,9 +247,20 @@ ValueArray* Arg_GetArray(const RValue* args, int32_t i, bool mustBeMutable) {
 
 RValue* Arg_GetCallable(RValue* args, int32_t i, KXObjectBase* self, KXObjectBase* other) {
   RValue* v = &args[i];
-  if ((v->kind & KIND_MASK) == VALUE_OBJECT && v->obj && v->obj->m_kind == OBJECT_KIND_SCRIPTREF) return v;
-  Arg_Report("%s :: argument %d is neither a method or a function", i);
-  return nullptr;
+  if (!Value_IsCallable(v)) {
+    Arg_Report("%s :: argument %d is neither a method or a function", i);
+    return nullptr;
+  }
+  if ((v->kind & KIND_MASK) == VALUE_OBJECT) return v;
+  // A function index: the `method` built-in turns it into a method value, handed
+  // back in nursery memory for the rest of the frame.
+  RValue methodArgs[2];
+  Value_InitUndefined(&methodArgs[0]);
+  Value_InitReal(&methodArgs[1], double(Value_GetInt32(v)));
+  RValue* block = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+  Value_InitUndefined(block);
+  F_Method(block, self, other, 2, methodArgs);
+  return block;
 }
 
 int64_t Arg_GetRefOfType(const RValue* args, int32_t i, int32_t type, bool quiet) {

@@ -286,6 +286,23 @@ bool Method_IsValidFunctionId(int32_t id) {
   return id > kExtensionBase && Extension_GetFunctionName(id) != nullptr;
 }
 
+bool Value_IsCallable(const RValue* value) {
+  switch (value->kind & KIND_MASK) {
+  case VALUE_OBJECT:
+    return Method_FromValue(value) != nullptr;
+  case VALUE_REF:
+    if (Value_RefType(value) != REFTYPE_SCRIPT) return false;
+    [[fallthrough]];
+  case VALUE_REAL:
+  case VALUE_INT32:
+  case VALUE_INT64:
+  case VALUE_BOOL:
+    return Method_IsValidFunctionId(Value_GetInt32(value));
+  default:
+    return false;
+  }
+}
+
 bool Method_FromFunctionId(int32_t id, RValue* out) {
   Value_AssignUndefined(out);
   if (!Method_IsValidFunctionId(id)) return false;

@@ -59,6 +59,9 @@ CScriptRef* Method_FromValue(const RValue* value);
 // Whether a function id names a function: a built-in, a script or an extension
 // function.
 bool Method_IsValidFunctionId(int32_t id);
+// Whether a value can be called: a method object; a "script" reference or a real,
+// int32, int64 or bool whose integer names a function (Method_IsValidFunctionId).
+bool Value_IsCallable(const RValue* value);
 // out = the method value the `method` built-in makes for a function id, unbound;
 // false (out undefined) when the id names no function. Unbound values are cached:
 // the same id gives the same object every time.

@@ -16,6 +16,9 @@
 #include "Debug/Error.h"
 #include "Object/Instance.h"
 #include "support/TestValues.h"
+#include "Code/Method.h"
+#include "Function/Function_Init.h"
+#include "Object/ScriptRef.h"
 
 namespace {
 
@@ -74,7 +77,7 @@ TEST(ArgumentErrors, TextsNameBuiltinArgumentAndKind) {
       {RValue(1.0), [](RValue* a) { Arg_GetArray(a, 2, false); }, "my_fn :: argument 2 is not an array"},
       {immutable, [](RValue* a) { Arg_GetArray(a, 2, true); },
        "my_fn :: argument 2 cannot be an immutable array"},
-      {RValue(1.0), [](RValue* a) { Arg_GetCallable(a, 2, nullptr, nullptr); },
+      {RValue(99999.0), [](RValue* a) { Arg_GetCallable(a, 2, nullptr, nullptr); },
        "my_fn :: argument 2 is neither a method or a function"},
       {Ref(REFTYPE_DS_MAP, 1), [](RValue* a) { Arg_GetRefOfType(a, 2, REFTYPE_DS_LIST, false); },
        "my_fn argument 3 incorrect type (ds_map) expecting a ds_list"},
@@ -278,6 +281,22 @@ TEST(ArgumentGetters, StructsArraysAndCallables) {
   Args m(Obj(&method));
   EXPECT_EQ(Arg_GetCallable(m.values, 2, nullptr, nullptr), &m.values[2]);
   EXPECT_EQ(ErrorOf([&] { Arg_GetCallable(st.values, 2, nullptr, nullptr); }),
+            "Unknown Function :: argument 2 is neither a method or a function");
+}
+
+TEST(ArgumentGetters, FunctionIndexBecomesAMethodValue) {
+  if (Function_Count() == 0) Function_Init();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("method", &id));
+  Args index(RValue(double(id) + 0.5)); // a real names the index it truncates to
+  RValue* callable = Arg_GetCallable(index.values, 2, nullptr, nullptr);
+  ASSERT_NE(callable, nullptr);
+  EXPECT_NE(callable, &index.values[2]);
+  CScriptRef* method = Method_FromValue(callable);
+  ASSERT_NE(method, nullptr);
+  EXPECT_STREQ(method->m_name, "method");
+  Args sprite(Ref(REFTYPE_SPRITE, id)); // only "script" references name functions
+  EXPECT_EQ(ErrorOf([&] { Arg_GetCallable(sprite.values, 2, nullptr, nullptr); }),
             "Unknown Function :: argument 2 is neither a method or a function");
 }
 
