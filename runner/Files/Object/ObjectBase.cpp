@@ -584,7 +584,12 @@ void ObjectContainer_Add(KXObjectBase* object) {
 void ObjectContainer_Remove(KXObjectBase* object) {
   if (!g_ObjectContainer || !object) return;
   ObjectMap* map = g_ObjectContainer->Map();
-  map->Remove(object);
+  // Leaving the container is a released reference, like a variable set to undefined.
+  // The container is older than the object, so the write barrier put the object in
+  // its own generation's remembered set, and a collection of that generation starts
+  // from it: only an older collection can free it. Without the note, a game whose
+  // cycles stay at generation 0 would keep every destroyed instance for good.
+  if (map->Remove(object)) GC_NoteReleasedObject(object);
   if (map->Count() >= map->Capacity() / 4) return;
   int32_t wanted = std::max(8, map->Count() * 5 / 3);
   int32_t capacity = 8;

@@ -343,14 +343,20 @@ TEST_F(GCCollector, RequestsAndAutomaticSwitch) {
   EXPECT_FALSE(GC_IsMultithreadedActive());
 }
 
-TEST_F(GCCollector, KeepAliveContainerHoldsObjects) {
+// Per-frame steps: the container is older than what it keeps, so the object sits in
+// generation 0's remembered set, and a generation-0 cycle alone would keep it forever.
+TEST_F(GCCollector, KeepAliveContainerHoldsObjectsUntilTheyLeaveIt) {
   KXObjectBase* kept = Struct_Create();
   CWeakRef* weak = Watch(kept);
   ObjectContainer_Add(kept);
-  GC_CollectAll();
+  EXPECT_TRUE(kept->m_flags & OBJECT_FLAG_REMEMBERED);
+  FrameStep();
   EXPECT_EQ(weak->m_target, kept);
+  int32_t generation = kept->m_generation;
   ObjectContainer_Remove(kept);
-  GC_CollectAll();
+  EXPECT_EQ(GC_ReleasedHint(), generation) << "leaving the container is a release";
+  FrameStep();
+  EXPECT_GT(GC_GetLastCollected(), generation);
   EXPECT_EQ(weak->m_target, nullptr);
 }
 

@@ -519,12 +519,17 @@ TEST_F(InstanceOwnership, TheCollectorsThreadFreesOnlyDetachedInstances) {
   GC_SetTargetStepTime(int64_t(1) << 40);
   GC_CollectAll();
   GC_CollectAll(); // the second sweep makes the thread mode active again
+  EXPECT_TRUE(GC_IsMultithreadedActive());
   CInstance* doomed = Make(0);
   CWeakRef* watch = Watch(doomed, "objtest_watch_thread");
   doomed->m_instanceFlags |= INSTANCE_DESTROYED;
   m_room->RemoveDestroyedInstances();
+  // The container put it in generation 0's remembered set, which a generation-0
+  // cycle starts from: leaving the container must make the next step reach older.
+  EXPECT_EQ(GC_ReleasedHint(), 0);
   GC_WaitForThread();
   GC_Step(-1);
+  EXPECT_GE(GC_GetLastCollected(), 1);
   EXPECT_EQ(watch->m_target, nullptr);
   GC_WaitForThread();
   GC_ProcessDecRefLists();

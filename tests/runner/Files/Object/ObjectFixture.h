@@ -50,6 +50,7 @@ protected:
     Object_Init();
     Sprite_Init();
     g_CollisionCompatibility = false;
+    GC_ResetReleasedHint(); // an earlier test's releases must not choose this test's generation
   }
   void TearDown() override {
     delete m_room;
