@@ -76,13 +76,6 @@ public:
   }
 };
 
-// The text of an error struct: its message. (The struct text of plain structs
-// takes this place once the struct runtime provides it.)
-void ErrorStruct_ToString(RValue* result, KXObjectBase* self, KXObjectBase*, int32_t, RValue*) {
-  const RValue* message = self ? self->FindVarByName("message") : nullptr;
-  Value_SetString(result, message ? Value_CStringOrEmpty(message) : "");
-}
-
 // A native function object: a method object of class "Function" running fn.
 KXObjectBase* NewNativeFunction(BuiltinFunction fn, int32_t length) {
   CScriptRef* function = new CScriptRef();
@@ -205,7 +198,7 @@ bool Error_WarningsAreErrors() { return g_warningsAreErrors; }
 void Exception_Create(RValue* result, const char* message, const char* longMessage, const char* script,
                       int32_t line, char** frames, int32_t count) {
   KXObjectBase* prototype = new CErrorPrototype();
-  prototype->AddObject("toString", NewNativeFunction(ErrorStruct_ToString, 0),
+  prototype->AddObject("toString", NewNativeFunction(Struct_ToString, 0),
                        VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 
   KXObjectBase* error = Struct_Create();

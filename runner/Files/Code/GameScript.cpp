@@ -10,6 +10,7 @@
 
 #include "Code/Array.h"
 #include "Code/Function.h"
+#include "Code/InternalBuiltins.h"
 #include "Code/Script.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
@@ -199,6 +200,12 @@ RValue ScriptContext::Construct(ScriptFunction constructor, int32_t argc, RValue
   RValue ignored;
   constructor(instance.obj, self, &ignored, argc, args);
   return instance;
+}
+
+RValue ScriptContext::TypeOf(const RValue& value) { return RValue(Value_TypeOf(&value)); }
+
+bool ScriptContext::InstanceOf(const RValue& value, const RValue& constructor) {
+  return Value_InstanceOf(&value, &constructor);
 }
 
 void ScriptContext::Constructor() {

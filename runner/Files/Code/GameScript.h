@@ -306,6 +306,12 @@ protected:
   }
   // The first statement of a constructor script.
   void Constructor();
+  // typeof value: "number", "string", "boolean", "undefined", "function", "object" or
+  // "[[unknown]]".
+  static RValue TypeOf(const RValue& value);
+  // value instanceof constructor (a function object with a has-instance operation);
+  // the misuses report as `instanceof` does.
+  static bool InstanceOf(const RValue& value, const RValue& constructor);
 
   // A method value for a script function, bound to `bound` when given.
   RValue MethodOf(ScriptFunction function, KXObjectBase* bound = nullptr) const {

@@ -14,6 +14,7 @@ struct FamilyStep {
 const FamilyStep kFamilies[] = {
     {"Math..", Function_Math_Init},
     {nullptr, Function_Method_Init},
+    {nullptr, InternalBuiltins_Register},
 };
 
 } // namespace

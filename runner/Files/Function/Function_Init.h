@@ -8,5 +8,6 @@
 void Function_Init();
 
 // The families, in registration order.
-void Function_Math_Init();   // "Math..": math, strings, arrays, methods
-void Function_Method_Init(); // the method-value built-ins, continuing "Math.."
+void Function_Math_Init();        // "Math..": math, strings, arrays, methods
+void Function_Method_Init();      // the method-value built-ins, continuing "Math.."
+void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last

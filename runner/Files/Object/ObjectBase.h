@@ -97,6 +97,17 @@ struct GCDeferredList {
   void AddHolder(GCArrayThing* holder);
 };
 
+// The property hooks of the object model (the plain ones are JS_GetOwnProperty,
+// JS_DeleteProperty and JS_DefineOwnProperty, Object/Struct.h). An object without a
+// hook of its own uses the first one up its prototype chain, called with itself.
+// Get: out becomes a copy of the own property named (flags included; unset when
+// absent). Delete: out becomes a bool. Define: 1 done, else 2 with throwFlag, 0 without;
+// the descriptor's flags word holds the wanted attribute flags.
+using GetOwnPropertyHook = void (*)(KXObjectBase* object, RValue* out, const char* name);
+using DeletePropertyHook = void (*)(KXObjectBase* object, RValue* out, const char* name, bool strict);
+using DefineOwnPropertyHook = int32_t (*)(KXObjectBase* object, const char* name, const RValue* descriptor,
+                                          bool throwFlag);
+
 // The root interface of script-held objects.
 class CInstanceBase {
 public:
@@ -198,15 +209,17 @@ public:
   void RemoveWeakReferrer(CWeakRef* weakRef);
 
   bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+  // A method or function object (kind 3).
+  bool IsCallable() const { return m_kind == OBJECT_KIND_SCRIPTREF; }
 
   VarMap* m_varMap = nullptr;
   KXObjectBase* m_next = nullptr;
   KXObjectBase* m_prev = nullptr;
   KXObjectBase* m_prototype = nullptr;
   const char* m_className = nullptr;
-  void* m_getOwnProperty = nullptr;
-  void* m_deleteProperty = nullptr;
-  void* m_defineOwnProperty = nullptr;
+  GetOwnPropertyHook m_getOwnProperty = nullptr;
+  DeletePropertyHook m_deleteProperty = nullptr;
+  DefineOwnPropertyHook m_defineOwnProperty = nullptr;
   CWeakRef** m_weakReferrers = nullptr;
   uint32_t m_weakReferrerCount = 0;
   uint32_t m_capacityHint = 0;

@@ -17,6 +17,14 @@ struct CScript;
 using ScriptFunction = RValue* (*)(KXObjectBase* self, KXObjectBase* other, RValue* result, int32_t argc,
                                    RValue** args);
 
+// The has-instance operation of a function object: 0 false, 1 true, 2 the function's
+// "prototype" slot (variable id 0) is not an object.
+using HasInstanceFunction = int32_t (*)(KXObjectBase* function, const RValue* value);
+// The construct operation of a function object (`new` of a native function object):
+// result = the new object; args are the arguments after the function.
+using ConstructFunction = void (*)(RValue* result, KXObjectBase* function, KXObjectBase* other, int32_t argc,
+                                   RValue* args);
+
 // The variable chunk's header words: the global variable count, the variable capacity
 // that plain structs and method objects are made with (2 when 0) and the variable
 // capacity of a bytecode call's locals struct.
@@ -44,4 +52,6 @@ public:
   KXObjectBase* m_staticStruct = nullptr;
   const char* m_name = nullptr;
   int32_t m_extensionIndex = -1;
+  HasInstanceFunction m_hasInstance = nullptr; // null: `instanceof` refuses the function
+  ConstructFunction m_construct = nullptr;     // null: `@@new@@` refuses the function
 };

@@ -1,9 +1,12 @@
-// Plain struct helpers and the shared struct prototype.
+// Plain structs, the shared struct prototype, native function objects, the callable
+// and has-instance tests, prototype linking and the default text of a struct.
+// Property operations by name live in StructProperties.cpp.
 #include "Object/Struct.h"
 
 #include <cstring>
 
 #include "Code/Exception.h"
+#include "Code/Method.h"
 #include "Code/ValueText.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
@@ -14,25 +17,41 @@
 
 KXObjectBase* g_StructPrototype = nullptr;
 
-// The prototype and its toString method are made together, so a struct never
-// inherits a half-made prototype. The method's own prototype is the method prototype
-// when that exists already.
+namespace {
+
+void SetPlainHooks(KXObjectBase* object) {
+  object->m_getOwnProperty = JS_GetOwnProperty;
+  object->m_deleteProperty = JS_DeleteProperty;
+  object->m_defineOwnProperty = JS_DefineOwnProperty;
+}
+
+// The construct operation of constructible native function objects.
+void ConstructPlainStruct(RValue* result, KXObjectBase*, KXObjectBase*, int32_t, RValue*) {
+  JS_NewObject(result);
+}
+
+} // namespace
+
+// The prototype and its toString function are made together, so a struct never
+// inherits a half-made prototype. The function's own prototype is the method
+// prototype when that exists already.
 KXObjectBase* Object_CreateStructPrototype() {
   KXObjectBase* prototype = KXObjectBase::Alloc(g_DefaultVarCapacity, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
   prototype->m_className = "struct";
   prototype->m_prototype = nullptr;
   prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  SetPlainHooks(prototype);
   ObjectContainer_Add(prototype);
+  GC_WriteBarrier(g_GlobalObject, prototype);
   g_StructPrototype = prototype;
 
-  CScriptRef* toString = new CScriptRef();
-  if (toString->m_prototype) GC_WriteBarrier(toString, toString->m_prototype);
-  toString->m_className = "Function";
-  toString->m_builtinFn = Struct_ToString;
-  toString->AddInt("length", 0, 0);
+  CScriptRef* toString = JS_NewFunction(Struct_ToString, 0, false);
   prototype->AddObject("toString", toString, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
   return prototype;
 }
+
+// ---------------------------------------------------------------------------
+// Struct_ToString
 
 namespace {
 
@@ -53,34 +72,51 @@ public:
   MemberDepthScope& operator=(const MemberDepthScope&) = delete;
 };
 
+bool RefersToVisited(const RValue* value) {
+  return (value->kind & KIND_MASK) == VALUE_OBJECT && value->obj && TextVisiting_Contains(value->obj);
+}
+
+// "name : " with the separator before every member but the first.
+class MemberWriter {
+public:
+  explicit MemberWriter(TextBuffer* text) : m_text(text) {}
+  void Begin(int32_t id) {
+    if (!m_first) AppendText(m_text, ", ");
+    m_first = false;
+    AppendText(m_text, Variable_GetName(id));
+    AppendText(m_text, " : ");
+  }
+
+private:
+  TextBuffer* m_text;
+  bool m_first = true;
+};
+
 } // namespace
 
-// Own members first (set ones, "@@" names left out), then the native properties of
-// the prototype chain. A member that leads back to a struct being printed prints the
-// recursion warning through Value_AppendText's visiting set.
+// Own members first, then the native properties found up the prototype chain. The
+// recursion test is made on the member as stored, before any getter runs.
 void Struct_ToString(RValue* result, KXObjectBase* self, KXObjectBase*, int32_t, RValue*) {
   TextBuffer text;
   AppendText(&text, "{ ");
-  bool first = true;
-  auto name = [&](int32_t id) {
-    if (!first) AppendText(&text, ", ");
-    first = false;
-    AppendText(&text, Variable_GetName(id));
-    AppendText(&text, " : ");
-  };
+  MemberWriter member(&text);
   if (self && self->m_varMap) {
     for (const auto& entry : *self->m_varMap) {
       RValue* slot = entry.value;
-      if (slot->IsUnset() || IsHiddenName(Variable_GetName(entry.key))) continue;
-      name(entry.key);
+      if (slot->IsUnset() || entry.key == kStaticsInitialisedVarId ||
+          IsHiddenName(Variable_GetName(entry.key)))
+        continue;
+      member.Begin(entry.key);
       if (slot->IsUndefined()) {
         AppendText(&text, "undefined");
-        continue;
+      } else if (RefersToVisited(slot)) {
+        AppendText(&text, "\"Warning: recursive struct found\"");
+      } else {
+        RValue value;
+        Variable_SlotGet(&value, slot, self, ARRAY_INDEX_WHOLE, false, false);
+        MemberDepthScope deeper;
+        TextBuffer_AppendValue(&text, &value);
       }
-      RValue value;
-      Variable_SlotGet(&value, slot, self, ARRAY_INDEX_WHOLE, false, false);
-      MemberDepthScope deeper;
-      TextBuffer_AppendValue(&text, &value);
     }
   }
   for (KXObjectBase* p = self ? self->m_prototype : nullptr; p; p = p->m_prototype) {
@@ -88,21 +124,29 @@ void Struct_ToString(RValue* result, KXObjectBase* self, KXObjectBase*, int32_t,
     for (const auto& entry : *p->m_varMap) {
       RValue* slot = entry.value;
       if (!Slot_HoldsProperty(slot) || IsHiddenName(Variable_GetName(entry.key))) continue;
-      name(entry.key);
+      member.Begin(entry.key);
       RValue value;
       Slot_ReadWithProperty(&value, slot, self, ARRAY_INDEX_WHOLE);
-      TextBuffer_AppendValue(&text, &value);
+      if (RefersToVisited(&value))
+        AppendText(&text, "\"Warning: recursive struct found\"");
+      else
+        TextBuffer_AppendValue(&text, &value);
     }
   }
   AppendText(&text, " }");
   Value_SetString(result, text.data);
 }
 
+// ---------------------------------------------------------------------------
+// Plain structs
+
 void Struct_InitPlain(KXObjectBase* object) {
   if (!g_StructPrototype) Object_CreateStructPrototype();
   object->m_className = "Object";
   object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  SetPlainHooks(object);
   object->m_prototype = g_StructPrototype;
+  GC_WriteBarrier(object, g_StructPrototype);
 }
 
 KXObjectBase* Struct_Create() {
@@ -113,8 +157,7 @@ KXObjectBase* Struct_Create() {
 
 void Struct_CreateValue(RValue* out) {
   KXObjectBase* object = Struct_Create();
-  Value_Release(out);
-  Value_InitObject(out, object);
+  Value_AssignObject(out, object);
 }
 
 bool Struct_SetById(KXObjectBase* object, int32_t id, const RValue* value, uint32_t flags) {
@@ -147,10 +190,32 @@ bool Struct_Get(KXObjectBase* object, const char* name, RValue* out) {
   return Struct_GetById(object, id, out);
 }
 
+// ---------------------------------------------------------------------------
+// Objects and functions
+
+void JS_NewObject(RValue* result) {
+  Struct_New(result);
+  KXObjectBase* object = result->obj;
+  object->m_className = "struct";
+}
+
+CScriptRef* JS_NewFunction(BuiltinFunction fn, int32_t length, bool constructible) {
+  CScriptRef* function = new CScriptRef();
+  if (function->m_prototype) GC_WriteBarrier(function, function->m_prototype);
+  function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  function->m_className = "Function";
+  SetPlainHooks(function);
+  function->m_builtinFn = fn;
+  function->m_hasInstance = JS_OrdinaryHasInstance;
+  function->m_construct = constructible ? ConstructPlainStruct : nullptr;
+  function->AddInt("length", length, 0);
+  return function;
+}
+
 bool JS_IsCallable(const RValue* value) {
   switch (value->kind & KIND_MASK) {
   case VALUE_OBJECT:
-    return value->obj && value->obj->m_kind == OBJECT_KIND_SCRIPTREF;
+    return value->obj && value->obj->IsCallable();
   case VALUE_ARRAY:
   case VALUE_PTR:
   case VALUE_VEC3:
@@ -163,4 +228,18 @@ bool JS_IsCallable(const RValue* value) {
   default:
     return false;
   }
+}
+
+int32_t JS_OrdinaryHasInstance(KXObjectBase* function, const RValue* value) {
+  if ((value->kind & KIND_MASK) != VALUE_OBJECT) return 0;
+  const RValue* prototypeSlot = function ? function->FindVar(0) : nullptr;
+  if (!prototypeSlot || (prototypeSlot->kind & KIND_MASK) != VALUE_OBJECT) return 2;
+  for (KXObjectBase* p = value->obj ? value->obj->m_prototype : nullptr; p; p = p->m_prototype)
+    if (p == prototypeSlot->obj) return 1;
+  return 0;
+}
+
+void Object_LinkPrototypes(KXObjectBase* self, KXObjectBase* object, KXObjectBase* other) {
+  if (object) object->m_prototype = other;
+  if (self) self->m_prototype = object;
 }
