@@ -77,15 +77,6 @@ public:
 };
 
 // A native function object: a method object of class "Function" running fn.
-KXObjectBase* NewNativeFunction(BuiltinFunction fn, int32_t length) {
-  CScriptRef* function = new CScriptRef();
-  if (function->m_prototype) GC_WriteBarrier(function, function->m_prototype);
-  function->m_className = "Function";
-  function->m_builtinFn = fn;
-  function->AddInt("length", length, 0);
-  return function;
-}
-
 void Report(const char* text) {
   if (g_ErrorSuppress) {
     g_ErrorSeen = true;
@@ -198,7 +189,7 @@ bool Error_WarningsAreErrors() { return g_warningsAreErrors; }
 void Exception_Create(RValue* result, const char* message, const char* longMessage, const char* script,
                       int32_t line, char** frames, int32_t count) {
   KXObjectBase* prototype = new CErrorPrototype();
-  prototype->AddObject("toString", NewNativeFunction(Struct_ToString, 0),
+  prototype->AddObject("toString", JS_NewFunction(Struct_ToString, 0, false),
                        VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 
   KXObjectBase* error = Struct_Create();

@@ -137,11 +137,8 @@ CScriptRef* NewScriptMethod(CScript* script) {
 
 // A native function object: class "Function", "length" the registered count.
 CScriptRef* NewNativeFunction(BuiltinFunction fn, int32_t length, const char* name) {
-  CScriptRef* method = NewMethodObject();
-  method->m_className = "Function";
-  method->m_builtinFn = fn;
+  CScriptRef* method = JS_NewFunction(fn, length, false);
   method->m_name = name;
-  method->AddInt("length", length, 0);
   return method;
 }
 

@@ -246,6 +246,10 @@ KXObjectBase* KXObjectBase::Alloc(uint32_t capacityHint, uint32_t defaultVarKind
     object->m_capacityHint = capacityHint;
     object->m_next = object->m_prev = nullptr;
     object->m_prototype = nullptr;
+    // A reused record must not keep the property hooks of its previous life.
+    object->m_getOwnProperty = nullptr;
+    object->m_deleteProperty = nullptr;
+    object->m_defineOwnProperty = nullptr;
     object->m_defaultVarKind = defaultVarKind;
   } else {
     object = new KXObjectBase(capacityHint, defaultVarKind);
