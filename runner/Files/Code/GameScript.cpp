@@ -14,6 +14,7 @@
 #include "Code/Script.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "Code/Targets.h"
 
 namespace ril {
 
@@ -24,9 +25,6 @@ namespace {
 
 constinit EntryDef* g_entries = nullptr;
 
-constexpr int32_t kTargetSelf = -1;
-constexpr int32_t kTargetOther = -2;
-constexpr int32_t kTargetGlobal = -5;
 
 // The tables handed to the runner; rebuilt by each GameCode_Register.
 struct GameTables {

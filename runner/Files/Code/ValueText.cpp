@@ -25,6 +25,7 @@
 #include "Variable/Property.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"
+#include "Code/Targets.h"
 
 int32_t g_TextContainerDepth = 0;
 TargetNameHooks g_TargetNameHooks = {};
@@ -355,9 +356,6 @@ void Method_ToString(RValue* result, KXObjectBase* method) {
 
 namespace {
 
-constexpr int32_t kTargetSelf = -1;
-constexpr int32_t kTargetOther = -2;
-constexpr int32_t kTargetGlobal = -5;
 
 KXObjectBase* FirstOfTarget(KXObjectBase* self, KXObjectBase* other, int32_t target) {
   if (g_TargetNameHooks.firstOfTarget) return g_TargetNameHooks.firstOfTarget(self, other, target);

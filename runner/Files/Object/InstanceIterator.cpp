@@ -7,13 +7,10 @@
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Variable/InstanceSource.h"
+#include "Code/Targets.h"
 
 namespace {
 
-constexpr int32_t kTargetSelf = -1;
-constexpr int32_t kTargetOther = -2;
-constexpr int32_t kTargetAll = -3;
-constexpr int32_t kTargetGlobal = -5;
 
 // Phases of the walk.
 constexpr int32_t kPhaseSingle = -1;

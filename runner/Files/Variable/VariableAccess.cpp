@@ -22,6 +22,7 @@
 #include "Variable/InstanceSource.h"
 #include "Variable/Property.h"
 #include "Variable/VariableRegistry.h"
+#include "Code/Targets.h"
 
 bool g_NoInstance = false;
 bool g_IndexError = false;
@@ -36,12 +37,7 @@ int32_t g_GlobalVarFlagCount = 0;
 
 namespace {
 
-constexpr int32_t kTargetSelf = -1;
-constexpr int32_t kTargetOther = -2;
-constexpr int32_t kTargetAll = -3;
-constexpr int32_t kTargetNoone = -4;
-constexpr int32_t kTargetGlobal = -5;
-constexpr int32_t kFirstInstanceId = 100000;
+constexpr int32_t kFirstInstanceId = kInstanceIdBase;
 constexpr int32_t kGlobalVarFlagTableSize = 10000;
 constexpr uint32_t kNewGlobalSlotFlags = 7; // enumerable, configurable, writable
 
