@@ -166,6 +166,17 @@ std::vector<uint8_t> FormWriter::Build() {
   return file;
 }
 
+std::vector<uint8_t> FormWriter::Build(const Faults& faults) {
+  if (!faults.unknownChunk.empty()) AddChunk(faults.unknownChunk).U32(0);
+  std::vector<uint8_t> file = Build();
+  if (!faults.unknownChunk.empty()) m_chunks.pop_back();
+  if (faults.truncateBy) {
+    file.resize(file.size() > faults.truncateBy + 8 ? file.size() - faults.truncateBy : 8);
+  }
+  PutU32(file, 4, uint32_t(int64_t(file.size()) - 8 + faults.formLengthDelta));
+  return file;
+}
+
 std::optional<FormWriter::Placement> FormWriter::Find(std::string_view id) const {
   for (const auto& [name, placement] : m_placements)
     if (name == id) return placement;
@@ -269,6 +280,136 @@ Chunk& BuildOBJT(FormWriter& file, const std::vector<ObjectDef>& objects, int32_
         chunk.I32(*ofType[j]->codeIndex);
       }
     }
+  }
+  return chunk;
+}
+
+Chunk& BuildGEN8(FormWriter& file, const Gen8Def& def) {
+  Chunk& chunk = file.AddChunk("GEN8");
+  int32_t v = def.version;
+  chunk.U8(def.debugOff ? 1 : 0);
+  chunk.U8(def.version);
+  chunk.U16(0);
+  chunk.U32(0);
+  if (def.configName)
+    chunk.String(*def.configName);
+  else
+    chunk.NullRef();
+  chunk.I32(def.lastInstanceId);
+  chunk.I32(def.secondIdCounter);
+  chunk.U32(def.gameId);
+  chunk.Zeros(16); // the four words kept with the game id
+  chunk.String(def.gameName);
+  if (v >= 8) {
+    chunk.Zeros(16);
+    chunk.I32(def.windowWidth);
+    chunk.I32(def.windowHeight);
+    chunk.U32(def.optionFlags);
+    chunk.U32(0);    // 72
+    chunk.Zeros(16); // 76
+    chunk.U64(0);    // 92
+  }
+  if (v >= 10) chunk.String(def.displayName);
+  if (v >= 11) chunk.U64(0);
+  if (v >= 12) chunk.U64(def.featureFlags);
+  if (v >= 13) chunk.U32(0);
+  if (v >= 14) chunk.U32(0);
+  chunk.U32(uint32_t(def.roomOrder.size()));
+  for (int32_t room : def.roomOrder)
+    chunk.I32(room);
+  if (v >= 14) {
+    chunk.Zeros(40); // a 64-bit value and four more
+    chunk.F32(def.gameSpeed);
+  }
+  return chunk;
+}
+
+Chunk& BuildOPTN(FormWriter& file, const OptnDef& def) {
+  Chunk& chunk = file.AddChunk("OPTN");
+  chunk.I32(def.marker);
+  if (def.marker >= 0) {
+    chunk.Zeros(60); // the older layout: not read
+    return chunk;
+  }
+  chunk.I32(def.layoutVersion);
+  chunk.U64(def.flags);
+  chunk.U32(0);
+  chunk.U32(def.windowColour);
+  chunk.Zeros(36);
+  chunk.U32(uint32_t(def.constants.size()));
+  for (const auto& [name, value] : def.constants) {
+    chunk.String(name);
+    chunk.String(value);
+  }
+  return chunk;
+}
+
+Chunk& BuildROOM(FormWriter& file, const std::vector<RoomDef>& rooms) {
+  Chunk& chunk = file.AddChunk("ROOM");
+  chunk.U32(uint32_t(rooms.size()));
+  uint32_t table = chunk.Size();
+  chunk.Zeros(4 * rooms.size());
+  // An empty list block: a count of 0.
+  auto emptyList = [&chunk](uint32_t at) {
+    chunk.PatchRef(at, chunk.Here());
+    chunk.U32(0);
+  };
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    const RoomDef& room = rooms[i];
+    if (!room.present) continue;
+    chunk.PatchRef(table + 4 * uint32_t(i), chunk.Here());
+    uint32_t entry = chunk.Size();
+    if (room.name)
+      chunk.String(*room.name);
+    else
+      chunk.NullRef();
+    chunk.String(room.caption);
+    chunk.I32(room.width);
+    chunk.I32(room.height);
+    chunk.I32(room.speed);
+    chunk.U32(room.persistent);
+    chunk.U32(0);
+    chunk.U32(0);
+    chunk.I32(room.creationCode);
+    chunk.U16(room.flags);
+    chunk.U16(uint16_t(room.roomVersion));
+    chunk.Zeros(20); // 40 backgrounds, 44 views, 48 instances, 52 tiles, 56 creation order
+    chunk.U32(room.physics);
+    chunk.Zeros(16);
+    chunk.F32(room.gravityX);
+    chunk.F32(room.gravityY);
+    chunk.F32(room.pixelsToMetres);
+    chunk.Zeros(8); // 92 layers, 96 sequences
+
+    emptyList(entry + 40);
+    emptyList(entry + 44);
+    chunk.PatchRef(entry + 48, chunk.Here());
+    chunk.U32(uint32_t(room.instances.size()));
+    uint32_t records = chunk.Size();
+    chunk.Zeros(4 * room.instances.size());
+    for (size_t j = 0; j < room.instances.size(); ++j) {
+      const RoomInstanceDef& inst = room.instances[j];
+      chunk.PatchRef(records + 4 * uint32_t(j), chunk.Here());
+      chunk.I32(inst.x);
+      chunk.I32(inst.y);
+      chunk.I32(inst.objectIndex);
+      chunk.I32(inst.id);
+      chunk.I32(inst.creationCode);
+      chunk.F32(inst.xscale);
+      chunk.F32(inst.yscale);
+      chunk.F32(inst.imageSpeed);
+      chunk.I32(inst.imageIndex);
+      chunk.U32(inst.colour);
+      chunk.F32(inst.angle);
+      chunk.I32(inst.preCreationCode);
+    }
+    emptyList(entry + 52);
+    chunk.PatchRef(entry + 56, chunk.Here());
+    chunk.U32(uint32_t(room.creationOrder.size()));
+    for (int32_t id : room.creationOrder)
+      chunk.I32(id);
+    emptyList(entry + 92);
+    emptyList(entry + 96);
   }
   return chunk;
 }

@@ -100,6 +100,17 @@ public:
   // Lays out the whole file and resolves every reference.
   std::vector<uint8_t> Build();
 
+  // Deliberate faults in the laid-out file, one per container error the loader
+  // reports: a wrong FORM length, a chunk the loader does not know, and a chunk cut
+  // short by the end of the file.
+  struct Faults {
+    int32_t formLengthDelta = 0; // added to the FORM length word
+    std::string unknownChunk;    // when set: a chunk of this id with 4 bytes follows the others
+    uint32_t truncateBy = 0;     // bytes cut from the end; the FORM length is made to
+                                 // match, so only the last chunk's length is wrong
+  };
+  std::vector<uint8_t> Build(const Faults& faults);
+
   // Where the last Build put a chunk's content (the first chunk with that id):
   // offset in the file and length; nullopt when there is none.
   struct Placement {
@@ -181,5 +192,79 @@ struct ObjectDef {
 // action count, u32 offset of the first action}); an action record is 36 bytes with
 // the i32 code index at offset 32.
 Chunk& BuildOBJT(FormWriter& file, const std::vector<ObjectDef>& objects, int32_t formatVersion);
+
+// General information (GEN8). The layout depends on the format version; the room
+// order goes where that version keeps it (44, 100, 104, 112, 120, 124 or 128).
+struct Gen8Def {
+  bool debugOff = false;
+  uint8_t version = 17;
+  std::optional<std::string> configName = "Default";
+  int32_t lastInstanceId = 100000;
+  int32_t secondIdCounter = 0;
+  uint32_t gameId = 0;
+  std::string gameName = "Game";
+  int32_t windowWidth = 640;
+  int32_t windowHeight = 480;
+  uint32_t optionFlags = 0;
+  std::string displayName = "Game";
+  uint64_t featureFlags = ~0ull;
+  std::vector<int32_t> roomOrder;
+  float gameSpeed = 60.0f;
+};
+Chunk& BuildGEN8(FormWriter& file, const Gen8Def& def);
+
+// Runner options (OPTN), new layout: marker (negative), layout version, 64-bit
+// flags, window colour and {name, value} string constants. A marker of 0 or more
+// writes the older layout the runner does not read.
+struct OptnDef {
+  int32_t marker = -1;
+  int32_t layoutVersion = 2;
+  uint64_t flags = 0;
+  uint32_t windowColour = 0xFFFFFF;
+  std::vector<std::pair<std::string, std::string>> constants;
+};
+Chunk& BuildOPTN(FormWriter& file, const OptnDef& def);
+
+// One instance record of a room (48 bytes).
+struct RoomInstanceDef {
+  int32_t x = 0, y = 0;
+  int32_t objectIndex = 0;
+  int32_t id = 100001;
+  int32_t creationCode = -1;
+  float xscale = 1.0f, yscale = 1.0f;
+  float imageSpeed = 1.0f;
+  int32_t imageIndex = 0;
+  uint32_t colour = 0xFFFFFFFF;
+  float angle = 0.0f;
+  int32_t preCreationCode = -1;
+};
+
+// A minimal room entry: its size, speed, flags and format, its instances and their
+// creation order; the legacy background and tile lists, the views, the layers and the
+// sequences are written empty.
+struct RoomDef {
+  std::optional<std::string> name;
+  std::string caption;
+  int32_t width = 640, height = 480;
+  int32_t speed = 60;
+  bool persistent = false;
+  int32_t creationCode = -1;
+  uint16_t flags = 0;
+  int16_t roomVersion = 4;
+  std::vector<RoomInstanceDef> instances;
+  std::vector<int32_t> creationOrder;
+  bool physics = false;
+  float gravityX = 0.0f, gravityY = 10.0f, pixelsToMetres = 0.1f;
+  bool present = true;
+
+  static RoomDef Missing() {
+    RoomDef def;
+    def.present = false;
+    return def;
+  }
+};
+// ROOM: u32 n, n u32 offsets of room entries (0 for an empty slot); each entry's lists
+// follow it inside the chunk.
+Chunk& BuildROOM(FormWriter& file, const std::vector<RoomDef>& rooms);
 
 } // namespace DataWriter

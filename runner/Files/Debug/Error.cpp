@@ -1,14 +1,18 @@
 // Error_Handle composes the head text (by event context) and the long text (head,
 // then the interpreter's location line), then throws the error struct or shows the
 // long text. The script trace and the interpreter location describe the main
-// thread's script, so other threads never read them.
+// thread's script, so other threads never read them. The box and the game's end are
+// the main thread's too: another thread records and prints its error and queues them
+// (a modal box or the game's end started from a worker would race the frame loop).
 #include "Debug/Error.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,10 +34,22 @@ ErrorLocationHook g_locationHook = nullptr;
 ErrorBoxHook g_boxHook = nullptr;
 ErrorFatalHook g_fatalHook = nullptr;
 
+// The recorded state is written by whichever thread shows an error, under the lock.
+std::mutex g_stateLock;
 bool g_errorOccurred = false;
-bool g_fatalErrorShown = false;
 std::string g_lastMessage;
 std::string g_lastReport;
+// Once set, later errors are neither shown nor recorded. Other threads read it.
+std::atomic<bool> g_fatalErrorShown{false};
+
+// Boxes and game ends that other threads handed to the main thread (their text is
+// already recorded and printed).
+struct PendingError {
+  std::string text;
+  bool fatal;
+};
+std::mutex g_pendingLock;
+std::vector<PendingError> g_pending;
 
 const char* AssetName(const char* (*lookup)(int32_t), int32_t index) {
   const char* name = lookup ? lookup(index) : nullptr;
@@ -102,25 +118,53 @@ std::vector<char*> TraceTexts() {
   return texts;
 }
 
-void ShowText(const char* text, const char* message, bool fatal) {
-  if (g_fatalErrorShown) return;
-  fatal = fatal || g_ErrorOptions.everyErrorFatal;
-  if (!g_ErrorOptions.headless && g_ErrorOptions.showErrorBoxes && g_boxHook) {
-    if (fatal)
-      g_boxHook(text, false);
-    else if (g_boxHook(text, true))
-      fatal = true;
-  }
+void Record(const char* text, const char* message) {
+  std::lock_guard<std::mutex> guard(g_stateLock);
   g_lastReport = text;
   g_lastMessage = message;
   g_errorOccurred = true;
+}
+
+bool BoxesShown() { return !g_ErrorOptions.headless && g_ErrorOptions.showErrorBoxes && g_boxHook; }
+
+// The main thread's half of showing. The box answers whether the error is fatal
+// ("Abort" makes it so); no box is shown headless, with boxes off or without a window.
+bool Box(const char* text, bool fatal) {
+  if (!BoxesShown()) return fatal;
+  if (fatal) {
+    g_boxHook(text, false);
+    return true;
+  }
+  return g_boxHook(text, true);
+}
+
+void EndAfterError() {
+  g_fatalErrorShown = true;
+  if (g_fatalHook) g_fatalHook();
+}
+
+void ShowText(const char* text, const char* message, bool fatal) {
+  if (g_fatalErrorShown) return;
+  fatal = fatal || g_ErrorOptions.everyErrorFatal;
+  if (!IsMainThread()) {
+    // Recorded and printed now, so nothing is lost when the main thread never gets
+    // to it; a fatal one holds back later errors at once.
+    Record(text, message);
+    OutputConsole->Output("ERROR!!! :: %s\n", text);
+    if (!fatal && !BoxesShown()) return;
+    std::lock_guard<std::mutex> guard(g_pendingLock);
+    g_pending.push_back(PendingError{text, fatal});
+    if (fatal) g_fatalErrorShown = true;
+    return;
+  }
+  Error_ShowPending(); // errors handed over earlier come first
+  if (g_fatalErrorShown) return;
+  fatal = Box(text, fatal);
+  Record(text, message);
   // A report made while errors are suppressed (a debugger watch, the game's
   // unhandled-exception handler) is recorded but not printed.
   if (!g_ErrorSuppress) OutputConsole->Output("ERROR!!! :: %s\n", text);
-  if (fatal) {
-    g_fatalErrorShown = true;
-    if (g_fatalHook) g_fatalHook();
-  }
+  if (fatal) EndAfterError();
 }
 
 } // namespace
@@ -204,10 +248,29 @@ void Error_Show(const char* text, bool fatal) {
   ShowText(text, text, fatal);
 }
 
+void Error_ShowPending() {
+  if (!IsMainThread()) return;
+  std::vector<PendingError> pending;
+  {
+    std::lock_guard<std::mutex> guard(g_pendingLock);
+    pending.swap(g_pending);
+  }
+  for (const PendingError& e : pending) {
+    if (!Box(e.text.c_str(), e.fatal)) continue;
+    EndAfterError(); // nothing after the error that ended the game is shown
+    break;
+  }
+}
+
 bool Error_Occurred() { return g_errorOccurred; }
 const char* Error_LastText() { return g_lastMessage.c_str(); }
 const char* Error_LastReport() { return g_lastReport.c_str(); }
 void Error_ClearState() {
+  {
+    std::lock_guard<std::mutex> guard(g_pendingLock);
+    g_pending.clear();
+  }
+  std::lock_guard<std::mutex> guard(g_stateLock);
   g_errorOccurred = false;
   g_fatalErrorShown = false;
   g_lastMessage.clear();

@@ -58,6 +58,10 @@ extern ErrorOptions g_ErrorOptions;
 
 // The modal error box: shows the text and answers true when the user chose "Abort".
 // None is installed while there is no window; errors then go to the console only.
+// The box and the fatal hook run on the main thread only: an error shown on another
+// thread is recorded and printed at once, and its box and the game's end are handed
+// to the main thread, which runs them at its next Error_ShowPending (or its own next
+// error).
 using ErrorBoxHook = bool (*)(const char* text, bool canIgnore);
 ErrorBoxHook Error_SetBoxHook(ErrorBoxHook hook);
 // Ends the game after a fatal error (the room change that ends it and the quit
@@ -70,6 +74,10 @@ ErrorFatalHook Error_SetFatalHook(ErrorFatalHook hook);
 void Error_Handle(const char* message, bool fatal, bool noThrow);
 // The showing half of Error_Handle for a finished text.
 void Error_Show(const char* text, bool fatal);
+// Main thread: shows the boxes of the errors other threads handed over, in order, and
+// ends the game for the first fatal one. Elsewhere it does nothing. The frame loop
+// calls it before each frame.
+void Error_ShowPending();
 
 // The action number a report names for code of this name: the trailing digits of an
 // object event's name ("ril_Object_..._Step_0" gives 0), else the fallback.
@@ -81,4 +89,5 @@ bool Error_Occurred();
 const char* Error_LastText();
 // The full text of the last shown error, as error_last holds it.
 const char* Error_LastReport();
+// Also drops errors handed over and not shown yet.
 void Error_ClearState();

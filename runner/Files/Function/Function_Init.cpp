@@ -12,6 +12,7 @@ struct FamilyStep {
 };
 
 const FamilyStep kFamilies[] = {
+    {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
     {nullptr, Function_Method_Init},
     {nullptr, InternalBuiltins_Register},

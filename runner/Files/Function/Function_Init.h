@@ -8,6 +8,7 @@
 void Function_Init();
 
 // The families, in registration order.
+void Function_Game_Init();        // "Game..": game control, instances, collisions
 void Function_Math_Init();        // "Math..": math, strings, arrays, methods
 void Function_Method_Init();      // the method-value built-ins, continuing "Math.."
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last

@@ -1,15 +1,14 @@
-// The runner executable: marks the main thread, turns the memory pools on and hands
-// the process to the runner's entry loop.
-#include "Debug/Console.h"
+// The runner executable: marks the main thread, turns the memory pools on, wires the
+// runner's loop stages to the start-up sequence and the frame driver, and hands the
+// process to the runner's entry loop.
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
+#include "Run/StartRunner.h"
 #include "Runner/RunnerEntry.h"
 
 int main(int argc, char** argv) {
   Thread_MarkMain();
   MemoryManager::EnablePools();
-  RunnerLoopHooks hooks;
-  hooks.startRunner = [] { OutputConsole->Output("No game data loader yet: nothing to run.\n"); };
-  Runner_SetLoopHooks(hooks);
+  StartRunner_InstallLoopHooks();
   return Runner_Main(argc, argv);
 }

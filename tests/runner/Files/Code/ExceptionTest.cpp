@@ -250,6 +250,7 @@ TEST_F(ErrorReports, ShownErrorsRecordTextAndEndTheGameWhenFatal) {
   fatalCalls = 0;
   Error_SetFatalHook([] { ++fatalCalls; });
   std::thread([] { Error_Report("from a worker"); }).join();
+  Error_ShowPending(); // the main thread ends the game for a worker's fatal error
   EXPECT_TRUE(Error_Occurred());
   EXPECT_STREQ(Error_LastText(), "from a worker");
   const std::string full =

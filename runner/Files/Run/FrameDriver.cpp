@@ -1,0 +1,242 @@
+// Run_MainLoopTick and Run_Frame. Subsystems that are not part of the frame loop
+// itself (audio, graphics, input, the debugger, jobs) come in through FrameHooks.
+#include "Run/FrameDriver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Code/Exception.h"
+#include "Code/RValue.h"
+#include "Code/Script.h"
+#include "Object/GC.h"
+#include "Run/GameClock.h"
+#include "Run/InstanceCreate.h"
+#include "Run/MessagePump.h"
+#include "Run/RoomSwitch.h"
+#include "Run/StepOrder.h"
+#include "Run/Timing.h"
+
+FrameTiming g_FrameTiming;
+
+namespace {
+
+constexpr int32_t kDefaultFps = 60;
+constexpr int32_t kTimingNoPacing = 2;
+// Refresh ratios from this on are paced by sleeping, not by the present.
+constexpr int32_t kMaxPresentRatio = 5;
+
+FrameHooks g_hooks;
+FrameOverride g_frameOverride = nullptr;
+void* g_frameContext = nullptr;
+int64_t g_rollbackCurrentFrame = 0;
+int64_t g_rollbackConfirmedFrame = 0;
+int32_t g_rollbackResimulating = 0;
+
+void Call(void (*hook)()) {
+  if (hook) hook();
+}
+
+bool UsableFps(double fps) { return fps > 0.0 && std::isfinite(fps); }
+
+// Waits out the budget, letting the job manager and the collector's free lists use
+// the time first.
+void Wait(FrameTiming& t, int64_t budget, double fps) {
+  if (!t.framePacing || t.timingMethod == kTimingNoPacing) return;
+  if ((t.timingMethod == 1 || t.timingMethod == 3) && g_hooks.refreshRate) {
+    bool vsync = g_hooks.vsyncEnabled && g_hooks.vsyncEnabled();
+    VSyncPlan plan = FramePacing_PlanVSync(vsync, t.fpsSet, fps, g_hooks.refreshRate());
+    t.swapInterval = plan.swapInterval;
+    if (plan.presentPaces) budget = 0;
+  }
+  t.sleepBudget = budget;
+  if (g_hooks.offerJobs) budget = g_hooks.offerJobs(budget);
+  if (budget > 0) budget = FreedObjects_DrainWithin(budget);
+  Call(g_hooks.spriteWait);
+  Timing_Sleep(budget, true);
+}
+
+int32_t Tick() {
+  FrameTiming& t = g_FrameTiming;
+  int64_t now = Timing_Time();
+  int64_t sinceLastTick = now - t.lastTickTime;
+  t.lastTickTime = now;
+  t.frameStart = std::min(t.frameStart, now);
+  if (g_hooks.advanceRealTimeSources) g_hooks.advanceRealTimeSources(sinceLastTick);
+  Call(g_hooks.tickGameClock);
+
+  double clockFps = g_GameClock.GetFPS();
+  t.fpsSet = UsableFps(clockFps);
+  t.fps = t.fpsSet ? clockFps : double(kDefaultFps);
+  int64_t elapsed = t.lastTickTime - t.frameStart;
+  Wait(t, FramePacing_SleepBudget(t.fpsSet, t.fps, elapsed), t.fps);
+  if (!g_Running) return kDefaultFps;
+
+  now = Timing_Time();
+  t.frameStart = now;
+  g_GameClock.BeginFrame(now);
+  if (now / 1000000 > t.secondStart / 1000000) {
+    t.fpsReal = t.framesThisSecond;
+    t.secondStart = now;
+    t.framesThisSecond = 0;
+  }
+  ++t.framesThisSecond;
+  ++t.totalTicks;
+  int32_t fps = int32_t(t.fps);
+
+  Call(g_hooks.audioUpdate);
+  if (t.debuggerPause) {
+    Call(g_hooks.debugService);
+    return fps;
+  }
+  if (t.displayResetCountdown > 1) {
+    --t.displayResetCountdown;
+    Call(g_hooks.applyWindowSize);
+  } else if (t.displayResetCountdown == 1) {
+    Call(g_hooks.resetDisplay);
+    t.displayResetCountdown = 0;
+  }
+
+  Call(g_hooks.beginGraphicsFrame);
+  Run_Frame();
+  Call(g_hooks.endInputFrame);
+  int64_t presentStart = Timing_Time();
+  // A frame that asks for another room is not shown: the new room's first frame is.
+  if (g_PendingRoomChange < 0 && t.drawEnabled)
+    Call(g_hooks.present);
+  else
+    Call(g_hooks.endFrameWithoutPresent);
+  t.frameTimeSpent = presentStart - t.frameStart;
+  g_GameClock.SetLastPresentTime(t.frameTimeSpent);
+
+  if (g_PendingRoomChange != kRoomChangeNone) {
+    HandleRoomChangeRequest();
+    return kDefaultFps;
+  }
+  Call(g_hooks.debugService);
+  t.deltaTime = FramePacing_DeltaTime(&t.frameEnd, Timing_Time(), t.fps);
+  ++t.frameCount;
+  return fps;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pacing arithmetic
+
+int64_t FramePacing_SleepBudget(bool fpsSet, double fps, int64_t elapsed) {
+  if (!fpsSet || !UsableFps(fps)) return 0;
+  float budget = 1000000.0f / float(fps) - float(elapsed);
+  if (!(budget > 0.0f)) return 0;
+  if (budget >= float(kMaxSleepBudget)) return kMaxSleepBudget;
+  return int64_t(budget);
+}
+
+int32_t FramePacing_RefreshRatio(double refreshRate, double fps) {
+  if (!UsableFps(fps) || !(refreshRate > 0.0) || !std::isfinite(refreshRate)) return 0;
+  double ratio = refreshRate / fps;
+  double whole = std::floor(ratio);
+  if (whole > double(INT32_MAX - 1)) return INT32_MAX;
+  return int32_t(whole) + (ratio - whole > 0.5 ? 1 : 0);
+}
+
+VSyncPlan FramePacing_PlanVSync(bool vsync, bool fpsSet, double fps, double refreshRate) {
+  VSyncPlan plan{vsync ? 1 : 0, false};
+  if (!fpsSet || !UsableFps(fps)) return plan;
+  int32_t ratio = FramePacing_RefreshRatio(refreshRate, fps);
+  if (ratio < kMaxPresentRatio) {
+    plan.swapInterval = std::max(plan.swapInterval, ratio);
+    // A present that waits for no vertical blank paces nothing: without this the
+    // frames would run unthrottled (an unknown refresh rate, or a display slower than
+    // half the game speed with vertical sync off).
+    plan.presentPaces = plan.swapInterval > 0;
+  }
+  return plan;
+}
+
+int64_t FramePacing_DeltaTime(int64_t* frameEnd, int64_t end, double fps) {
+  if (*frameEnd == -1) *frameEnd = end - int64_t(1000000.0 / (fps > 0.0 ? fps : double(kDefaultFps)));
+  int64_t delta = end - *frameEnd;
+  *frameEnd = end;
+  return delta;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks and rollback accessors
+
+void Frame_SetHooks(const FrameHooks& hooks) { g_hooks = hooks; }
+const FrameHooks& Frame_GetHooks() { return g_hooks; }
+
+void Rollback_SetFrameOverride(FrameOverride hook, void* context) {
+  g_frameOverride = hook;
+  g_frameContext = context;
+}
+void* Rollback_GetFrameContext() { return g_frameContext; }
+int64_t Rollback_GetCurrentFrame() { return g_rollbackCurrentFrame; }
+void Rollback_SetCurrentFrame(int64_t frame) { g_rollbackCurrentFrame = frame; }
+int64_t Rollback_GetConfirmedFrame() { return g_rollbackConfirmedFrame; }
+void Rollback_SetConfirmedFrame(int64_t frame) { g_rollbackConfirmedFrame = frame; }
+int32_t Rollback_GetResimulating() { return g_rollbackResimulating; }
+void Rollback_SetResimulating(int32_t resimulating) { g_rollbackResimulating = resimulating; }
+
+// ---------------------------------------------------------------------------
+// The tick and the frame
+
+int32_t Run_MainLoopTick() {
+  try {
+    return Tick();
+  } catch (const KXRILException& e) {
+    Exception_HandleUncaught(e);
+    return kDefaultFps;
+  }
+}
+
+void Run_MainLoopTickHook() { Run_MainLoopTick(); }
+
+void Run_Frame() {
+  Nursery_Reset();
+  if (g_frameOverride) {
+    g_frameOverride(g_frameContext);
+    return;
+  }
+  RunFrame_Begin();
+  Call(g_hooks.saveLoadQueue);
+  RunFrame_Input();
+  if (g_FrameTiming.pauseWhenInactive && g_hooks.gameWindowActive && !g_hooks.gameWindowActive()) return;
+  Run_Update();
+  if (g_PendingRoomChange != kRoomChangeNone) return;
+  RunFrame_Draw();
+  if (g_PendingRoomChange == kRoomChangeNone) RunFrame_Collect();
+}
+
+void RunFrame_Begin() { Call(g_hooks.resetRenderState); }
+
+void RunFrame_Input() {
+  Call(g_hooks.inputUpdate);
+  Call(g_hooks.platformUpdate);
+}
+
+void RunFrame_Draw() {
+  Call(g_hooks.textureLoads);
+  Instance_RemoveDestroyed();
+  if (g_FrameTiming.drawEnabled) {
+    Call(g_hooks.drawRoom);
+    ProcessDeferredChanges();
+  }
+  Call(g_hooks.videoUpdate);
+  ProcessDeferredChanges();
+  ++g_FrameTiming.framesDrawn;
+}
+
+void RunFrame_Collect() { GC_Step(-1); }
+
+int64_t FreedObjects_DrainWithin(int64_t budget) {
+  // The pooled objects' free lists offer no way yet to take objects off them a few at
+  // a time; they are kept for reuse until the game ends.
+  return budget;
+}
+
+void FrameDriver_Reset() {
+  g_FrameTiming = FrameTiming{};
+  int64_t now = Timing_Time();
+  g_FrameTiming.lastTickTime = g_FrameTiming.frameStart = g_FrameTiming.secondStart = now;
+}

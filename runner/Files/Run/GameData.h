@@ -1,0 +1,118 @@
+// The game data file: finding and reading it whole, the side files beside it
+// (options.ini, the .kxdebug symbols), the FORM container and its two chunk passes (a
+// header pass before the window exists, the main pass after the graphics device
+// exists) with the dispatch of every chunk to its loader. The image stays in memory
+// for the whole run and loaders keep pointers into it; every offset read from it is
+// checked against its size before use. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Run/DataReader.h"
+
+// The general-information chunk (GEN8) as the runner keeps it. Texts point into the
+// image. Version-dependent fields keep their defaults when the file's format lacks them.
+struct GameHeader {
+  bool read = false;      // the main pass took a GEN8 chunk
+  bool debugOff = false;  // silences the runner's debug output
+  int32_t version = 0;    // format version (byte 1 of the first word)
+  bool newFormat = false; // version >= 15: the newer VARI, FUNC and CODE layouts
+  const char* configName = "Default";
+  int32_t lastInstanceId = 0; // the last instance id the rooms use
+  int32_t secondIdCounter = 0;
+  uint32_t gameId[5] = {}; // game_id and the four words kept with it
+  const char* gameName = "";
+  int32_t windowWidth = 640; // version >= 8
+  int32_t windowHeight = 480;
+  uint32_t optionFlags = 0; // version >= 8; bit 0 (full screen) cleared by -inawindow
+  uint32_t word72 = 0;
+  uint8_t bytes76[16] = {};
+  uint64_t value92 = 0;
+  const char* displayName = "Made with Hearthmill"; // version >= 10
+  uint64_t value104 = 0;                            // version >= 11
+  uint64_t featureFlags = ~0ull;                    // version >= 12; all ones before
+  uint32_t word120 = 0;                             // version >= 13
+  uint32_t word124 = 0;                             // version >= 14
+  std::vector<int32_t> roomOrder;
+  float gameSpeed = 0.0f; // version >= 14; 0 while the file gives none
+};
+extern GameHeader g_GameHeader;
+
+// GEN8 option-flag bits the runner reads.
+enum GameHeaderFlag : uint32_t {
+  GEN8_FULLSCREEN = 1u << 0,
+  GEN8_KEEP_ASPECT = 1u << 4,
+  GEN8_SHOW_CURSOR = 1u << 5,
+  GEN8_SIZEABLE = 1u << 6,
+  GEN8_PLATFORM_INTEGRATION = 1u << 12,
+  GEN8_SAVE_IN_APPDATA = 1u << 13,
+  GEN8_BORDERLESS = 1u << 14,
+  GEN8_EXTENSION_FLAG = 1u << 16,
+  GEN8_KEPT_17 = 1u << 17,
+};
+// featureFlags bits.
+constexpr uint64_t kFeatureXInput = 1ull << 2;
+constexpr uint64_t kFeatureCollisionPairs = 1ull << 57;
+
+// The loaded image: null and 0 until a file (or a test's bytes) is taken.
+uint8_t* GameData_Image();
+uint32_t GameData_Size();
+// Whether a pointer lies inside the loaded image (such memory is never freed).
+bool IsInGameData(const void* p);
+
+// The string table of STRG: count and offsets into the image (each names a u32
+// length followed by the text and its NUL); 0 means no string.
+extern uint32_t g_StringCount;
+extern const uint32_t* g_StringTable;
+// HMEN: the code indices of the game-end scripts. FEAT: the feature names.
+extern std::vector<int32_t> g_GameEndScripts;
+extern std::vector<const char*> g_FeatureNames;
+// Whether the file carries a CODE chunk (the native code replaces its bytecode).
+extern bool g_GameHasCodeChunk;
+
+// The game file's folder with its final separator (empty when the path has none),
+// set once per run by WorkingDirectory_Init.
+extern std::string g_WorkingDirectory;
+void WorkingDirectory_Init(const char* gamePath);
+
+// The open-file dialog: a UTF-8 path, or "" when cancelled or when there is none.
+std::string GameFile_ChooseDialog();
+
+// Finds the game file (g_RunnerSettings.gamePath, else the dialog), takes the native
+// game's link record, applies options.ini beside it, reads the .kxdebug symbols and
+// reads the file whole. Without a game file or its data it ends the process with
+// code 1 through the exit path (Exception_SetExitHook); returns true once data is read.
+bool RunnerLoadGame();
+
+// The header pass over the loaded image: the size check, STRG, CODE, VARI and the
+// general information (registering the built-ins once per run). False, after a
+// report, when the container's length is not the file size minus 8 or a chunk does
+// not lie inside the file; the main pass then processes no chunks.
+bool LoadGameDataHeader(uint8_t* data, uint32_t size);
+// Prints "LoadGameData()\n" and runs the main pass over the image RunnerLoadGame read.
+bool LoadGameData();
+// The main pass: resets the modules the loaders fill, makes the global object, binds
+// the native game's variables, dispatches every chunk and binds the native game's
+// functions. False when the container is bad, an unknown chunk was met or a loader
+// reported bad data (each reported as it is met); loading goes on after an unknown
+// chunk so every problem is listed. May be called again for another image (the
+// previous state is reset first).
+bool ProcessGameDataChunks(uint8_t* data, uint32_t size);
+
+// Loaders of this module (each given its chunk inside the image).
+bool GEN8_Load(const GameDataChunk& chunk);
+bool VARI_Load(const GameDataChunk& chunk);
+bool FUNC_Load(const GameDataChunk& chunk);
+
+// The debug entry of a code entry from the .kxdebug file (its offset inside that
+// file's image), or null when there is none.
+const uint8_t* DebugInfo_Get(int32_t codeIndex);
+
+// Forgets the image (freeing one this module read), the string table, the header
+// and the kept chunk lists. Shutdown and tests.
+void GameData_Free();
+
+// Tests and the fuzz target: the most recent loader error text ("" when none).
+const char* GameData_LastError();

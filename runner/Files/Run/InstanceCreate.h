@@ -1,0 +1,44 @@
+// The runner side of creating, destroying and counting instances: creation in the
+// current room with its pre-create and create events in a fixed order, destruction
+// that runs the destroy and clean-up events once and leaves removal to the end of the
+// step, and the counting and distance queries the instance built-ins rest on.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Code/Targets.h"
+
+class KXObjectBase;
+class CInstance;
+
+// Destroyed instances the room has not removed yet; the end-of-step removal runs only
+// while it is above 0 and sets it back to 0.
+extern int32_t g_DestroyedInstanceCount;
+
+// A new instance of the object at (x, y) with that depth in the current room; its
+// pre-create event, then (when given) the variables of the struct copied onto it with
+// methods bound to the struct rebound to it, then its create event. owner, when set,
+// is the sequence instance it was made for. Null with no current room or when the
+// object does not exist (reported).
+CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KXObjectBase* owner,
+                                KXObjectBase* variables);
+
+// The destroy path with events: once per instance, the destroy and clean-up events
+// run, then it is marked destroyed for the end-of-step removal. Reports "not an
+// instance" for any other object.
+void Instance_DestroyWithEvents(KXObjectBase* object);
+
+// instance_number: -3 the live instances of the room; an instance id 1 or 0; an object
+// index the live instances of it and its descendants, counting those still waiting to
+// be relinked or activated; 0 with no room and for an unknown object.
+int32_t Instance_Count(int32_t target);
+// instance_nearest and instance_furthest: the first live instance of the target at the
+// smallest (largest) squared distance from (x, y); null when none, and for an
+// instance id.
+CInstance* Instance_Nearest(float x, float y, int32_t target);
+CInstance* Instance_Furthest(float x, float y, int32_t target);
+
+// The end-of-step removal of destroyed instances from the current room, when any are
+// waiting.
+void Instance_RemoveDestroyed();

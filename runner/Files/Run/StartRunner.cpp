@@ -1,0 +1,428 @@
+// The start-up sequence and the runner's stage wiring. The order of the steps and
+// their log lines are fixed; steps whose modules are not part of the runner yet run
+// through StartupHooks, so each keeps its place and its line until its module plugs
+// in. The error form and the load form have no visible effect on this platform.
+#include "Run/StartRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "Code/Exception.h"
+#include "Code/GameScript.h"
+#include "Code/MessageBox.h"
+#include "Code/Method.h"
+#include "Code/Script.h"
+#include "Debug/Console.h"
+#include "Debug/Error.h"
+#include "Graphics/GraphicsDevice.h"
+#include "Object/GC.h"
+#include "Object/Instance.h"
+#include "Object/ObjectLists.h"
+#include "Platform/Thread.h"
+#include "Room/DeferredChanges.h"
+#include "Room/Room.h"
+#include "Run/CRC32.h"
+#include "Run/FrameDriver.h"
+#include "Run/GameClock.h"
+#include "Run/GameData.h"
+#include "Run/MessagePump.h"
+#include "Run/Options.h"
+#include "Run/RoomSwitch.h"
+#include "Run/Timing.h"
+#include "Runner/CommandLine.h"
+#include "Runner/RunnerPaths.h"
+#include "Variable/VariableAccess.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageQueue.h"
+
+int64_t g_StartWallClock = 0;
+
+namespace {
+
+StartupHooks g_hooks;
+
+template <typename... A, typename... B> void Call(void (*hook)(A...), B... args) {
+  if (hook) hook(args...);
+}
+// A prepare step with nothing to prepare succeeds.
+bool Succeeds(bool (*step)()) { return !step || step(); }
+
+// The splash: the file's bytes, read once, and the texture made from them once.
+struct SplashState {
+  std::string bytes;
+  bool bytesRead = false;
+  GraphicsTexture* texture = nullptr;
+  bool decoded = false;
+} g_splash;
+
+std::string SplashPath() { return std::string(Game_GetDirectory()) + "splash.png"; }
+
+// Everything from the graphics device to the splash; false when there is no device
+// (the game then never runs).
+bool OpenDisplay() {
+  StartupLog->Output("Create Window\n");
+  Call(g_hooks.createWindow, g_GameHeader.windowWidth, g_GameHeader.windowHeight);
+  StartupLog->Output("Init Graphics\n");
+  if (!Graphics_Init()) return false;
+  StartupLog->Output("IO Init\n");
+  Call(g_hooks.ioInit);
+  StartupLog->Output("Process Messages\n");
+  ProcessMessages();
+
+  StartupLog->Output("Splash!\n");
+  if (!g_RunnerSettings.headless && Splash_Available()) {
+    CGraphicsDevice* device = Graphics_Device();
+    const FrameHooks& frame = Frame_GetHooks();
+    device->SetSwapInterval(frame.vsyncEnabled && frame.vsyncEnabled() ? 1 : 0);
+    bool interpolation = device->Interpolation();
+    device->SetInterpolation(true);
+    for (int32_t i = 0; i < kSplashFrames; ++i) {
+      device->BeginFrame();
+      device->Clear(0xFF000000u);
+      Splash_DrawFrame(i);
+      device->Present();
+      ProcessMessages();
+      device->FlushBatch();
+    }
+    device->SetInterpolation(interpolation);
+    Splash_DrawFrame(-1);
+  }
+  return true;
+}
+
+void StartRunnerSteps() {
+  Thread_MarkMain();
+  StartupLog->Output("Create Error Form\n");
+  // The job manager's workers and the texture load manager come with their modules;
+  // until then these steps make nothing. The memory manager's lock and its tag table
+  // exist from static initialisation.
+  Call(g_hooks.createJobManager);
+  Call(g_hooks.createTextureLoadManager);
+
+  // The native game's tables are registered first: RunnerLoadGame takes them into
+  // g_NativeGame and the main pass binds its functions once SCPT is loaded.
+  GameCode_Register();
+  if (!RunnerLoadGame()) {
+    // Only reached when the exit path returned (the process normally ends inside).
+    DebugConsole->Output("Failed to load the game\n");
+    return;
+  }
+  g_StartWallClock = int64_t(std::time(nullptr));
+
+  StartupLog->Output("Get Resolution\n");
+  LoadGameDataHeader(GameData_Image(), GameData_Size());
+  if (!OpenDisplay()) return;
+
+  StartupLog->Output("Start Frame\n");
+  Graphics_Device()->BeginFrame();
+  StartupLog->Output("Part Create Textures\n");
+  Call(g_hooks.particleTextures);
+  StartupLog->Output("Debug Init Remote Interface\n");
+  StartupLog->Output("VM Init\n");
+  Call(g_hooks.resetBreakpoints);
+  if (g_RunnerSettings.wallpaper) {
+    StartupLog->Output("Wallpaper Network\n");
+    Call(g_hooks.wallpaperLink);
+  }
+  StartupLog->Output("Create Load Form\n");
+  StartupLog->Output("Do The Work\n");
+  std::srand(unsigned(std::time(nullptr)));
+  CRC32_InitTable();
+
+  if (!LoadGameData()) {
+    DebugConsole->Output("Failed to load the game\n");
+    return;
+  }
+  OutputConsole->Output("Variable_Global_Init()\n");
+  Variable_Global_Init();
+  OutputConsole->Output("PrepareGame()\n");
+  if (PrepareGame()) {
+    OutputConsole->Output("Run_Start\n");
+    Run_Start();
+    Call(g_hooks.queueAudioStatus);
+  }
+
+  const char* lastError = nullptr;
+  int32_t errors = g_hooks.animationErrors ? g_hooks.animationErrors(&lastError) : 0;
+  if (errors > 0) {
+    char last[1024];
+    std::snprintf(last, sizeof last, "%s", lastError ? lastError : "");
+    Error_Report(
+        "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+        errors, last);
+  }
+}
+
+// The restart request of a running game (game_restart); as at the first start, a
+// game whose extensions fail has no room to run frames in.
+void RestartGame() {
+  if (!StartGame(true)) g_Running = false;
+}
+
+bool InitSystems() {
+  const RunnerSettings& s = g_RunnerSettings;
+  // Settings the switches chose for modules that read them from their own state.
+  g_ErrorOptions.headless = s.headless;
+  g_ErrorOptions.showErrorBoxes = !s.noErrors;
+  GC_SetHeadless(s.headless);
+  g_ActivationChangeSet.Clear();
+  g_RelinkList.Clear();
+  // Without a display the runner still runs: the queue carries posted messages.
+  if (!s.headless && !Events_Init())
+    DebugConsole->Output("No system event source: window and input events are not received\n");
+  return true;
+}
+
+// One pass of the main loop: errors other threads handed over are shown first.
+void RunOneFrame() {
+  Error_ShowPending();
+  Run_MainLoopTickHook();
+}
+
+} // namespace
+
+void Startup_SetHooks(const StartupHooks& hooks) { g_hooks = hooks; }
+const StartupHooks& Startup_GetHooks() { return g_hooks; }
+
+void StartRunner() {
+  try {
+    StartRunnerSteps();
+  } catch (const KXRILException& e) {
+    Exception_HandleUncaught(e);
+  }
+}
+
+bool Graphics_Init() {
+  StartupLog->Output("GR_D3D_Init()\n");
+  if (!Graphics_Device()->Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight,
+                                 g_GameHeader.optionFlags))
+    return false;
+  StartupLog->Output("Tileset_InitTextures()\n");
+  Call(g_hooks.initTilesetTextures);
+  StartupLog->Output("Sprite_InitTextures()\n");
+  Call(g_hooks.initSpriteTextures);
+  Call(g_hooks.finishTextures);
+  return true;
+}
+
+bool Splash_Available() {
+  std::string path = SplashPath();
+  return Files_Exists(path.c_str()) && !Files_IsFolder(path.c_str());
+}
+
+SplashRect Splash_Letterbox(float windowWidth, float windowHeight, float imageWidth, float imageHeight) {
+  SplashRect rect{0.0f, 0.0f, windowWidth, windowHeight};
+  if (windowHeight == 0.0f || imageHeight == 0.0f) return rect;
+  float r = windowWidth / windowHeight;
+  float t = imageWidth / imageHeight;
+  if (r > t) {
+    float b = (1.0f - t / r) / 2.0f;
+    rect.left = windowWidth * b;
+    rect.right = windowWidth * (1.0f - b);
+  } else if (r < t) {
+    float c = (1.0f - r / t) / 2.0f;
+    rect.top = windowHeight * c;
+    rect.bottom = windowHeight * (1.0f - c);
+  }
+  return rect;
+}
+
+void Splash_DrawFrame(int32_t frame) {
+  CGraphicsDevice* device = Graphics_Device();
+  if (frame == -1) {
+    g_splash.bytes.clear();
+    g_splash.bytes.shrink_to_fit();
+    g_splash.bytesRead = false;
+    if (g_splash.texture) device->FreeTexture(g_splash.texture);
+    g_splash.texture = nullptr;
+    g_splash.decoded = false;
+    return;
+  }
+  if (!Splash_Available()) return;
+  if (!g_splash.bytesRead) {
+    g_splash.bytesRead = true;
+    if (FILE* f = std::fopen(SplashPath().c_str(), "rb")) {
+      char buffer[65536];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        g_splash.bytes.append(buffer, n);
+      std::fclose(f);
+    }
+  }
+  if (!g_splash.decoded) {
+    g_splash.decoded = true;
+    g_splash.texture = device->CreateTextureFromFile(reinterpret_cast<const uint8_t*>(g_splash.bytes.data()),
+                                                     g_splash.bytes.size());
+  }
+  // A device that cannot decode the image (the null device) draws nothing and holds
+  // nothing: there is no splash to show.
+  if (!g_splash.texture) return;
+
+  float width = float(device->Width());
+  float height = float(device->Height());
+  int32_t w = 0, h = 0;
+  device->TextureSize(g_splash.texture, &w, &h);
+  SplashRect rect = Splash_Letterbox(width, height, float(w), float(h));
+  device->SetOrthoProjection(width, height, 1.0f, 32000.0f);
+  device->SetWorldIdentity();
+  const uint32_t white = 0xFFFFFFFFu;
+  const GraphicsVertex quad[4] = {
+      {rect.left, rect.top, 0.0f, white, 0.0f, 0.0f},
+      {rect.right, rect.top, 0.0f, white, 1.0f, 0.0f},
+      {rect.right, rect.bottom, 0.0f, white, 1.0f, 1.0f},
+      {rect.left, rect.bottom, 0.0f, white, 0.0f, 1.0f},
+  };
+  device->DrawVertices(kPrimitiveTriangleFan, g_splash.texture, quad, 4);
+  // Four holds after the first frame keep the splash up about two seconds in all.
+  if (frame > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kSplashHoldMs));
+}
+
+bool PrepareGame() {
+  OutputConsole->Output("Audio_Init()\n");
+  Call(g_hooks.audioInit);
+  OutputConsole->Output("Game_Prepare()\n");
+  Game_Prepare();
+
+  using PrepareFn = bool (*)();
+  struct PrepareStep {
+    const char* line; // null: the step prints nothing
+    PrepareFn StartupHooks::*step;
+    const char* failure;
+  };
+  static const PrepareStep kSteps[] = {
+      {"Script_Prepare() \n", &StartupHooks::scriptPrepare, "Failed to compile the scripts."},
+      {"TimeLine_Prepare() \n", &StartupHooks::timelinePrepare,
+       "Failed to compile the actions in the time lines."},
+      // Objects and rooms have nothing to prepare.
+      {"Object_Prepare() \n", nullptr, nullptr},
+      {"Room_Prepare() \n", nullptr, nullptr},
+      {nullptr, &StartupHooks::sequencesPrepare, "Failed to prepare Sequences"},
+  };
+  for (const PrepareStep& s : kSteps) {
+    if (s.line) OutputConsole->Output("%s", s.line);
+    if (s.step && !Succeeds(g_hooks.*s.step)) {
+      ShowMessageBox(s.failure);
+      return false;
+    }
+  }
+  Call(g_hooks.saveRenderStates);
+  OutputConsole->Output("Finished PrepareGame() \n");
+  return true;
+}
+
+void Game_Prepare() {
+  g_RunnerOptions.drawColour = g_RunnerOptions.defaultDrawColour;
+  // A game file that gives no speed leaves the clock as it is.
+  if (g_GameHeader.gameSpeed > 0.0f) g_GameClock.SetFixedSpeed(g_GameHeader.gameSpeed);
+  Call(g_hooks.resetGameGlobals);
+  Call(g_hooks.setWindowCursor, g_RunnerOptions.showCursor);
+  Call(g_hooks.applyInterpolation);
+}
+
+void Run_Start() {
+  if (!g_Running) {
+    g_Running = true;
+    // A game whose extensions failed has no room to run frames in.
+    if (!StartGame(false)) g_Running = false;
+  }
+  FrameTiming& t = g_FrameTiming;
+  int64_t now = Timing_Time();
+  t.debuggerPause = false;
+  t.frameStart = now;
+  t.secondStart = now;
+  t.framesThisSecond = 0;
+  t.fpsReal = 0;
+  ProcessMessages();
+  OutputConsole->Output("**********************************.\n");
+  OutputConsole->Output("Entering main loop.\n");
+  OutputConsole->Output("**********************************.\n");
+  t.frameEnd = Timing_Time();
+  if (!g_GameHeader.debugOff)
+    Call(g_hooks.startProfiler, g_RunnerSettings.profileDumpFile.c_str(),
+         g_RunnerSettings.profileDumpSeconds);
+}
+
+bool StartGame(bool restarting) {
+  Call(g_hooks.effectsInit);
+  OutputConsole->Output("Done g_EffectsManager.Init()\n");
+  Call(g_hooks.restoreRenderStates);
+  OutputConsole->Output("Done RenderStateManager\n");
+  ObjectLists_Init((g_GameHeader.featureFlags & kFeatureCollisionPairs) != 0);
+  OutputConsole->Output("Done ObjectLists\n");
+  if (!Succeeds(g_hooks.extensionsInit)) return false;
+  OutputConsole->Output("Done Extension_Initialize\n");
+  if (restarting) Call(g_hooks.resetUILayers);
+  Call(g_hooks.sizeRunRooms);
+
+  if (g_hooks.carriedInstanceCount && g_hooks.carriedInstanceCount() > 0) {
+    OutputConsole->Output("Doing Persistent Instances\n");
+    Call(g_hooks.releaseCarriedInstances, restarting);
+    OutputConsole->Output("Done Persistent Instances\n");
+  }
+  if (!restarting) Call(g_hooks.clearCarriedInstances);
+
+  int32_t room = g_PendingRoomChange;
+  if (room == kRoomChangeEndGame || room == kRoomChangeEndAfterError) {
+    DebugConsole->Output("Game ended before loading first room\n");
+    g_Running = false;
+    return true;
+  }
+  if (room == kRoomChangeRestart || room == kRoomChangeNone) room = Room_First();
+  g_PendingRoomChange = kRoomChangeNone; // taken: a request from here on is the new room's
+  OutputConsole->Output("About to startroom\n");
+  StartRoom(room, true);
+  if (g_PendingRoomChange >= 0) SwitchRoom(g_PendingRoomChange);
+
+  Call(g_hooks.reportMemory);
+  return true;
+}
+
+RunnerLoopHooks StartRunner_LoopHooks() {
+  RunnerLoopHooks hooks;
+  hooks.initSystems = InitSystems;
+  hooks.startRunner = StartRunner;
+  hooks.mainLoopTick = RunOneFrame;
+  hooks.endGame = EndGame;
+  hooks.shutdown = StartRunner_Shutdown;
+  hooks.resetRunGlobals = StartRunner_ResetRunGlobals;
+  return hooks;
+}
+
+void StartRunner_InstallLoopHooks() {
+  Runner_SetLoopHooks(StartRunner_LoopHooks());
+  Game_SetRestartHook(RestartGame);
+}
+
+void StartRunner_Shutdown() {
+  // What other threads reported during the run is recorded before the modules go.
+  Error_ShowPending();
+  Splash_DrawFrame(-1);
+  ObjectLists_Free();
+  // A headless run (or one that never ended its game) still has its room: it goes
+  // without events, its instances to the collector.
+  delete Run_Room;
+  Run_Room = nullptr;
+  g_CurrentRoomIndex = -1;
+  RoomRecords_Clear();
+  // The collector lets go of the global object and its container; the caches that
+  // those kept alive go with them before the final collection.
+  GC_ReleaseGlobals();
+  Method_ResetCaches();
+  Instance_ForgetPrototype();
+  GC_CollectAll();
+  GC_Reset();
+  GameData_Free();
+  Events_Shutdown();
+}
+
+void StartRunner_ResetRunGlobals() {
+  Method_ResetCaches();
+  Instance_ForgetPrototype();
+  Error_ClearState();
+  g_PendingRoomChange = kRoomChangeNone;
+  FrameDriver_Reset();
+}

@@ -1,0 +1,275 @@
+// Run_Update and its event groups. The groups run from one table, so the order lives
+// in one place; after each the deferred changes are applied and a room change ends
+// the step.
+#include "Run/StepOrder.h"
+
+#include <cmath>
+#include <deque>
+#include <utility>
+
+#include "Code/Method.h"
+#include "Code/Script.h"
+#include "Object/GC.h"
+#include "Object/Instance.h"
+#include "Object/ObjectLists.h"
+#include "Object/ObjectResource.h"
+#include "Room/DeferredChanges.h"
+#include "Room/Room.h"
+#include "Run/EventDispatch.h"
+#include "Run/GameClock.h"
+#include "Run/RoomSwitch.h"
+#include "Sprite/Sprite.h"
+
+namespace {
+
+// Set while the instance is outside the room, so the outside event fires once per exit.
+constexpr uint32_t kInstanceOutsideRoom = 0x2000;
+
+constexpr int32_t kOtherOutsideRoom = 0;
+constexpr int32_t kOtherIntersectBoundary = 1;
+constexpr int32_t kOtherAnimationEnd = 7;
+constexpr int32_t kOtherPathEnd = 8;
+
+StepHooks g_hooks;
+std::deque<std::pair<RValue, RValue>> g_deferredCalls;
+
+// What the pre-step pass saw.
+bool g_anyTimeline = false;
+bool g_anyPath = false;
+
+void Call(void (*hook)()) {
+  if (hook) hook();
+}
+
+bool IsLive(const CInstance* instance) { return !(instance->m_instanceFlags & INSTANCE_NOT_ACTIVE); }
+
+// Every live instance, made before the stamp, of the objects that have (type, subtype),
+// object by object in list order.
+template <typename F> void ForEachListed(int32_t type, int32_t subtype, int64_t stamp, F&& visit) {
+  const int32_t* objects = ObjectLists_Get(type, subtype);
+  int32_t count = ObjectLists_Count(type, subtype);
+  for (int32_t i = 0; i < count; ++i) {
+    CObject* object = Object_Find(objects[i]);
+    if (!object) continue;
+    for (CInstance* instance : object->m_instances)
+      if (IsLive(instance) && instance->m_creationSerial <= stamp) visit(instance);
+  }
+}
+
+bool HasShape(const CInstance* instance) {
+  return Sprite_Exists(instance->m_spriteIndex) || Sprite_Exists(instance->m_maskIndex);
+}
+
+// Previous positions, image animation, and what later groups need to know.
+void PrepareInstances() {
+  g_anyTimeline = g_anyPath = false;
+  for (CInstance* instance = Run_Room->m_active.head; instance; instance = instance->m_roomNext) {
+    instance->m_xprevious = instance->m_x;
+    instance->m_yprevious = instance->m_y;
+    if (instance->HasPathState()) instance->SetPathPositionPrevious(instance->PathState().pathPosition);
+    Instance_AdvanceImage(instance);
+    if (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) g_anyTimeline = true;
+    if (instance->PathState().pathIndex >= 0) g_anyPath = true;
+  }
+}
+
+void BeginStepGroup() {
+  Call(g_hooks.layersUpdate);
+  Call(g_hooks.sequencesBeginStep);
+  StepEvents_Perform(1);
+}
+
+void NetworkingGroup() { Call(g_hooks.networkingAsync); }
+
+void TimelinesGroup() {
+  if (g_anyTimeline) Call(g_hooks.timelines);
+}
+
+void TimeSourcesGroup() { Call(g_hooks.timeSources); }
+void KeyboardGroup() { Call(g_hooks.keyboardEvents); }
+void JoystickGroup() { Call(g_hooks.joystickEvents); }
+void MouseGroup() { Call(g_hooks.mouseEvents); }
+
+void StepGroup() {
+  Call(g_hooks.effectsStep);
+  Call(g_hooks.sequencesStep);
+  StepEvents_Perform(0);
+}
+
+void MotionGroup() {
+  Call(g_hooks.sequencesUpkeep);
+  if (Run_Room->m_physicsWorld) {
+    if (g_hooks.physicsStep) g_hooks.physicsStep(g_GameClock.GetFPS(), g_anyPath);
+    return;
+  }
+  int64_t stamp = EventStamp_Next();
+  for (CInstance* instance = Run_Room->m_active.head; instance; instance = instance->m_roomNext) {
+    if (g_hooks.frictionGravity) g_hooks.frictionGravity(instance);
+    if (g_hooks.pathAdvance && g_hooks.pathAdvance(instance) && instance->m_creationSerial <= stamp)
+      Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherPathEnd);
+    instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+  }
+}
+
+void CollisionGroup() {
+  if (!Run_Room->m_physicsWorld) Call(g_hooks.collisionEvents);
+}
+
+void EndStepGroup() {
+  Call(g_hooks.sequencesEndStep);
+  StepEvents_Perform(2);
+}
+
+using Group = void (*)();
+const Group kGroups[] = {
+    BeginStepGroup,        NetworkingGroup,     TimelinesGroup, TimeSourcesGroup, AlarmEvents_Perform,
+    KeyboardGroup,         JoystickGroup,       MouseGroup,     StepGroup,        MotionGroup,
+    OutsideEvents_Perform, AsyncEvents_Perform, CollisionGroup, EndStepGroup,
+};
+
+} // namespace
+
+void Step_SetHooks(const StepHooks& hooks) { g_hooks = hooks; }
+const StepHooks& Step_GetHooks() { return g_hooks; }
+
+int64_t EventStamp_Next() { return g_EventStamp++; }
+
+void Run_Update() {
+  if (!Run_Room) return;
+  PrepareInstances();
+  for (Group group : kGroups) {
+    // An event may have ended the room (a fatal error, say); nothing is left to step.
+    if (!Run_Room) return;
+    group();
+    ProcessDeferredChanges();
+    if (g_PendingRoomChange != kRoomChangeNone) return;
+  }
+  Call(g_hooks.particles);
+  ProcessDeferredChanges();
+}
+
+void ProcessDeferredChanges() {
+  if (g_ActivationChangeSet.Count() > 0) {
+    if (Run_Room) Run_Room->ApplyActivationChanges();
+    g_ActivationChangeSet.Clear();
+  }
+  for (int32_t i = 0; i < g_RelinkList.Count(); ++i) {
+    CInstance* instance = g_RelinkList.At(i);
+    instance->RelinkObjectLists();
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_OBJECT_CHANGED);
+  }
+  g_RelinkList.Clear();
+  Call(g_hooks.layerMoves);
+  Call(g_hooks.particleSystemsDestroy);
+  Call(g_hooks.layerElementsRemove);
+  Call(g_hooks.audioUpkeep);
+}
+
+void StepEvents_Perform(int32_t subtype) {
+  int64_t stamp = EventStamp_Next();
+  ForEachListed(EVENT_STEP, subtype, stamp,
+                [&](CInstance* instance) { Instance_PerformEvent(instance, instance, EVENT_STEP, subtype); });
+}
+
+void AlarmEvents_Perform() {
+  int64_t stamp = EventStamp_Next();
+  for (int32_t alarm = 0; alarm < kAlarmCount; ++alarm) {
+    ForEachListed(EVENT_ALARM, alarm, stamp, [&](CInstance* instance) {
+      int32_t value = instance->GetAlarm(alarm);
+      if (value < 0) return;
+      instance->SetAlarm(alarm, --value);
+      if (value == 0) Instance_PerformEvent(instance, instance, EVENT_ALARM, alarm);
+    });
+  }
+}
+
+void OutsideEvents_Perform() {
+  const float width = float(Run_Room->m_width);
+  const float height = float(Run_Room->m_height);
+  ForEachListed(EVENT_OTHER, kOtherOutsideRoom, EventStamp_Next(), [&](CInstance* instance) {
+    bool inside;
+    if (HasShape(instance)) {
+      const BBox& box = instance->GetBoundingBox();
+      inside = box.right >= 0.0f && box.left <= width && box.bottom >= 0.0f && box.top <= height;
+    } else {
+      inside =
+          instance->m_x >= 0.0f && instance->m_x <= width && instance->m_y >= 0.0f && instance->m_y <= height;
+    }
+    if (inside) {
+      instance->m_instanceFlags &= ~kInstanceOutsideRoom;
+    } else if (!(instance->m_instanceFlags & kInstanceOutsideRoom)) {
+      Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherOutsideRoom);
+      instance->m_instanceFlags |= kInstanceOutsideRoom;
+    }
+  });
+  ForEachListed(EVENT_OTHER, kOtherIntersectBoundary, EventStamp_Next(), [&](CInstance* instance) {
+    bool crosses;
+    if (HasShape(instance)) {
+      const BBox& box = instance->GetBoundingBox();
+      crosses = box.left < 0.0f || box.right > width || box.top < 0.0f || box.bottom > height;
+    } else {
+      crosses =
+          instance->m_x < 0.0f || instance->m_x > width || instance->m_y < 0.0f || instance->m_y > height;
+    }
+    if (crosses) Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherIntersectBoundary);
+  });
+  // Outside-view and boundary-view events need the room's views and cameras, which
+  // come with the render pipeline.
+}
+
+void AsyncEvents_Perform() {
+  // Calls queued by a deferred call run in the next asynchronous group, not this one.
+  std::deque<std::pair<RValue, RValue>> calls;
+  calls.swap(g_deferredCalls);
+  for (auto& [callable, argument] : calls) {
+    RValue result;
+    RValue* args[] = {&argument};
+    Method_Call(g_GlobalObject, g_GlobalObject, &result, 1, &callable, args);
+  }
+  Call(g_hooks.asyncRequests);
+}
+
+void OtherEvent_PerformAll(int32_t subtype) {
+  if (subtype < 60 || subtype > 80 || subtype == 65 || (subtype >= 76 && subtype <= 79)) return;
+  ForEachListed(EVENT_OTHER, subtype, EventStamp_Next(), [&](CInstance* instance) {
+    PerformEventForObject(instance, instance, instance->m_objectIndex, EVENT_OTHER, subtype);
+  });
+}
+
+void DeferredCall_Queue(const RValue& callable, const RValue& argument) {
+  g_deferredCalls.emplace_back(callable, argument);
+}
+
+void Instance_AdvanceImage(CInstance* instance) {
+  CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
+  if (sprite && sprite->m_sequence) {
+    if (g_hooks.advanceSequenceSprite) g_hooks.advanceSequenceSprite(instance);
+    return;
+  }
+  float index = instance->m_imageIndex;
+  if (!sprite) {
+    index += instance->m_imageSpeed;
+  } else if (sprite->m_playbackSpeedType == 1) {
+    index += instance->m_imageSpeed * sprite->m_playbackSpeed;
+  } else {
+    double fps = g_GameClock.GetFPS();
+    if (fps != 0.0) index += float(instance->m_imageSpeed * sprite->m_playbackSpeed / fps);
+  }
+  int32_t frames = instance->GetImageNumber();
+  if (frames == 0) {
+    // Nothing to wrap round: the animation counts as ended every step.
+    instance->m_imageIndex = index;
+    Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
+    return;
+  }
+  float n = float(frames);
+  if (index < n && index >= 0.0f) {
+    instance->m_imageIndex = index;
+    return;
+  }
+  float wrapped = std::fmod(index, n);
+  if (wrapped < 0.0f) wrapped += n;
+  instance->m_imageIndex = wrapped;
+  instance->m_pendingFrameWrap += index - wrapped;
+  Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
+}

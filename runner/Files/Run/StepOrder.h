@@ -1,0 +1,78 @@
+// The step of one frame: every instance of the current room goes through the event
+// groups in a fixed order (begin step, networking, timelines, time sources, alarms,
+// keyboard, joystick, mouse, step, motion, outside and boundary, asynchronous events,
+// collisions, end step, particles). After each group the deferred changes are applied
+// and a pending room change ends the step. A group skips instances made by its own
+// events (creation stamp above the group's stamp). Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Code/RValue.h"
+
+class CInstance;
+
+// The groups and upkeep of subsystems that plug into the step. A null hook is a
+// group that has nothing to do yet; each keeps its place in the order.
+struct StepHooks {
+  void (*layersUpdate)() = nullptr;       // layer scrolling and frames, before begin step
+  void (*sequencesBeginStep)() = nullptr; // sequences' begin-step event
+  void (*networkingAsync)() = nullptr;    // asynchronous networking events
+  void (*timelines)() = nullptr;          // timeline moments, when some instance runs one
+  void (*timeSources)() = nullptr;        // time sources: tick and fire due callbacks
+  void (*keyboardEvents)() = nullptr;     // keyboard, key-press and key-release events
+  void (*joystickEvents)() = nullptr;     // legacy joystick events
+  void (*mouseEvents)() = nullptr;        // mouse events
+  void (*effectsStep)() = nullptr;        // layer effects' step
+  void (*sequencesStep)() = nullptr;      // sequences advance and get the step event
+  void (*sequencesUpkeep)() = nullptr;    // sequence instances' upkeep, before motion
+  // Image animation of an instance whose sprite a sequence times.
+  void (*advanceSequenceSprite)(CInstance* instance) = nullptr;
+  // Friction and gravity of an instance, before its path and speed move it.
+  void (*frictionGravity)(CInstance* instance) = nullptr;
+  // The physics world's step in place of path and speed motion (rooms with a world).
+  void (*physicsStep)(double fps, bool anyPath) = nullptr;
+  // Advances the instance along its path; true when it reached the path's end.
+  bool (*pathAdvance)(CInstance* instance) = nullptr;
+  void (*asyncRequests)() = nullptr;          // HTTP and other asynchronous requests
+  void (*collisionEvents)() = nullptr;        // the collision event pass (rooms without physics)
+  void (*sequencesEndStep)() = nullptr;       // sequences' end-step event
+  void (*particles)() = nullptr;              // particle systems' step
+  void (*layerMoves)() = nullptr;             // deferred: instances moved between layers
+  void (*particleSystemsDestroy)() = nullptr; // deferred: particle systems destroyed
+  void (*layerElementsRemove)() = nullptr;    // deferred: layer elements removed
+  void (*audioUpkeep)() = nullptr;            // the audio module's per-step upkeep
+};
+void Step_SetHooks(const StepHooks& hooks);
+const StepHooks& Step_GetHooks();
+
+// The whole step.
+void Run_Update();
+// Applies what events asked for during a group: activation changes, relinks, the
+// hooks' deferred work, then the audio upkeep.
+void ProcessDeferredChanges();
+
+// A new event-iteration stamp for a group: instances whose creation stamp is above it
+// were made by the group's own events and are skipped.
+int64_t EventStamp_Next();
+
+// subtype: 0 step, 1 begin step, 2 end step.
+void StepEvents_Perform(int32_t subtype);
+// Alarms 0 to 11: each alarm at 0 or above counts down; one that reaches 0 fires.
+void AlarmEvents_Perform();
+// Outside room (latched), intersect boundary (every step); views come with cameras.
+void OutsideEvents_Perform();
+// Deferred calls, then the asynchronous requests hook.
+void AsyncEvents_Perform();
+// The asynchronous "other" event (subtypes 60 to 80 but 65 and 76 to 79) for every
+// live instance of the objects that have it.
+void OtherEvent_PerformAll(int32_t subtype);
+
+// Queues a call of callable with one argument for the next asynchronous group (the
+// debug views' controls); the call gets the global object as self and other.
+void DeferredCall_Queue(const RValue& callable, const RValue& argument);
+
+// The per-step image animation: image_index advances by image_speed (times the
+// sprite's playback speed, per step or per second) and wraps with the animation-end
+// event. Sprites played by sequences are advanced by the sequence module.
+void Instance_AdvanceImage(CInstance* instance);

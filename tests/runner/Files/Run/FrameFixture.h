@@ -1,0 +1,159 @@
+// Shared set-up of the frame-loop tests: the native game table of every event the
+// test binary defines (events are found by name), objects loaded from an OBJT chunk
+// built with the data writer, the per-event object lists, room records entered with
+// StartRoom, and a log that event functions and step hooks append to. Between tests
+// rooms, hooks and tables go back to their empty state.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Code/CodeRecord.h"
+#include "Code/GameScript.h"
+#include "Code/Script.h"
+#include "Debug/Error.h"
+#include "Object/GC.h"
+#include "Object/Instance.h"
+#include "Object/ObjectLists.h"
+#include "Object/ObjectResource.h"
+#include "Room/DeferredChanges.h"
+#include "Room/Room.h"
+#include "Run/DataReader.h"
+#include "Run/EventDispatch.h"
+#include "Run/FrameDriver.h"
+#include "Run/GameClock.h"
+#include "Run/InstanceCreate.h"
+#include "Run/RoomSwitch.h"
+#include "Run/StepOrder.h"
+#include "Sprite/Sprite.h"
+#include "datawriter/DataWriter.h"
+
+namespace frametest {
+
+using DataWriter::EventDef;
+using DataWriter::ObjectDef;
+
+// What events and hooks did, in order.
+inline std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+inline void Note(const std::string& line) { Log().push_back(line); }
+// "<instance id>:<what>" for an event body's self.
+inline void NoteSelf(KXObjectBase* self, const char* what) {
+  CInstance* instance = Object_AsInstance(self);
+  Note(std::to_string(instance ? instance->m_id : -1) + ":" + what);
+}
+
+// The native table index of a function the binary defines.
+inline int32_t Code(const char* name) {
+  for (uint32_t i = 0; i < g_NativeGame.scriptCount; ++i)
+    if (std::strcmp(g_NativeGame.scripts[i].name, name) == 0) return int32_t(i);
+  ADD_FAILURE() << "no native function " << name;
+  return -1;
+}
+
+inline EventDef Ev(int32_t type, int32_t subtype, const char* function) {
+  EventDef def;
+  def.type = type;
+  def.subtype = subtype;
+  def.codeIndex = Code(function);
+  return def;
+}
+
+inline ObjectDef Obj(const char* name, std::vector<EventDef> events, int32_t parent = -1) {
+  ObjectDef def;
+  def.name = name;
+  def.parentIndex = parent;
+  def.events = std::move(events);
+  return def;
+}
+
+class FrameFixture : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!g_GlobalObject) GC_InitGlobalObject();
+  }
+  void SetUp() override {
+    Object_Init();
+    Sprite_Init();
+    GameCode_Register();
+    NativeGame_Init(&g_NativeGame);
+    EventDispatch_InstallNameLookups();
+    Error_ClearState();
+    Reset();
+  }
+  void TearDown() override {
+    RoomRecords_Clear();
+    delete Run_Room;
+    Run_Room = nullptr;
+    g_CurrentRoomIndex = -1;
+    Reset();
+    ObjectLists_Free();
+    GC_CollectAll();
+    Object_Free();
+    Sprite_Free();
+    Error_SetNameLookups(ErrorNameLookups());
+    Error_ClearState();
+    NativeGame_Register(NativeGameLink{});
+    NativeGame_Init(&g_NativeGame);
+  }
+
+  static void Reset() {
+    g_PendingRoomChange = kRoomChangeNone;
+    g_ActivationChangeSet.Clear();
+    g_RelinkList.Clear();
+    g_DestroyedInstanceCount = 0;
+    g_InstanceCounter = kInstanceIdBase - 1;
+    g_FrameTiming = FrameTiming{};
+    g_GameClock.SetFixedSpeed(0.0);
+    Step_SetHooks(StepHooks{});
+    Frame_SetHooks(FrameHooks{});
+    Log().clear();
+  }
+
+  // Loads the objects (index = position) and builds the event lists.
+  void Load(const std::vector<ObjectDef>& defs) {
+    DataWriter::FormWriter file;
+    DataWriter::BuildOBJT(file, defs, 17);
+    m_image = file.Build();
+    auto placed = file.Find("OBJT");
+    ASSERT_TRUE(placed.has_value());
+    Object_SetFormatVersion(17);
+    ASSERT_TRUE(Object_Load(
+        GameDataChunk{m_image.data(), uint32_t(m_image.size()), placed->offset, placed->length, "OBJT"}));
+    ObjectLists_Init();
+  }
+
+  // Sets the rooms and enters the first one.
+  static void Enter(std::vector<RoomRecord> rooms) {
+    RoomRecords_Set(std::move(rooms), {});
+    StartRoom(Room_First(), true);
+  }
+  // A room with an instance of each object at (0, 0), in order.
+  static RoomRecord RoomOf(std::vector<int32_t> objects, const char* name = "rm_test") {
+    RoomRecord room;
+    room.name = name;
+    for (int32_t object : objects) {
+      RoomInstanceRecord r;
+      r.objectIndex = object;
+      room.instances.push_back(r);
+    }
+    return room;
+  }
+  // The first instance of the object in the current room.
+  static CInstance* First(int32_t objectIndex) {
+    for (CInstance* i = Run_Room ? Run_Room->m_active.head : nullptr; i; i = i->m_roomNext)
+      if (i->m_objectIndex == objectIndex) return i;
+    return nullptr;
+  }
+
+  std::vector<uint8_t> m_image;
+};
+
+} // namespace frametest

@@ -1,0 +1,478 @@
+// The start-up sequence: its step lines in order and on their consoles, the failure
+// paths (no game file, data that does not load, a failed preparation, an end asked
+// for before the first room), the splash on a device that draws, and the runner
+// executable started with no game file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "Code/Exception.h"
+#include "Code/MessageBox.h"
+#include "Code/Script.h"
+#include "Debug/Console.h"
+#include "Debug/Error.h"
+#include "Graphics/GraphicsDevice.h"
+#include "Object/GC.h"
+#include "Room/Room.h"
+#include "Run/GameData.h"
+#include "Run/MessagePump.h"
+#include "Run/RoomSwitch.h"
+#include "Run/StartRunner.h"
+#include "Runner/CommandLine.h"
+#include "Runner/RunnerEntry.h"
+#include "Runner/RunnerPaths.h"
+#include "datawriter/DataWriter.h"
+#include "platform/TempFolder.h"
+#include "platform/process/CrashHandler.h"
+#include "platform/process/Process.h"
+
+namespace {
+
+// Every console line, tagged with its console: StartupLog and DebugConsole both
+// write as debug consoles, so the tag tells debug from output.
+std::string g_all;
+std::vector<std::string> g_exits;
+std::vector<std::string> g_boxes;
+
+std::vector<uint8_t> GameFile(bool withUnknownChunk = false) {
+  DataWriter::FormWriter file;
+  DataWriter::Gen8Def gen8;
+  gen8.windowWidth = 800;
+  gen8.windowHeight = 600;
+  DataWriter::BuildGEN8(file, gen8);
+  DataWriter::FormWriter::Faults faults;
+  if (withUnknownChunk) faults.unknownChunk = "ZZZZ";
+  return file.Build(faults);
+}
+
+// Positions of the lines in the log, in order; fails at the first one missing or out
+// of order.
+void ExpectInOrder(const std::string& log, const std::vector<const char*>& lines) {
+  size_t at = 0;
+  for (const char* line : lines) {
+    size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: \"" << line << "\"\nlog:\n" << log;
+    at = found + std::string(line).size();
+  }
+}
+
+class StartRunnerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_all.clear();
+    g_exits.clear();
+    g_boxes.clear();
+    g_RunnerSettings = RunnerSettings{};
+    g_RunnerSettings.headless = true; // no dialog, no splash
+    g_Running = false;
+    g_PendingRoomChange = kRoomChangeNone;
+    Error_ClearState();
+    Startup_SetHooks(StartupHooks{});
+    Console_SetHook([](const char* text) { g_all += text; });
+    // The step log prints only with a debug log file.
+    Console_SetDebugOutputFile((m_folder / "debug.log").c_str());
+    Exception_SetExitHook([](int32_t code) { g_exits.push_back(std::to_string(code)); });
+    MessageBox_SetHook([](const char* text) { g_boxes.push_back(text); });
+  }
+  void TearDown() override {
+    StartRunner_Shutdown();
+    StartRunner_ResetRunGlobals();
+    g_Running = false;
+    Graphics_SetDevice(nullptr);
+    Startup_SetHooks(StartupHooks{});
+    MessageBox_SetHook(nullptr);
+    Exception_SetExitHook(nullptr);
+    Console_SetDebugOutputFile(nullptr);
+    Console_SetHook(nullptr);
+    g_RunnerSettings = RunnerSettings{};
+    RunnerPaths_ResetRun();
+  }
+  // Writes the game file into the test's folder and makes it the one to run.
+  void UseGame(const std::vector<uint8_t>& bytes) {
+    std::string path = m_folder / "data.win";
+    ASSERT_TRUE(testfiles::WriteFile(path, std::string(bytes.begin(), bytes.end())));
+    g_RunnerSettings.gamePath = path;
+    RunnerPaths_ResetRun();
+  }
+  testfiles::TempFolder m_folder;
+};
+
+TEST_F(StartRunnerTest, StepLinesComeInOrderAndTheGameRuns) {
+  UseGame(GameFile());
+  StartupHooks hooks;
+  hooks.sizeRunRooms = [] {
+    RoomRecord room;
+    room.name = "rm_first";
+    RoomRecords_Set({room}, {});
+  };
+  Startup_SetHooks(hooks);
+  StartRunner();
+
+  ExpectInOrder(g_all, {"Create Error Form\n",
+                        "RunnerLoadGame: ",
+                        "Get Resolution\n",
+                        "Create Window\n",
+                        "Init Graphics\n",
+                        "GR_D3D_Init()\n",
+                        "Tileset_InitTextures()\n",
+                        "Sprite_InitTextures()\n",
+                        "IO Init\n",
+                        "Process Messages\n",
+                        "Splash!\n",
+                        "Start Frame\n",
+                        "Part Create Textures\n",
+                        "Debug Init Remote Interface\n",
+                        "VM Init\n",
+                        "Create Load Form\n",
+                        "Do The Work\n",
+                        "LoadGameData()\n",
+                        "Variable_Global_Init()\n",
+                        "PrepareGame()\n",
+                        "Audio_Init()\n",
+                        "Game_Prepare()\n",
+                        "Script_Prepare() \n",
+                        "TimeLine_Prepare() \n",
+                        "Object_Prepare() \n",
+                        "Room_Prepare() \n",
+                        "Finished PrepareGame() \n",
+                        "Run_Start\n",
+                        "Done g_EffectsManager.Init()\n",
+                        "Done RenderStateManager\n",
+                        "Done ObjectLists\n",
+                        "Done Extension_Initialize\n",
+                        "About to startroom\n",
+                        "**********************************.\nEntering main loop.\n"
+                        "**********************************.\n"});
+  EXPECT_EQ(g_all.find("Wallpaper Network\n"), std::string::npos) << "only in live-wallpaper mode";
+  EXPECT_EQ(g_all.find("Failed to load the game"), std::string::npos);
+  EXPECT_TRUE(g_Running);
+  EXPECT_EQ(g_CurrentRoomIndex, 0);
+  EXPECT_TRUE(g_exits.empty());
+  EXPECT_EQ(Graphics_Device()->Width(), 800) << "the device is made with the header's window size";
+
+  // The step names are StartupLog's: silent without a debug log file; the game's
+  // milestones are OutputConsole's and always print.
+  StartRunner_Shutdown();
+  StartRunner_ResetRunGlobals();
+  g_Running = false;
+  g_all.clear();
+  Console_SetDebugOutputFile(nullptr);
+  StartRunner();
+  EXPECT_EQ(g_all.find("Create Error Form"), std::string::npos);
+  EXPECT_EQ(g_all.find("Do The Work"), std::string::npos);
+  ExpectInOrder(g_all,
+                {"Variable_Global_Init()\n", "PrepareGame()\n", "Run_Start\n", "Entering main loop.\n"});
+}
+
+TEST_F(StartRunnerTest, NoGameFileEndsInsideTheLoadWithCodeOne) {
+  // The process normally ends inside RunnerLoadGame; with the exit path replaced the
+  // start-up stops there.
+  StartRunner();
+  EXPECT_EQ(g_exits, std::vector<std::string>{"1"});
+  ExpectInOrder(g_all, {"Create Error Form\n", "RunnerLoadGame: \n", "Failed to load the game\n"});
+  EXPECT_EQ(g_all.find("Get Resolution"), std::string::npos);
+  EXPECT_FALSE(g_Running);
+}
+
+TEST_F(StartRunnerTest, DataThatDoesNotLoadStopsBeforeThePreparation) {
+  UseGame(GameFile(/*withUnknownChunk=*/true));
+  StartRunner();
+  ExpectInOrder(g_all,
+                {"Do The Work\n", "LoadGameData()\n", "unknown Chunk ZZZZ", "Failed to load the game\n"});
+  EXPECT_EQ(g_all.find("Variable_Global_Init()"), std::string::npos);
+  EXPECT_EQ(g_all.find("Entering main loop."), std::string::npos);
+  EXPECT_FALSE(g_Running);
+}
+
+// A device that cannot be made: the start-up ends after "Init Graphics" with no
+// message of its own.
+class CFailingDevice : public CGraphicsDevice {
+public:
+  bool Create(int32_t, int32_t, uint32_t) override { return false; }
+  int32_t Width() const override { return 0; }
+  int32_t Height() const override { return 0; }
+  void BeginFrame() override {}
+  void Clear(uint32_t) override {}
+  void Present() override {}
+  void FlushBatch() override {}
+  void SetSwapInterval(int32_t) override {}
+  bool Interpolation() const override { return false; }
+  void SetInterpolation(bool) override {}
+  void SetOrthoProjection(float, float, float, float) override {}
+  void SetWorldIdentity() override {}
+  void DrawVertices(int32_t, GraphicsTexture*, const GraphicsVertex*, int32_t) override {}
+  GraphicsTexture* CreateTextureFromFile(const uint8_t*, size_t) override { return nullptr; }
+  void TextureSize(const GraphicsTexture*, int32_t*, int32_t*) const override {}
+  void FreeTexture(GraphicsTexture*) override {}
+};
+
+TEST_F(StartRunnerTest, NoGraphicsDeviceEndsAfterInitGraphics) {
+  UseGame(GameFile());
+  CFailingDevice device;
+  Graphics_SetDevice(&device);
+  StartRunner();
+  ExpectInOrder(g_all, {"Init Graphics\n", "GR_D3D_Init()\n"});
+  EXPECT_EQ(g_all.find("Tileset_InitTextures"), std::string::npos);
+  EXPECT_EQ(g_all.find("IO Init"), std::string::npos);
+  EXPECT_EQ(g_all.find("Failed"), std::string::npos);
+  EXPECT_FALSE(g_Running);
+}
+
+TEST_F(StartRunnerTest, AFailedPreparationShowsItsMessageAndTheGameNeverRuns) {
+  using PrepareFn = bool (*)();
+  struct Case {
+    PrepareFn StartupHooks::*step;
+    const char* message;
+    const char* lastLine; // the last step line printed
+  };
+  const Case cases[] = {
+      {&StartupHooks::scriptPrepare, "Failed to compile the scripts.", "Script_Prepare() \n"},
+      {&StartupHooks::timelinePrepare, "Failed to compile the actions in the time lines.",
+       "TimeLine_Prepare() \n"},
+      {&StartupHooks::sequencesPrepare, "Failed to prepare Sequences", "Room_Prepare() \n"},
+  };
+  UseGame(GameFile());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    g_all.clear();
+    g_boxes.clear();
+    StartupHooks hooks;
+    hooks.*c.step = [] { return false; };
+    Startup_SetHooks(hooks);
+    StartRunner();
+    EXPECT_EQ(g_boxes, std::vector<std::string>{c.message});
+    ExpectInOrder(g_all, {"PrepareGame()\n", c.lastLine});
+    EXPECT_EQ(g_all.find("Finished PrepareGame()"), std::string::npos);
+    EXPECT_EQ(g_all.find("Run_Start"), std::string::npos);
+    EXPECT_FALSE(g_Running);
+    StartRunner_Shutdown();
+    StartRunner_ResetRunGlobals();
+  }
+}
+
+TEST_F(StartRunnerTest, StartGameHonoursARequestMadeBeforeTheFirstRoom) {
+  UseGame(GameFile());
+  StartRunner();
+  ASSERT_TRUE(g_Running);
+  RoomRecord a, b;
+  a.name = "rm_a";
+  b.name = "rm_b";
+  RoomRecords_Set({a, b}, {1, 0});
+
+  // An end asked for during start-up: no room is entered and the game stops.
+  for (int32_t request : {kRoomChangeEndGame, kRoomChangeEndAfterError}) {
+    g_all.clear();
+    g_Running = true;
+    g_PendingRoomChange = request;
+    EXPECT_TRUE(StartGame(false));
+    EXPECT_NE(g_all.find("Game ended before loading first room\n"), std::string::npos);
+    EXPECT_EQ(g_all.find("About to startroom"), std::string::npos);
+    EXPECT_FALSE(g_Running);
+  }
+  // None, or a restart: the first room of the room order.
+  for (int32_t request : {kRoomChangeNone, kRoomChangeRestart}) {
+    EndGame();
+    g_PendingRoomChange = request;
+    EXPECT_TRUE(StartGame(request == kRoomChangeRestart));
+    EXPECT_EQ(g_CurrentRoomIndex, 1);
+    EXPECT_EQ(g_PendingRoomChange, kRoomChangeNone);
+  }
+  // A failed extension set-up stops before any room.
+  EndGame();
+  StartupHooks hooks;
+  hooks.extensionsInit = [] { return false; };
+  Startup_SetHooks(hooks);
+  g_all.clear();
+  EXPECT_FALSE(StartGame(false));
+  EXPECT_EQ(g_all.find("Done Extension_Initialize"), std::string::npos);
+  EXPECT_EQ(g_CurrentRoomIndex, -1);
+  // Run_Start then leaves the game not running: there is no room to run frames in.
+  g_Running = false;
+  Run_Start();
+  EXPECT_FALSE(g_Running);
+}
+
+// The runner's own loop with the installed stages: a headless run loads and starts
+// the game, runs no frame, shuts down and leaves nothing of the run behind; a restart
+// request of the running game enters its first room again.
+TEST_F(StartRunnerTest, TheInstalledStagesRunAHeadlessGameAndRestartIt) {
+  UseGame(GameFile());
+  StartupHooks hooks;
+  hooks.sizeRunRooms = [] {
+    RoomRecord room;
+    room.name = "rm_only";
+    RoomRecords_Set({room}, {});
+  };
+  Startup_SetHooks(hooks);
+  RunnerLoopHooks previous = Runner_GetLoopHooks();
+  StartRunner_InstallLoopHooks();
+  std::string gamePath = g_RunnerSettings.gamePath;
+  const char* args[] = {"runner", "-headless", "-normalprocesspriority", "-game", gamePath.c_str()};
+  EXPECT_EQ(Runner_Main(5, args), 0);
+  Runner_SetLoopHooks(previous);
+  Crash_Uninstall();
+  // What the run's set-up chose for the process stays with this test.
+  GC_SetHeadless(false);
+  g_ErrorOptions = ErrorOptions();
+  std::setlocale(LC_ALL, "C");
+  ExpectInOrder(g_all, {"Create Error Form\n", "About to startroom\n", "Entering main loop.\n"});
+  EXPECT_EQ(Run_Room, nullptr) << "the shut-down lets go of the room";
+  EXPECT_EQ(Room_Count(), 0);
+  EXPECT_EQ(GameData_Image(), nullptr);
+  EXPECT_EQ(g_GlobalObject, nullptr);
+
+  // game_restart: the frame driver ends the game and the restart stage starts it again.
+  g_all.clear();
+  g_RunnerSettings.gamePath = gamePath;
+  StartRunner();
+  ASSERT_EQ(g_CurrentRoomIndex, 0);
+  g_PendingRoomChange = kRoomChangeRestart;
+  EXPECT_FALSE(HandleRoomChangeRequest());
+  EXPECT_EQ(g_CurrentRoomIndex, 0);
+  EXPECT_NE(Run_Room, nullptr);
+  EXPECT_EQ(g_PendingRoomChange, kRoomChangeNone);
+  size_t first = g_all.find("About to startroom\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(g_all.find("About to startroom\n", first + 1), std::string::npos);
+  Game_SetRestartHook(nullptr);
+}
+
+TEST(SplashLetterbox, KeepsTheImagesAspectRatio) {
+  struct Case {
+    float W, H, w, h;
+    SplashRect expected;
+  } cases[] = {
+      {1600, 900, 800, 600, {200, 0, 1400, 900}}, // margins of 0.125 of the width each side
+      {800, 600, 1600, 900, {0, 75, 800, 525}},   // a wider image: margins above and below
+      {640, 480, 320, 240, {0, 0, 640, 480}},     // the same shape fills the window
+      {640, 0, 320, 240, {0, 0, 640, 0}},         // no height: no margins
+      {640, 480, 320, 0, {0, 0, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    SplashRect r = Splash_Letterbox(c.W, c.H, c.w, c.h);
+    EXPECT_FLOAT_EQ(r.left, c.expected.left) << c.W << "x" << c.H;
+    EXPECT_FLOAT_EQ(r.top, c.expected.top) << c.W << "x" << c.H;
+    EXPECT_FLOAT_EQ(r.right, c.expected.right) << c.W << "x" << c.H;
+    EXPECT_FLOAT_EQ(r.bottom, c.expected.bottom) << c.W << "x" << c.H;
+  }
+}
+
+// A device that decodes any image as 800 x 600 and counts what is drawn.
+struct TestTexture {
+  int32_t width, height;
+};
+class CRecordingDevice : public CFailingDevice {
+public:
+  bool Create(int32_t width, int32_t height, uint32_t) override {
+    m_width = width;
+    m_height = height;
+    return true;
+  }
+  int32_t Width() const override { return m_width; }
+  int32_t Height() const override { return m_height; }
+  void Present() override { ++presents; }
+  bool Interpolation() const override { return interpolation; }
+  void SetInterpolation(bool on) override { interpolation = on; }
+  void DrawVertices(int32_t primitive, GraphicsTexture*, const GraphicsVertex* v, int32_t count) override {
+    if (primitive == kPrimitiveTriangleFan && count == 4) lastQuad = {v[0].x, v[0].y, v[2].x, v[2].y};
+    ++draws;
+  }
+  GraphicsTexture* CreateTextureFromFile(const uint8_t*, size_t size) override {
+    ++decodes;
+    return size ? reinterpret_cast<GraphicsTexture*>(new TestTexture{800, 600}) : nullptr;
+  }
+  void TextureSize(const GraphicsTexture* t, int32_t* w, int32_t* h) const override {
+    *w = reinterpret_cast<const TestTexture*>(t)->width;
+    *h = reinterpret_cast<const TestTexture*>(t)->height;
+  }
+  void FreeTexture(GraphicsTexture* t) override {
+    delete reinterpret_cast<TestTexture*>(t);
+    ++frees;
+  }
+  int32_t m_width = 0, m_height = 0;
+  int presents = 0, draws = 0, decodes = 0, frees = 0;
+  bool interpolation = false;
+  SplashRect lastQuad{};
+};
+
+TEST_F(StartRunnerTest, TheSplashShowsFiveFramesOverAboutTwoSeconds) {
+  DataWriter::FormWriter file;
+  DataWriter::Gen8Def gen8;
+  gen8.windowWidth = 1600;
+  gen8.windowHeight = 900;
+  DataWriter::BuildGEN8(file, gen8);
+  UseGame(file.Build());
+  CRecordingDevice device;
+  Graphics_SetDevice(&device);
+  g_RunnerSettings.headless = false;
+
+  // Without "splash.png" beside the game: no splash frame and no splash time.
+  EXPECT_FALSE(Splash_Available());
+  auto start = std::chrono::steady_clock::now();
+  StartRunner();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSplashHoldMs));
+  EXPECT_EQ(device.draws, 0);
+  StartRunner_Shutdown();
+  StartRunner_ResetRunGlobals();
+  g_Running = false;
+
+  ASSERT_TRUE(testfiles::WriteFile(m_folder / "splash.png", "\x89PNG image bytes"));
+  EXPECT_TRUE(Splash_Available());
+  start = std::chrono::steady_clock::now();
+  StartRunner();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(device.draws, kSplashFrames);
+  EXPECT_EQ(device.presents, kSplashFrames);
+  EXPECT_EQ(device.decodes, 1) << "decoded once";
+  EXPECT_EQ(device.frees, 1) << "released after the last frame";
+  EXPECT_FALSE(device.interpolation) << "the interpolation setting comes back";
+  EXPECT_GE(elapsed, std::chrono::milliseconds(4 * kSplashHoldMs));
+  EXPECT_FLOAT_EQ(device.lastQuad.left, 200.0f);
+  EXPECT_FLOAT_EQ(device.lastQuad.right, 1400.0f);
+  EXPECT_FLOAT_EQ(device.lastQuad.bottom, 900.0f);
+}
+
+// The executable beside the test binary (build/runner/runner).
+std::string RunnerExecutable() {
+  std::string self = Process_ExecutablePath();
+  size_t slash = self.rfind('/');
+  std::string build = self.substr(0, slash == std::string::npos ? 0 : slash);
+  slash = build.rfind('/');
+  return build.substr(0, slash == std::string::npos ? 0 : slash) + "/runner/runner";
+}
+
+TEST(RunnerExecutable, WithNoGameFileStartsLogsAndExitsWithCodeOne) {
+  std::string runner = RunnerExecutable();
+  ASSERT_TRUE(testfiles::Exists(runner)) << runner;
+  testfiles::TempFolder folder;
+  std::string out = folder / "out.txt";
+  // The shell only redirects the output; the runner gets its arguments unchanged.
+  std::vector<std::string> args = {"sh",
+                                   "-c",
+                                   "cd \"$1\" && shift && exec \"$@\" >\"$0\" 2>&1",
+                                   out,
+                                   folder.Path(),
+                                   runner,
+                                   "-debugoutput",
+                                   folder / "debug.log"};
+  int pid = 0;
+  ASSERT_EQ(Process_Spawn("/bin/sh", args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, &pid), 0);
+  int code = -1;
+  int waited = Process_Wait(pid, 20000, &code);
+  if (waited != 0) {
+    kill(pid, SIGKILL);
+    Process_Wait(pid, -1, &code);
+  }
+  ASSERT_EQ(waited, 0) << "the runner did not end within the time limit";
+  EXPECT_EQ(code, 1);
+  std::string text = testfiles::ReadFile(out);
+  ExpectInOrder(text, {"Hearthmill v2026.0.0.23", "Setting scheduler resolution to 1\n",
+                       "Create Error Form\n", "RunnerLoadGame: \n"});
+  EXPECT_EQ(text.find("Get Resolution"), std::string::npos);
+}
+
+} // namespace
