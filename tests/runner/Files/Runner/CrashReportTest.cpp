@@ -65,6 +65,7 @@ TEST(CrashReport, WithoutADumpFolderTheReportGoesToTheSaveArea) {
   testfiles::TempFolder data;
   testfiles::ChildResult child = testfiles::RunInChild([&] {
     setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    SaveArea_Reset(); // the parent may have computed a prefix for another data home
     ProcessCommandLine("runner -headless");
     CrashReport_Install();
     SaveArea_SetGameName("Crashy");
