@@ -26,6 +26,7 @@
 #include "Object/ObjectResource.h"
 #include "Object/ScriptRef.h"
 #include "Room/Room.h"
+#include "Room/RoomLoad.h"
 #include "Run/GameClock.h"
 #include "Run/Options.h"
 #include "Run/Timing.h"
@@ -515,12 +516,12 @@ struct ChunkHandler {
 };
 
 // The main pass's dispatch. Chunks whose modules are not part of this runner yet
-// (graphics, audio, fonts, rooms, paths, timelines, sequences, extensions, ...) are
+// (graphics, audio, fonts, paths, timelines, sequences, extensions, ...) are
 // valid and skipped by id; only an id missing here is unknown.
 const ChunkHandler kMainPass[] = {
     {"GEN8", GEN8_Load}, {"GLOB", GLOB_Load}, {"FUNC", FUNC_Load},   {"CODE", CODE_Walk},
     {"TPAG", TPAG_Keep}, {"TXTR", Skip},      {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
-    {"OPTN", OPTN_Main}, {"LANG", Skip},      {"TAGS", Skip},        {"ROOM", Skip},
+    {"OPTN", OPTN_Main}, {"LANG", Skip},      {"TAGS", Skip},        {"ROOM", Room_Load},
     {"BGND", Skip},      {"SPRT", Skip},      {"FONT", Skip},        {"EMBI", Skip},
     {"TGIN", Skip},      {"SHDR", Skip},      {"PSEM", Skip},        {"PSYS", Skip},
     {"FEDS", Skip},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
@@ -602,6 +603,7 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
   Sprite_Init();
   Script_Init();
   Object_Init();
+  RoomRecords_Clear(); // a file without ROOM has no rooms, not the previous file's
   Options_Reset();
   g_GameEndScripts.clear();
   g_FeatureNames.clear();

@@ -94,6 +94,13 @@ std::vector<int32_t> PlaceInstances(CRoom* room, RoomEntry& entry) {
     if (id > g_InstanceCounter) g_InstanceCounter = id;
     CInstance* instance = new CInstance(r.x, r.y, id, r.objectIndex, true);
     instance->m_depth = float(object->m_depth);
+    instance->SetImageXScale(r.xscale);
+    instance->SetImageYScale(r.yscale);
+    instance->m_imageSpeed = r.imageSpeed;
+    instance->SetImageIndex(r.imageIndex);
+    instance->SetImageBlend(r.colour & 0xFFFFFFu);
+    instance->SetImageAlpha(float(r.colour >> 24) / 255.0f);
+    instance->SetImageAngle(r.angle);
     instance->m_creationCode = entry.instanceCreation[i].get();
     instance->m_preCreateCode = entry.instancePreCreate[i].get();
     room->AddInstance(instance);
@@ -192,7 +199,9 @@ void RoomRecords_Clear() {
 }
 
 int32_t Room_Count() { return int32_t(g_rooms.size()); }
-bool Room_Exists(int32_t index) { return index >= 0 && index < Room_Count(); }
+bool Room_Exists(int32_t index) {
+  return index >= 0 && index < Room_Count() && g_rooms[size_t(index)].record.exists;
+}
 const char* Room_GetName(int32_t index) {
   return Room_Exists(index) ? g_rooms[size_t(index)].record.name.c_str() : nullptr;
 }

@@ -29,10 +29,17 @@ struct RoomInstanceRecord {
   int32_t id = 0;           // below 100000: the next free instance id
   int32_t creationCode = -1;
   int32_t preCreateCode = -1;
+  float xscale = 1.0f;
+  float yscale = 1.0f;
+  float imageSpeed = 1.0f;
+  float imageIndex = 0.0f;
+  uint32_t colour = 0xFFFFFFFF; // low 24 bits image_blend, high 8 bits image_alpha x 255
+  float angle = 0.0f;
 };
 
 // A room as the game data describes it (what the room table will load from ROOM).
 struct RoomRecord {
+  bool exists = true; // false: an empty slot of the room table (counted, never entered)
   std::string name;
   int32_t width = 640;
   int32_t height = 480;
@@ -46,6 +53,7 @@ struct RoomRecord {
 // set before; records hold their code records until cleared.
 void RoomRecords_Set(std::vector<RoomRecord> rooms, std::vector<int32_t> order);
 void RoomRecords_Clear();
+// Room_Count counts empty slots too; Room_Exists is false for them.
 int32_t Room_Count();
 bool Room_Exists(int32_t index);
 // The room's name, null when there is no such room.

@@ -1,0 +1,111 @@
+// Runs a whole game in process from a data file: the bytes are written to a temporary
+// data.win, the start-up sequence runs headless on it, the main loop runs until the
+// game stops, the game is ended and every global the run touched is put back. Output
+// consoles and the exit path are captured for the test to check.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Code/Exception.h"
+#include "Code/GameScript.h"
+#include "Code/Script.h"
+#include "Debug/Console.h"
+#include "Debug/Error.h"
+#include "Graphics/GraphicsDevice.h"
+#include "Run/FrameDriver.h"
+#include "Run/GameData.h"
+#include "Run/MessagePump.h"
+#include "Run/RoomSwitch.h"
+#include "Run/StartRunner.h"
+#include "Runner/CommandLine.h"
+#include "Runner/RunnerPaths.h"
+#include "platform/TempFolder.h"
+
+namespace runtest {
+
+// The native table index of a function the binary defines (the table is sorted by
+// name, so indices are known only once it is registered).
+inline int32_t NativeIndex(const char* name) {
+  GameCode_Register();
+  NativeGame_Init(&g_NativeGame);
+  for (uint32_t i = 0; i < g_NativeGame.scriptCount; ++i)
+    if (std::strcmp(g_NativeGame.scripts[i].name, name) == 0) return int32_t(i);
+  ADD_FAILURE() << "no native function " << name;
+  return -1;
+}
+
+struct GameRun {
+  bool started = false;       // g_Running after the start-up
+  std::string output;         // everything the consoles printed
+  std::vector<int32_t> exits; // codes the exit path was called with
+  int32_t exitCode = 0;       // g_ExitCode once the game ended
+  bool runningAfter = true;   // g_Running after the main loop
+  int64_t frameCount = 0;     // frames the driver completed
+};
+
+inline std::string& CapturedOutput() {
+  static std::string output;
+  return output;
+}
+inline std::vector<int32_t>& CapturedExits() {
+  static std::vector<int32_t> exits;
+  return exits;
+}
+
+// afterStart runs once the start-up is done (the first room entered), before the loop.
+inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks& hooks = StartupHooks{},
+                           const std::function<void()>& afterStart = nullptr) {
+  GameRun run;
+  testfiles::TempFolder folder;
+  std::string path = folder / "data.win";
+  EXPECT_TRUE(testfiles::WriteFile(path, std::string(bytes.begin(), bytes.end())));
+  CapturedOutput().clear();
+  CapturedExits().clear();
+  GameCode_Register();
+  NativeGame_Init(&g_NativeGame);
+
+  g_RunnerSettings = RunnerSettings{};
+  g_RunnerSettings.headless = true; // no dialog, no splash
+  g_RunnerSettings.gamePath = path;
+  RunnerPaths_ResetRun();
+  g_Running = false;
+  g_PendingRoomChange = kRoomChangeNone;
+  g_ExitCode = 0; // as a process starts
+  Error_ClearState();
+  Console_SetHook([](const char* text) { CapturedOutput() += text; });
+  Exception_SetExitHook([](int32_t code) { CapturedExits().push_back(code); });
+  Startup_SetHooks(hooks);
+
+  StartRunner();
+  run.started = g_Running;
+  if (run.started) {
+    if (afterStart) afterStart();
+    Runner_MainLoop(Run_MainLoopTickHook);
+    EndGame();
+  }
+  run.runningAfter = g_Running;
+  run.exitCode = g_ExitCode;
+  run.frameCount = g_FrameTiming.frameCount;
+  run.output = CapturedOutput();
+  run.exits = CapturedExits();
+
+  StartRunner_Shutdown();
+  StartRunner_ResetRunGlobals();
+  g_Running = false;
+  Graphics_SetDevice(nullptr);
+  Startup_SetHooks(StartupHooks{});
+  Exception_SetExitHook(nullptr);
+  Console_SetHook(nullptr);
+  g_RunnerSettings = RunnerSettings{};
+  RunnerPaths_ResetRun();
+  g_ExitCode = 0;
+  return run;
+}
+
+} // namespace runtest
