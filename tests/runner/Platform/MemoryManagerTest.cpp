@@ -259,7 +259,9 @@ TEST_F(MemoryManagerTest, UsageAndDumpMemory) {
   int result = DumpMemory(Collect, &seen, true);
   EXPECT_EQ(result, int(seen.size()) * 10);
   EXPECT_EQ(g_console, "");
-  EXPECT_FALSE(seen.empty());
+#ifndef MM_SANITIZED
+  EXPECT_FALSE(seen.empty()); // under a sanitizer every figure can be 0 in a fresh process
+#endif
   size_t label = 0;
   for (const auto& [name, value] : seen) {
     while (label < std::size(kUsageLabels) && name != kUsageLabels[label].name)

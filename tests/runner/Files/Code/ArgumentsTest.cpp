@@ -270,8 +270,8 @@ TEST(ArgumentGetters, StringsAndPrintableTexts) {
 }
 
 TEST(ArgumentGetters, StructsArraysAndCallables) {
-  KXObjectBase plainStruct, method;
-  method.m_kind = OBJECT_KIND_SCRIPTREF;
+  KXObjectBase plainStruct;
+  CScriptRef& method = *new CScriptRef(); // a collector object: never deleted by its user
   Args st(Obj(&plainStruct));
   EXPECT_EQ(Arg_GetStruct(st.values, 2), &plainStruct);
   RValue array;
