@@ -15,8 +15,8 @@
 namespace {
 
 __attribute__((noinline)) void CrashInScript() {
-  ScriptTraceScope outer("gml_Script_outer", 3);
-  ScriptTraceScope inner("gml_Script_inner", 7);
+  ScriptTraceScope outer("ril_Script_outer", 3);
+  ScriptTraceScope inner("ril_Script_inner", 7);
   std::atomic_signal_fence(std::memory_order_seq_cst); // the frames are stored before the fault
   testfiles::WriteToInaccessiblePage();
 }
@@ -33,7 +33,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 // The report up to the faulting address (which varies), and what follows it.
 const char kExpected[] = "\nException detected during headless!\nRIL stack frame is!\n"
-                         "gml_Script_inner\ngml_Script_outer\nFailing function is\ngml_Script_inner\n"
+                         "ril_Script_inner\nril_Script_outer\nFailing function is\nril_Script_inner\n"
                          "Exception happened code=0000000b address=0x";
 const char kExpectedAfterAddress[] = "\nSignal: SIGSEGV (11)\nBacktrace:\n";
 
