@@ -1,7 +1,7 @@
-// The collision index's instance lists: the moved list (boxes to bring up to date) and
-// the collision-event list (instances the next collision pass searches from). The trees
-// themselves are not built yet: no instance enters one (flag 0x8000 stays clear), so an
-// entry update has nothing to move. Main thread only.
+// The collision index's instance lists: the moved list (instances whose tree entries
+// the next flush brings up to date) and the collision-event list (instances the next
+// collision pass searches from). The trees themselves are in CollisionTree.h. Main
+// thread only.
 #pragma once
 
 #include "Object/Instance.h"

@@ -14,6 +14,8 @@ class CInstance;
 class CCode;
 class CSkeletonInstance;
 class CPhysicsObject;
+struct OrientedBox;
+class CByteBuffer;
 
 // Instance flag bits.
 enum InstanceFlag : uint32_t {
@@ -204,6 +206,31 @@ public:
   void RemoveFromCollision();
   void UpdateTreeEntry(const BBox& oldBox);
   void UpdateBoundingBox();
+
+  // Collision tests (Collision.cpp): whether this instance's collision shape meets
+  // the other instance or the shape. precise asks for the per-pixel refinement of
+  // precise masks (instance against instance always uses it).
+  bool CollisionInstance(CInstance* other, bool refreshBoxes);
+  bool CollisionPoint(float px, float py, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  // The ellipse inscribed in the rectangle (x1, y1)-(x2, y2).
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+  // Brings the bounding box up to date before a test.
+  void RefreshCollisionBounds(bool updateTree);
+  OrientedBox GetOrientedBox() const;
+  // Whether the instance collides through a skeleton's attachments. No skeleton
+  // runtime exists yet, so none does.
+  bool UsesSkeletonCollision() const { return false; }
+
+  // Whole-state moves (InstanceCopy.cpp). CopyFrom copies another instance's state
+  // (id included: instance_copy puts its own id back) and joins the object's lists
+  // when asked. Serialise writes the game-save record; Deserialise reads one into an
+  // instance made by room code. Both keep the target's own list-membership flags (on
+  // a layer, in the collision tree, held in the deactivated list).
+  void CopyFrom(CInstance* source, bool joinObjectLists);
+  void Serialise(CByteBuffer* buffer);
+  void Deserialise(CByteBuffer* buffer, bool addToLists);
 
   // Fields.
   int64_t m_creationSerial = 0;

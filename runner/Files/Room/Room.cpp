@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "Object/CollisionTree.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
@@ -10,6 +11,13 @@
 
 CRoom* Run_Room = nullptr;
 int32_t g_InstanceCounter = kInstanceIdBase - 1;
+
+namespace {
+
+// More instances destroyed in one step than this rebuild the collision trees.
+constexpr int32_t kMassDestroyRebuild = 250;
+
+} // namespace
 
 int32_t Room_NextInstanceId() { return ++g_InstanceCounter; }
 
@@ -123,6 +131,14 @@ void CRoom::ApplyActivationChanges() {
 }
 
 void CRoom::RemoveDestroyedInstances() {
+  int32_t destroyed = 0;
+  for (RoomInstanceList* list : {&m_active, &m_deactivated})
+    for (CInstance* instance = list->head; instance; instance = instance->m_roomNext)
+      if (instance->m_instanceFlags & INSTANCE_DESTROYED) ++destroyed;
+  // A mass destruction drops the collision trees and rebuilds them once, rather than
+  // paying one tree removal per instance.
+  bool rebuild = destroyed > kMassDestroyRebuild;
+  if (rebuild) CollisionTree_Free();
   for (RoomInstanceList* list : {&m_active, &m_deactivated}) {
     for (CInstance* instance = list->head; instance;) {
       CInstance* next = instance->m_roomNext;
@@ -130,6 +146,7 @@ void CRoom::RemoveDestroyedInstances() {
       instance = next;
     }
   }
+  if (rebuild) CollisionTree_Rebuild(false);
 }
 
 void CRoom::FreeInstances() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CSequence;
+class CSprite;
 
 enum SpriteKind : int32_t {
   SPRITE_KIND_BITMAP = 0,
@@ -35,6 +36,16 @@ public:
   bool m_enabled = false;
 };
 
+// Where an instance puts a sprite's frame for a per-pixel test: the frame (wrapped into
+// the sprite's frames), the instance's bounding box, position, scales and angle.
+struct SpritePose {
+  int32_t frame;
+  SpriteRect box;
+  float x, y;
+  float xscale, yscale;
+  float angle; // degrees, counter-clockwise
+};
+
 class CSprite {
 public:
   CSprite() = default;
@@ -48,6 +59,29 @@ public:
   // nine-slice scaling at these scales: the whole frame stretched by the scales
   // (normalised, so a negative scale still gives left <= right).
   SpriteRect GetNineSliceRect(float xscale, float yscale) const;
+
+  // Appends a collision mask: width x height bytes, row by row, non-zero where the
+  // pixel collides. Made in code or by the loader; the sprite owns its copy.
+  void AddMask(const uint8_t* pixels);
+  // The mask of a frame (wrapped into the frame count; one shared mask serves every
+  // frame); null without masks.
+  static const uint8_t* GetMaskData(const CSprite* sprite, int32_t frame);
+
+  // Per-pixel tests: whether a set mask pixel of the posed frame meets the shape. A
+  // sprite without masks collides over its bounding box. integerForm (the
+  // collision-compatibility option) takes the coordinates as whole pixels, each
+  // standing for the pixel it names; otherwise coordinates are positions.
+  static bool CollisionInstance(const CSprite* sprite, const SpritePose& pose, const CSprite* other,
+                                const SpritePose& otherPose);
+  static bool CollisionPoint(const CSprite* sprite, const SpritePose& pose, float px, float py,
+                             bool integerForm);
+  static bool CollisionRectangle(const CSprite* sprite, const SpritePose& pose, float x1, float y1, float x2,
+                                 float y2, bool integerForm);
+  static bool CollisionLine(const CSprite* sprite, const SpritePose& pose, float x1, float y1, float x2,
+                            float y2, bool integerForm);
+  // The ellipse inscribed in the whole-pixel rectangle (x1, y1)-(x2, y2).
+  static bool CollisionEllipse(const CSprite* sprite, const SpritePose& pose, int32_t x1, int32_t y1,
+                               int32_t x2, int32_t y2);
 
   int32_t m_kind = SPRITE_KIND_BITMAP;
   int32_t m_frameCount = 0;
@@ -67,6 +101,10 @@ public:
   CSequence* m_sequence = nullptr;       // times the frames when set; owned by its table
   int32_t m_index = -1;
   const char* m_name = nullptr; // the table's copy
+  int32_t m_maskCount = 0;
+  uint8_t** m_masks = nullptr; // owned, m_maskCount of m_maskWidth x m_maskHeight bytes
+  int32_t m_maskWidth = 0;     // the frame size when the first mask was added
+  int32_t m_maskHeight = 0;
 };
 
 // Destroys every sprite and empties the table.

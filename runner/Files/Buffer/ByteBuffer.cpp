@@ -1,0 +1,145 @@
+// Typed writes and bounds-checked reads over a growing byte vector, and the binary
+// value form. The host is little-endian, so values are copied as they are.
+#include "Buffer/ByteBuffer.h"
+
+#include <bit>
+#include <cstring>
+
+#include "Code/Array.h"
+#include "Code/RValue.h"
+
+static_assert(std::endian::native == std::endian::little, "the buffer's byte order is the host's");
+
+void CByteBuffer::WriteRaw(const void* data, size_t size) {
+  if (m_position + size > m_bytes.size()) m_bytes.resize(m_position + size);
+  std::memcpy(m_bytes.data() + m_position, data, size);
+  m_position += size;
+}
+
+bool CByteBuffer::ReadRaw(void* data, size_t size) {
+  if (size > m_bytes.size() - m_position) {
+    m_overrun = true;
+    m_position = m_bytes.size();
+    std::memset(data, 0, size);
+    return false;
+  }
+  std::memcpy(data, m_bytes.data() + m_position, size);
+  m_position += size;
+  return true;
+}
+
+void CByteBuffer::WriteString(const char* text) { WriteRaw(text ? text : "", (text ? std::strlen(text) : 0) + 1); }
+
+int32_t CByteBuffer::ReadS32() {
+  int32_t v;
+  ReadRaw(&v, 4);
+  return v;
+}
+uint32_t CByteBuffer::ReadU32() {
+  uint32_t v;
+  ReadRaw(&v, 4);
+  return v;
+}
+float CByteBuffer::ReadF32() {
+  float v;
+  ReadRaw(&v, 4);
+  return v;
+}
+double CByteBuffer::ReadF64() {
+  double v;
+  ReadRaw(&v, 8);
+  return v;
+}
+uint64_t CByteBuffer::ReadU64() {
+  uint64_t v;
+  ReadRaw(&v, 8);
+  return v;
+}
+
+std::string CByteBuffer::ReadString() {
+  const uint8_t* start = m_bytes.data() + m_position;
+  const void* end = std::memchr(start, 0, m_bytes.size() - m_position);
+  if (!end) {
+    std::string text(reinterpret_cast<const char*>(start), m_bytes.size() - m_position);
+    m_position = m_bytes.size();
+    m_overrun = true;
+    return text;
+  }
+  size_t length = size_t(static_cast<const uint8_t*>(end) - start);
+  std::string text(reinterpret_cast<const char*>(start), length);
+  m_position += length + 1;
+  return text;
+}
+
+void Value_WriteToBuffer(const RValue* value, CByteBuffer* buffer) {
+  buffer->WriteU32(value->kind);
+  switch (value->Kind()) {
+  case VALUE_REAL:
+  case VALUE_BOOL:
+    buffer->WriteF64(value->real);
+    break;
+  case VALUE_STRING:
+    buffer->WriteString(Value_CStringOrEmpty(value));
+    break;
+  case VALUE_ARRAY: {
+    const ValueArray* array = value->arr;
+    int32_t length = array ? array->length : 0;
+    buffer->WriteS32(length);
+    for (int32_t i = 0; i < length; ++i)
+      Value_WriteToBuffer(&array->items[i], buffer);
+    break;
+  }
+  case VALUE_PTR:
+  case VALUE_INT64:
+  case VALUE_REF:
+    buffer->WriteU64(uint64_t(value->v64));
+    break;
+  case VALUE_INT32:
+    buffer->WriteS32(value->v32);
+    break;
+  default:
+    break;
+  }
+}
+
+void Value_ReadFromBuffer(RValue* value, CByteBuffer* buffer) {
+  value->v64 = 0;
+  value->flags = 0;
+  uint32_t kind = uint32_t(buffer->ReadS32());
+  value->kind = kind;
+  if (kind > VALUE_REF) return;
+  switch (kind) {
+  case VALUE_REAL:
+  case VALUE_BOOL:
+    value->real = buffer->ReadF64();
+    break;
+  case VALUE_STRING: {
+    std::string text = buffer->ReadString();
+    value->kind = VALUE_UNSET;
+    Value_SetString(value, text.c_str());
+    break;
+  }
+  case VALUE_ARRAY: {
+    int32_t length = buffer->ReadS32();
+    value->kind = VALUE_UNSET;
+    Value_MakeArray(value);
+    // A corrupt length stops at the end of the bytes rather than allocating for it.
+    for (int32_t i = 0; i < length && !buffer->Overrun(); ++i) {
+      RValue element;
+      Value_ReadFromBuffer(&element, buffer);
+      Array_SetElement(value, &element, i);
+    }
+    break;
+  }
+  case VALUE_PTR:
+  case VALUE_INT64:
+  case VALUE_REF:
+    value->v64 = int64_t(buffer->ReadU64());
+    break;
+  case VALUE_INT32:
+    value->v32 = buffer->ReadS32();
+    break;
+  default:
+    break;
+  }
+}

@@ -1,0 +1,53 @@
+// WELL512a over the process-wide state. The state starts as seeded with 0, so a game
+// that never seeds still gets a fixed sequence.
+#include "IO/Random.h"
+
+#include <cassert>
+
+namespace {
+
+RandomState SeededState(uint32_t seed) {
+  RandomState s{};
+  uint32_t x = seed;
+  for (uint32_t& word : s.state) {
+    x = x * 214013u + 2531011u;
+    word = x >> 16;
+  }
+  s.index = 0;
+  s.seed = seed;
+  return s;
+}
+
+} // namespace
+
+RandomState g_RandomState = SeededState(0);
+
+void Random_SetSeed(uint32_t seed) { g_RandomState = SeededState(seed); }
+
+uint32_t Random_Next() {
+  uint32_t* s = g_RandomState.state;
+  uint32_t i = g_RandomState.index & 15;
+  uint32_t a = s[i];
+  uint32_t c = s[(i + 13) & 15];
+  uint32_t b = a ^ c ^ (a << 16) ^ (c << 15);
+  c = s[(i + 9) & 15];
+  c ^= c >> 11;
+  a = s[i] = b ^ c;
+  uint32_t d = a ^ ((a << 5) & 0xDA442D24u);
+  i = (i + 15) & 15;
+  a = s[i];
+  s[i] = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
+  g_RandomState.index = i;
+  return s[i];
+}
+
+uint32_t Random_Int(int32_t n) {
+  assert(n != 0 && "Random_Int needs a non-zero range");
+  uint32_t range = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+  return range ? Random_Next() % range : 0;
+}
+
+double Random_Real(double x) {
+  double unit = double(Random_Next()) * (1.0 / 4294967296.0);
+  return x == 1.0 ? unit : unit * x;
+}

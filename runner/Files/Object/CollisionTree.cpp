@@ -1,0 +1,548 @@
+// The R-tree of instance boxes, the three per-space trees, the lazy flush of the moved
+// list, rebuilds, and the preparation of a tree before a query. Nodes come from a pool
+// of blocks recycled through a free list; blocks go only with the tree.
+#include "Object/CollisionTree.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "Networking/Rollback.h"
+#include "Object/CollisionLists.h"
+#include "Object/Instance.h"
+#include "Object/ObjectResource.h"
+#include "Room/Room.h"
+#include "Sprite/Sprite.h"
+
+namespace {
+
+constexpr int32_t kTreeCount = 3;
+constexpr int32_t kBlockSize = 1024;
+constexpr uint32_t kBaseExcludeMask = 0x108003;
+
+RTree* g_trees[kTreeCount] = {};
+
+float Area(const RTreeRect& r) { return (r.maxX - r.minX) * (r.maxY - r.minY); }
+
+RTreeRect Union(const RTreeRect& a, const RTreeRect& b) {
+  return RTreeRect{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX),
+                   std::max(a.maxY, b.maxY)};
+}
+
+bool Overlaps(const RTreeRect& a, const RTreeRect& b) {
+  return !(a.minX > b.maxX || a.maxX < b.minX || a.minY > b.maxY || a.maxY < b.minY);
+}
+
+RTreeRect NodeCover(const RTree::Node* node) {
+  RTreeRect cover = node->branches[0].rect;
+  for (int32_t i = 1; i < node->count; ++i)
+    cover = Union(cover, node->branches[i].rect);
+  return cover;
+}
+
+RTreeRect Normalised(const BBox& box) {
+  return RTreeRect{std::min(box.left, box.right), std::min(box.top, box.bottom),
+                   std::max(box.left, box.right), std::max(box.top, box.bottom)};
+}
+
+RTreeRect Everywhere() {
+  float inf = INFINITY;
+  return RTreeRect{-inf, -inf, inf, inf};
+}
+
+} // namespace
+
+uint32_t g_CollisionExcludeMask = kBaseExcludeMask;
+
+// ---------------------------------------------------------------------------
+// Line test
+
+bool Collision_LineHitsRect(const RTreeLine& line, const RTreeRect& rect) {
+  float right = rect.maxX + 1.0f, bottom = rect.maxY + 1.0f;
+  float x0 = line.x0, y0 = line.y0, dx = line.dx, dy = line.dy;
+  if (x0 >= right || x0 + dx < rect.minX) return false;
+  if (std::min(y0, y0 + dy) >= bottom || rect.minY > std::max(y0, y0 + dy)) return false;
+  float yStart = x0 < rect.minX ? y0 + (rect.minX - x0) * dy / dx : y0;
+  float yEnd = y0 + dy;
+  float span = (x0 + dx) - std::max(x0, rect.minX);
+  // A vertical line has no slope to follow: its end stays where it is.
+  if (x0 + dx > rect.maxX && span > 0.0f) yEnd += (rect.maxX - (x0 + dx)) * (yEnd - yStart) / span;
+  if (yStart < rect.minY && yEnd < rect.minY) return false;
+  if (yStart >= bottom && yEnd >= bottom) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pool and construction
+
+RTree::RTree(int32_t blockSize) : m_blockSize(blockSize) {
+  m_blocks.push_back(new Node[size_t(m_blockSize)]);
+  m_root = AllocNode();
+  m_root->level = 0;
+}
+
+RTree::~RTree() {
+  assert(m_busy == 0);
+  for (Node* block : m_blocks)
+    delete[] block;
+}
+
+void RTree::Retire() {
+  if (m_busy > 0)
+    m_retired = true;
+  else
+    delete this;
+}
+
+RTree::Node* RTree::AllocNode() {
+  Node* node;
+  if (m_freeList) {
+    node = m_freeList;
+    m_freeList = *reinterpret_cast<Node**>(node);
+  } else {
+    if (m_usedInNewest == m_blockSize) {
+      m_blocks.push_back(new Node[size_t(m_blockSize)]);
+      m_usedInNewest = 0;
+    }
+    node = &m_blocks.back()[m_usedInNewest++];
+  }
+  node->count = 0;
+  node->level = -1;
+  return node;
+}
+
+void RTree::FreeNode(Node* node) {
+  *reinterpret_cast<Node**>(node) = m_freeList;
+  m_freeList = node;
+}
+
+RTreeRect RTree::Cover() const { return m_root->count ? NodeCover(m_root) : RTreeRect{0, 0, 0, 0}; }
+
+namespace {
+
+int32_t CountRec(const RTree::Node* node) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < node->count; ++i)
+    n += node->level > 0 ? CountRec(node->branches[i].child) : (node->branches[i].data ? 1 : 0);
+  return n;
+}
+
+} // namespace
+
+int32_t RTree::Count() const { return CountRec(m_root); }
+
+// ---------------------------------------------------------------------------
+// Insertion
+
+void RTree::InsertBox(const float min[2], const float max[2], CInstance* instance) {
+  assert(!Busy());
+  Branch branch{RTreeRect{min[0], min[1], max[0], max[1]}, nullptr, instance};
+  InsertRect(branch, &m_root, 0);
+}
+
+bool RTree::InsertRect(const Branch& branch, Node** root, int32_t level) {
+  Node* newNode = nullptr;
+  if (!InsertRec(branch, *root, &newNode, level)) return false;
+  Node* newRoot = AllocNode();
+  newRoot->level = (*root)->level + 1;
+  Node* halves[2] = {*root, newNode};
+  for (Node* half : halves)
+    AddBranch(Branch{NodeCover(half), half, nullptr}, newRoot, nullptr);
+  *root = newRoot;
+  return true;
+}
+
+bool RTree::InsertRec(const Branch& branch, Node* node, Node** newNode, int32_t level) {
+  if (node->level > level) {
+    int32_t best = 0;
+    float bestGrowth = 0.0f, bestArea = 0.0f;
+    for (int32_t i = 0; i < node->count; ++i) {
+      const RTreeRect& r = node->branches[i].rect;
+      float area = Area(r);
+      float growth = Area(Union(branch.rect, r)) - area;
+      if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
+        best = i;
+        bestGrowth = growth;
+        bestArea = area;
+      }
+    }
+    Node* other = nullptr;
+    Branch& chosen = node->branches[best];
+    if (!InsertRec(branch, chosen.child, &other, level)) {
+      chosen.rect = Union(branch.rect, chosen.rect);
+      return false;
+    }
+    chosen.rect = NodeCover(chosen.child);
+    return AddBranch(Branch{NodeCover(other), other, nullptr}, node, newNode);
+  }
+  return AddBranch(branch, node, newNode);
+}
+
+bool RTree::AddBranch(const Branch& branch, Node* node, Node** newNode) {
+  if (node->count < kMaxBranches) {
+    node->branches[node->count++] = branch;
+    return false;
+  }
+  assert(newNode);
+  SplitNode(node, branch, newNode);
+  return true;
+}
+
+void RTree::SplitNode(Node* node, const Branch& branch, Node** newNode) {
+  constexpr int32_t kTotal = kMaxBranches + 1;
+  constexpr int32_t kGroupLimit = kTotal - kMinBranches;
+  Branch buffer[kTotal];
+  for (int32_t i = 0; i < kMaxBranches; ++i)
+    buffer[i] = node->branches[i];
+  buffer[kMaxBranches] = branch;
+  RTreeRect cover = buffer[0].rect;
+  for (int32_t i = 1; i < kTotal; ++i)
+    cover = Union(cover, buffer[i].rect);
+  float coverArea = Area(cover);
+  int32_t level = node->level;
+  node->count = 0;
+
+  float areas[kTotal];
+  for (int32_t i = 0; i < kTotal; ++i)
+    areas[i] = Area(buffer[i].rect);
+  int32_t seed0 = 0, seed1 = 1;
+  float worst = -coverArea - 1.0f;
+  for (int32_t i = 0; i < kTotal - 1; ++i)
+    for (int32_t j = i + 1; j < kTotal; ++j) {
+      float waste = Area(Union(buffer[i].rect, buffer[j].rect)) - areas[i] - areas[j];
+      if (waste > worst) {
+        worst = waste;
+        seed0 = i;
+        seed1 = j;
+      }
+    }
+
+  int32_t group[kTotal];
+  std::fill(std::begin(group), std::end(group), -1);
+  int32_t counts[2] = {0, 0};
+  RTreeRect covers[2];
+  float coverAreas[2];
+  auto assign = [&](int32_t index, int32_t g) {
+    group[index] = g;
+    covers[g] = counts[g] ? Union(covers[g], buffer[index].rect) : buffer[index].rect;
+    coverAreas[g] = Area(covers[g]);
+    ++counts[g];
+  };
+  assign(seed0, 0);
+  assign(seed1, 1);
+  while (counts[0] + counts[1] < kTotal && counts[0] < kGroupLimit && counts[1] < kGroupLimit) {
+    float greatest = -1.0f;
+    int32_t chosen = -1, chosenGroup = 0;
+    for (int32_t i = 0; i < kTotal; ++i) {
+      if (group[i] >= 0) continue;
+      float growth0 = Area(Union(buffer[i].rect, covers[0])) - coverAreas[0];
+      float growth1 = Area(Union(buffer[i].rect, covers[1])) - coverAreas[1];
+      float diff = growth1 - growth0;
+      int32_t preferred = diff >= 0.0f ? 0 : 1;
+      float urgency = std::fabs(diff);
+      if (urgency > greatest) {
+        greatest = urgency;
+        chosen = i;
+        chosenGroup = preferred;
+      } else if (urgency == greatest && counts[preferred] < counts[chosenGroup]) {
+        chosen = i;
+        chosenGroup = preferred;
+      }
+    }
+    assign(chosen, chosenGroup);
+  }
+  if (counts[0] + counts[1] < kTotal) {
+    int32_t rest = counts[0] >= kGroupLimit ? 1 : 0;
+    for (int32_t i = 0; i < kTotal; ++i)
+      if (group[i] < 0) assign(i, rest);
+  }
+
+  Node* other = AllocNode();
+  other->level = level;
+  node->level = level;
+  for (int32_t i = 0; i < kTotal; ++i)
+    AddBranch(buffer[i], group[i] == 0 ? node : other, nullptr);
+  *newNode = other;
+}
+
+// ---------------------------------------------------------------------------
+// Removal
+
+bool RTree::RemoveRect(const RTreeRect& rect, CInstance* instance) {
+  // The tree must keep its shape under a running walk: blank the entry instead.
+  if (Busy()) {
+    if (!BlankEntry(&rect, instance, m_root)) return true;
+    ++m_blanked;
+    return false;
+  }
+  return !RemoveNow(rect, instance);
+}
+
+bool RTree::RemoveWithFallback(const RTreeRect& rect, CInstance* instance) {
+  if (!RemoveRect(rect, instance)) return true;
+  return !RemoveRect(Everywhere(), instance);
+}
+
+bool RTree::BlankEntry(const RTreeRect* rect, CInstance* instance, Node* node) {
+  for (int32_t i = 0; i < node->count; ++i) {
+    Branch& b = node->branches[i];
+    if (node->level > 0) {
+      if (Overlaps(*rect, b.rect) && BlankEntry(rect, instance, b.child)) return true;
+    } else if (b.data == instance) {
+      b.data = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool RTree::RemoveNow(const RTreeRect& rect, CInstance* instance) {
+  std::vector<Node*> reinsert;
+  if (!RemoveRec(rect, instance, m_root, &reinsert)) return false;
+  while (!reinsert.empty()) {
+    Node* node = reinsert.back();
+    reinsert.pop_back();
+    for (int32_t i = 0; i < node->count; ++i)
+      InsertRect(node->branches[i], &m_root, node->level);
+    FreeNode(node);
+  }
+  if (m_root->count == 1 && m_root->level > 0) {
+    Node* old = m_root;
+    m_root = old->branches[0].child;
+    FreeNode(old);
+  }
+  return true;
+}
+
+bool RTree::RemoveRec(const RTreeRect& rect, CInstance* instance, Node* node, std::vector<Node*>* reinsert) {
+  if (node->level == 0) {
+    for (int32_t i = 0; i < node->count; ++i)
+      if (node->branches[i].data == instance) {
+        node->branches[i] = node->branches[--node->count];
+        return true;
+      }
+    return false;
+  }
+  for (int32_t i = 0; i < node->count; ++i) {
+    Branch& b = node->branches[i];
+    if (!Overlaps(rect, b.rect) || !RemoveRec(rect, instance, b.child, reinsert)) continue;
+    if (b.child->count >= kMinBranches) {
+      b.rect = NodeCover(b.child);
+    } else {
+      reinsert->push_back(b.child);
+      node->branches[i] = node->branches[--node->count];
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+
+bool RTree::EndSearch() {
+  if (--m_busy > 0) return false;
+  // The walks are over: entries blanked meanwhile can go now.
+  for (; m_blanked > 0; --m_blanked)
+    RemoveNow(Everywhere(), nullptr);
+  return m_retired;
+}
+
+int32_t RTree::Search(const float min[2], const float max[2], Callback callback, void* context) {
+  ++m_busy;
+  bool stop = false;
+  int32_t met = SearchRec(m_root, RTreeRect{min[0], min[1], max[0], max[1]}, callback, context, &stop);
+  if (EndSearch()) delete this; // retired during the walk; nothing of it is touched after
+  return met;
+}
+
+int32_t RTree::SearchRec(Node* node, const RTreeRect& rect, Callback callback, void* context, bool* stop) {
+  int32_t met = 0;
+  for (int32_t i = 0; i < node->count && !*stop; ++i) {
+    const Branch& b = node->branches[i];
+    if (!Overlaps(rect, b.rect)) continue;
+    if (node->level > 0) {
+      met += SearchRec(b.child, rect, callback, context, stop);
+    } else if (b.data) {
+      ++met;
+      if (!callback(b.data, context)) *stop = true;
+    }
+  }
+  return met;
+}
+
+bool RTree::SearchLine(const RTreeLine& line, int32_t* counter, Callback callback, void* context) {
+  ++m_busy;
+  bool finished = SearchLineRec(m_root, line, counter, callback, context);
+  if (EndSearch()) delete this;
+  return finished;
+}
+
+bool RTree::SearchLineRec(Node* node, const RTreeLine& line, int32_t* counter, Callback callback,
+                          void* context) {
+  for (int32_t i = 0; i < node->count; ++i) {
+    const Branch& b = node->branches[i];
+    if (!Collision_LineHitsRect(line, b.rect)) continue;
+    if (node->level > 0) {
+      if (!SearchLineRec(b.child, line, counter, callback, context)) return false;
+    } else if (b.data) {
+      ++*counter;
+      if (!callback(b.data, context)) return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The three trees
+
+namespace {
+
+void ReplaceTrees(bool makeNew) {
+  for (RTree*& tree : g_trees) {
+    if (tree) tree->Retire();
+    tree = makeNew ? new RTree(kBlockSize) : nullptr;
+  }
+}
+
+void EmptyList(InstanceLinkList* list, InstanceLinkField link) {
+  while (list->head)
+    InstanceLinkList_Detach(list->head, link);
+}
+
+// Inserts an instance found by a query preparation under its normalised, freshly
+// computed box (the tree entry is made here, not by the box update).
+void ForceIntoTree(CInstance* instance, bool needSprite) {
+  if (instance->m_instanceFlags & g_CollisionExcludeMask) return;
+  if (needSprite &&
+      !Sprite_Exists(instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex))
+    return;
+  instance->ComputeBoundingBox(false);
+  RTreeRect r = Normalised(instance->m_bbox);
+  float min[2] = {r.minX, r.minY}, max[2] = {r.maxX, r.maxY};
+  CollisionTree_Get(instance->GetCollisionSpace())->InsertBox(min, max, instance);
+  instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+}
+
+bool AnyTreeBusy() {
+  for (RTree* tree : g_trees)
+    if (tree && tree->Busy()) return true;
+  return false;
+}
+
+void MarkTrackedWithDescendants(CObject* object) {
+  if (!(object->m_flags & OBJECT_COLLISION_RELEVANT)) object->m_flags |= OBJECT_COLLISION_TRACKED;
+  for (const auto& child : *object->m_children)
+    if (!(child.value->m_flags & OBJECT_COLLISION_RELEVANT)) MarkTrackedWithDescendants(child.value);
+}
+
+} // namespace
+
+RTree* CollisionTree_Get(int32_t space) {
+  assert(space >= 0 && space < kTreeCount);
+  if (!g_trees[space]) g_trees[space] = new RTree(kBlockSize);
+  return g_trees[space];
+}
+
+int32_t Instance_GetCollisionSpace(KXObjectBase* object) {
+  CInstance* instance = Object_AsInstance(object);
+  return instance ? instance->GetCollisionSpace() : 0;
+}
+
+bool Instance_InCollisionSpace(KXObjectBase* object, int32_t space) {
+  return space == 3 || Instance_GetCollisionSpace(object) == space;
+}
+
+bool CollisionTree_RemoveInstance(CInstance* instance, const RTreeRect& box) {
+  int32_t space = instance->GetCollisionSpace();
+  if (CollisionTree_Get(space)->RemoveWithFallback(box, instance)) return true;
+  for (int32_t other = 0; other < kTreeCount; ++other)
+    if (other != space && g_trees[other] && g_trees[other]->RemoveWithFallback(box, instance)) return true;
+  return false;
+}
+
+void Collision_FlushMoved() {
+  // Each entry is detached before its box is recomputed: one whose tree is under a
+  // running search goes back on the list and waits for a later flush.
+  for (CInstance* instance = g_MovedList.head; instance;) {
+    CInstance* next = instance->m_movedLink.next;
+    InstanceLinkList_Detach(instance, &CInstance::m_movedLink);
+    if (!(instance->m_instanceFlags & INSTANCE_NOT_ACTIVE)) instance->ComputeBoundingBox(true);
+    instance = next;
+  }
+}
+
+void CollisionTree_Rebuild(bool clearForcedTracking) {
+  ReplaceTrees(true);
+  CRoom* room = Run_Room;
+  if (!room) return;
+  if (clearForcedTracking)
+    Object_ForEach([](CObject* object) { object->m_flags &= ~uint32_t(OBJECT_COLLISION_TRACKED); });
+  for (CInstance* instance = room->m_active.head; instance; instance = instance->m_roomNext) {
+    instance->m_instanceFlags =
+        (instance->m_instanceFlags & ~uint32_t(INSTANCE_IN_COLLISION_TREE)) | INSTANCE_BBOX_DIRTY;
+    CObject* object = instance->m_object;
+    if (!object) continue;
+    if ((object->m_flags & OBJECT_COLLISION_RELEVANT) || (instance->m_instanceFlags & INSTANCE_SOLID)) {
+      InstanceLinkList_Attach(&g_MovedList, instance, &CInstance::m_movedLink);
+      instance->LinkToCollisionEventList();
+    }
+    if (!(instance->m_instanceFlags & g_CollisionExcludeMask) && (object->m_flags & OBJECT_COLLISION_CHECKED))
+      instance->ComputeBoundingBox(true);
+  }
+  for (CInstance* instance = room->m_deactivated.head; instance; instance = instance->m_roomNext)
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+}
+
+void CollisionTree_Clear() {
+  ReplaceTrees(true);
+  EmptyList(&g_MovedList, &CInstance::m_movedLink);
+  EmptyList(&g_CollisionEventList, &CInstance::m_collisionEventLink);
+}
+
+void CollisionTree_Free() { ReplaceTrees(false); }
+
+void CollisionTree_ExcludeManaged() {
+  g_CollisionExcludeMask |= INSTANCE_MANAGED;
+  CollisionTree_Rebuild(true);
+}
+
+void CollisionTree_IncludeManaged() {
+  g_CollisionExcludeMask &= ~uint32_t(INSTANCE_MANAGED);
+  CollisionTree_Rebuild(true);
+}
+
+int32_t Collision_PrepareObjectTree(int32_t target, CObject** objectOut) {
+  if (objectOut) *objectOut = nullptr;
+  if (target > 99999) return 2;
+  if (g_RollbackActive && target >= 0) {
+    CObject* object = Object_Find(target);
+    if (object && (object->m_flags & OBJECT_MANAGED)) return 2;
+  }
+  // Forcing instances in means inserting, which a tree under a running search must not
+  // take: a query nested in a search callback scans instead.
+  bool canInsert = !AnyTreeBusy();
+  if (target == -3) {
+    if (g_CollisionAllInstances) return 1;
+    if (!canInsert) return 2;
+    g_CollisionAllInstances = true;
+    Object_ForEach([](CObject* object) {
+      if (object->m_flags & OBJECT_COLLISION_RELEVANT) return;
+      object->m_flags |= OBJECT_COLLISION_TRACKED;
+      for (auto* node = object->m_instances.First(); node; node = node->next)
+        ForceIntoTree(node->value, true);
+    });
+    return 1;
+  }
+  CObject* object = Object_Find(target);
+  if (objectOut) *objectOut = object;
+  if (!object || object->m_allInstances.Count() == 0) return -1;
+  int32_t count = object->m_allInstances.Count();
+  if (count < CollisionTree_Get(0)->Root()->level || count < CollisionTree_Get(1)->Root()->level) return 2;
+  if ((object->m_flags & OBJECT_COLLISION_RELEVANT) || g_CollisionAllInstances) return 1;
+  if (!canInsert) return 2;
+  MarkTrackedWithDescendants(object);
+  for (auto* node = object->m_allInstances.First(); node; node = node->next)
+    ForceIntoTree(node->value, false);
+  return 1;
+}
