@@ -26,6 +26,7 @@
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Run/CRC32.h"
+#include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
 #include "Run/GameClock.h"
 #include "Run/GameData.h"
@@ -395,6 +396,7 @@ RunnerLoopHooks StartRunner_LoopHooks() {
 void StartRunner_InstallLoopHooks() {
   Runner_SetLoopHooks(StartRunner_LoopHooks());
   Game_SetRestartHook(RestartGame);
+  CollisionEvents_InstallHook();
 }
 
 void StartRunner_Shutdown() {
