@@ -30,32 +30,6 @@ bool CByteBuffer::ReadRaw(void* data, size_t size) {
 
 void CByteBuffer::WriteString(const char* text) { WriteRaw(text ? text : "", (text ? std::strlen(text) : 0) + 1); }
 
-int32_t CByteBuffer::ReadS32() {
-  int32_t v;
-  ReadRaw(&v, 4);
-  return v;
-}
-uint32_t CByteBuffer::ReadU32() {
-  uint32_t v;
-  ReadRaw(&v, 4);
-  return v;
-}
-float CByteBuffer::ReadF32() {
-  float v;
-  ReadRaw(&v, 4);
-  return v;
-}
-double CByteBuffer::ReadF64() {
-  double v;
-  ReadRaw(&v, 8);
-  return v;
-}
-uint64_t CByteBuffer::ReadU64() {
-  uint64_t v;
-  ReadRaw(&v, 8);
-  return v;
-}
-
 std::string CByteBuffer::ReadString() {
   const uint8_t* start = m_bytes.data() + m_position;
   const void* end = std::memchr(start, 0, m_bytes.size() - m_position);

@@ -22,11 +22,11 @@ public:
   // The text and a terminating NUL.
   void WriteString(const char* text);
 
-  int32_t ReadS32();
-  uint32_t ReadU32();
-  float ReadF32();
-  double ReadF64();
-  uint64_t ReadU64();
+  int32_t ReadS32() { return Read<int32_t>(); }
+  uint32_t ReadU32() { return Read<uint32_t>(); }
+  float ReadF32() { return Read<float>(); }
+  double ReadF64() { return Read<double>(); }
+  uint64_t ReadU64() { return Read<uint64_t>(); }
   // Up to the next NUL (or the end, which counts as an overrun).
   std::string ReadString();
 
@@ -41,6 +41,12 @@ private:
   void WriteRaw(const void* data, size_t size);
   // Copies size bytes at the position and advances; false (zero bytes) past the end.
   bool ReadRaw(void* data, size_t size);
+  // One little-endian value of type T (0 past the end).
+  template <typename T> T Read() {
+    T v;
+    ReadRaw(&v, sizeof v);
+    return v;
+  }
 
   std::vector<uint8_t> m_bytes;
   size_t m_position = 0;
