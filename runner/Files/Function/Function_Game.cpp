@@ -8,11 +8,15 @@
 #include "Code/Targets.h"
 #include "Function/Function_Init.h"
 #include "Object/CollisionTree.h"
+#include "Networking/Rollback.h"
 #include "Object/Instance.h"
+#include "Object/ObjectResource.h"
 #include "Room/Room.h"
+#include "Run/EventDispatch.h"
 #include "Run/GameChange.h"
 #include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"
+#include "Run/Options.h"
 #include "Run/RoomSwitch.h"
 #include "Run/Timing.h"
 #include "Runner/RunnerEntry.h"
@@ -117,6 +121,37 @@ void InstanceDestroy(const BuiltinCall& call) {
   Instance_Destroy(call.self, call.other, target, executeEvent, false);
 }
 
+// Self takes another object: its old object's destroy and clean-up events and the new
+// one's pre-create and create events run when asked; the id and the position stay.
+void InstanceChange(const BuiltinCall& call, int32_t objectIndex, bool performEvents) {
+  if (!g_RunnerOptions.deprecatedFunctionsAllowed) {
+    Error_Report("Calling instance_change when it is marked as deprecated");
+    return;
+  }
+  CInstance* self = Object_AsInstance(call.self);
+  if (!self) {
+    Error_Report("instance_change() can only be called from an instance\n");
+    return;
+  }
+  if (self->m_object && (self->m_object->m_flags & OBJECT_MANAGED) && g_ManagedLock > 0) {
+    Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
+    return;
+  }
+  if (!Object_Exists(objectIndex)) {
+    Error_Report("Asking to change into non-existing object: %d", objectIndex);
+    return;
+  }
+  if (objectIndex == self->m_objectIndex) return;
+  if (performEvents && !(self->m_instanceFlags & INSTANCE_DESTROY_DONE)) {
+    PerformEvent(self, self, self->m_objectIndex, EVENT_DESTROY, 0, false);
+    PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0, false);
+  }
+  self->ReplaceObject(objectIndex);
+  if (!performEvents) return;
+  PerformEvent(self, self, self->m_objectIndex, EVENT_PRE_CREATE, 0, false);
+  PerformEvent(self, self, self->m_objectIndex, EVENT_CREATE, 0, false);
+}
+
 RValue InstanceIdGet(int32_t n) { return HandleOf(Instance_IdGet(n)); }
 
 void InstanceDeactivateAll(const BuiltinCall& call, bool notMe) {
@@ -142,11 +177,27 @@ void RoomGoto(const BuiltinCall& call) {
   Room_RequestChange(Arg_GetRefIndex(call.args, 0, REFTYPE_ROOM, Room_Count(), nullptr, false, false));
 }
 
+RValue RoomHandle(int32_t index) {
+  RValue value;
+  Value_InitRef(&value, REFTYPE_ROOM, index);
+  return value;
+}
+int32_t RoomArgument(const BuiltinCall& call) {
+  return Arg_GetRefIndex(call.args, 0, REFTYPE_ROOM, Room_Count(), nullptr, false, false);
+}
+void RoomGotoPrevious() { Room_GotoPrevious(); }
+void RoomGotoNext() { Room_GotoNext(); }
+RValue RoomPrevious(const BuiltinCall& call) { return RoomHandle(Room_Previous(RoomArgument(call))); }
+RValue RoomNext(const BuiltinCall& call) { return RoomHandle(Room_Next(RoomArgument(call))); }
+void RoomRestart() { Room_RequestChange(g_CurrentRoomIndex); }
+
 void GameEnd(const BuiltinCall& call) { Game_End(call.argc, call.args); }
 
 void Sleep(int32_t milliseconds) { Timing_Sleep(int64_t(milliseconds) * 1000, false); }
 void SchedulerResolutionSet(int32_t milliseconds) { SetSchedulerResolution(milliseconds); }
 double SchedulerResolutionGet() { return SchedulerResolution_Get(); }
+
+void GameRestart() { Game_Restart(); }
 
 void GameChange(const char* workingDirectory, const char* launchParameters) {
   if (g_RunnerSettings.wallpaper) {
@@ -164,6 +215,7 @@ const BuiltinReg kGameBuiltins[] = {
     {"instance_furthest", 3, Builtin<&InstanceFurthest>},
     {"instance_create_depth", -1, Builtin<&InstanceCreateDepth>},
     {"instance_copy", 1, Builtin<&InstanceCopy>},
+    {"instance_change", 2, Builtin<&InstanceChange>},
     {"instance_destroy", -1, Builtin<&InstanceDestroy>},
     {"instance_id_get", 1, Builtin<&InstanceIdGet>},
     {"instance_deactivate_all", 1, Builtin<&InstanceDeactivateAll>},
@@ -173,7 +225,13 @@ const BuiltinReg kGameBuiltins[] = {
     {"instance_activate_object", 1, Builtin<&InstanceActivateObject>},
     {"instance_activate_region", 5, Builtin<&InstanceActivateRegion>},
     {"room_goto", 1, Builtin<&RoomGoto>},
+    {"room_goto_previous", 0, Builtin<&RoomGotoPrevious>},
+    {"room_goto_next", 0, Builtin<&RoomGotoNext>},
+    {"room_previous", 1, Builtin<&RoomPrevious>},
+    {"room_next", 1, Builtin<&RoomNext>},
+    {"room_restart", 0, Builtin<&RoomRestart>},
     {"game_end", -1, Builtin<&GameEnd>},
+    {"game_restart", 0, Builtin<&GameRestart>},
     {"game_change", 2, Builtin<&GameChange>},
     {"sleep", 1, Builtin<&Sleep>},
     {"scheduler_resolution_set", 1, Builtin<&SchedulerResolutionSet>},

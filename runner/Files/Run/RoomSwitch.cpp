@@ -229,6 +229,43 @@ void Room_RequestChange(int32_t index) {
   }
 }
 
+namespace {
+
+// The room |step| places away from index in the room order (1 next, -1 previous).
+int32_t RoomInOrder(int32_t index, int32_t step) {
+  if (!Room_Exists(index)) return -1;
+  int32_t count = int32_t(g_order.size());
+  int32_t at = 0;
+  while (at < count && g_order[size_t(at)] != index)
+    ++at;
+  if (at == count) return -1;
+  for (at += step; at >= 0 && at < count; at += step)
+    if (Room_Exists(g_order[size_t(at)])) return g_order[size_t(at)];
+  return -1;
+}
+
+void GotoInOrder(int32_t step, const char* pastTheEnd) {
+  int32_t index = RoomInOrder(g_CurrentRoomIndex, step);
+  if (index < 0) {
+    Error_Report("%s", pastTheEnd);
+    g_PendingRoomChange = kRoomChangeEndAfterError;
+    return;
+  }
+  Room_RequestChange(index);
+}
+
+} // namespace
+
+int32_t Room_Next(int32_t index) { return RoomInOrder(index, 1); }
+int32_t Room_Previous(int32_t index) { return RoomInOrder(index, -1); }
+void Room_GotoNext() { GotoInOrder(1, "Moving to next room after the last room."); }
+void Room_GotoPrevious() { GotoInOrder(-1, "Moving to previous room before the first room."); }
+
+void Game_Restart() {
+  g_PendingRoomChange = kRoomChangeRestart;
+  DebugConsole->Output("Game restarted\n");
+}
+
 void Game_SetRestartHook(GameRestartHook hook) { g_restartHook = hook; }
 
 void Game_RunEndScripts() {

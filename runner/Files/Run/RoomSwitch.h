@@ -70,6 +70,17 @@ void Room_SetCurrent(CRoom* room);
 // Asks for a room (room_goto and its family). Ignored with a message once the game is
 // ending; an index that names no room is reported and the game ends (-400).
 void Room_RequestChange(int32_t index);
+// The room after / before the index in the room order (empty slots skipped); -1 when
+// the index is not in the order or is its last / first room.
+int32_t Room_Next(int32_t index);
+int32_t Room_Previous(int32_t index);
+// Room_RequestChange of the room after / before the current one; past either end of
+// the order "Moving to next room after the last room." / "Moving to previous room
+// before the first room." is reported and the game ends (-400).
+void Room_GotoNext();
+void Room_GotoPrevious();
+// Asks for the restart of the game (-200), printing "Game restarted".
+void Game_Restart();
 // Runs the game-end scripts (g_GameEndScripts, the HMEN chunk's list) once, with the
 // global object as self and other (a second call while they run returns at once), and
 // asks for the end of the game (-100).

@@ -1,8 +1,9 @@
 // The instance and game-control built-ins called through the registered table:
 // creation with a struct of variables (after pre-create, before create) and its
 // argument errors, destroy with and without the destroy event, find, deactivate-all
-// keeping self, copy with a new id, the game_end line, and game_change starting the
-// new process with an argument vector so that no launch text reaches a shell.
+// keeping self, copy with a new id, instance_change, the room order and the room and
+// restart requests, the game_end line, and game_change starting the new process with
+// an argument vector so that no launch text reaches a shell.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "Run/GameChange.h"
 #include "Run/GameData.h"
 #include "Run/MessagePump.h"
+#include "Run/RoomSwitch.h"
 #include "platform/process/Process.h"
 
 RIL_EVENT(obj_ib_vars, PreCreate, 0) {
@@ -214,6 +216,91 @@ TEST_F(InstanceBuiltins, CopyMakesANewInstanceWithSelfsState) {
   EXPECT_NE(ErrorOf("instance_copy", {RValue(false)}, g_GlobalObject).find("instance_copy : source is not an "
                                                                              "instance"),
             std::string::npos);
+}
+
+TEST_F(InstanceBuiltins, ChangeKeepsTheIdAndTakesTheNewObjectsEvents) {
+  Load({Obj("obj_ib_kill", {Ev(EVENT_DESTROY, 0, "ril_Object_obj_ib_kill_Destroy_0"),
+                            Ev(EVENT_CLEANUP, 0, "ril_Object_obj_ib_kill_CleanUp_0")}),
+        Obj("obj_ib_vars", {Ev(EVENT_PRE_CREATE, 0, "ril_Object_obj_ib_vars_PreCreate_0"),
+                            Ev(EVENT_CREATE, 0, "ril_Object_obj_ib_vars_Create_0")})});
+  Enter({RoomOf({0})});
+  CInstance* self = Instance_FindById(100000);
+  self->SetPosition(4.0f, 5.0f);
+  Log().clear();
+  Call("instance_change", {RValue(1.0), RValue(true)}, self);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"100000:destroy", "100000:cleanup", "100000:pre: none",
+                                             "100000:create: none"}));
+  EXPECT_EQ(Instance_FindById(100000), self);
+  EXPECT_EQ(self->m_objectIndex, 1);
+  EXPECT_EQ(self->m_x, 4.0f);
+  EXPECT_FALSE(self->m_instanceFlags & INSTANCE_DESTROYED);
+
+  // The same object: nothing at all, not even the events. Without events: the object alone.
+  Log().clear();
+  Call("instance_change", {RValue(1.0), RValue(true)}, self);
+  Call("instance_change", {RValue(0.0), RValue(false)}, self);
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(self->m_objectIndex, 0);
+
+  EXPECT_NE(ErrorOf("instance_change", {RValue(7.0), RValue(true)}, self)
+                .find("Asking to change into non-existing object: 7"),
+            std::string::npos);
+  EXPECT_EQ(self->m_objectIndex, 0);
+  EXPECT_NE(ErrorOf("instance_change", {RValue(1.0), RValue(true)}, g_GlobalObject)
+                .find("instance_change() can only be called from an instance"),
+            std::string::npos);
+}
+
+TEST_F(InstanceBuiltins, RoomOrderAndRoomRequests) {
+  Load({Obj("obj_ib_plain", {})});
+  // Order: room 2, room 0; room 1 is left out and room 3 is an empty slot.
+  std::vector<RoomRecord> rooms{RoomOf({}, "rm_a"), RoomOf({}, "rm_b"), RoomOf({}, "rm_c"), RoomOf({}, "rm_d")};
+  rooms[3].exists = false;
+  RoomRecords_Set(std::move(rooms), {2, 3, 0});
+  StartRoom(Room_First(), true);
+  ASSERT_EQ(g_CurrentRoomIndex, 2);
+  auto roomIndex = [](const RValue& v) {
+    EXPECT_EQ(Value_RefType(&v), REFTYPE_ROOM);
+    return Value_RefIndex(&v);
+  };
+  struct Case {
+    const char* name;
+    double room;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{"room_next", 2, 0}, Case{"room_next", 0, -1}, Case{"room_next", 1, -1},
+                        Case{"room_next", 3, -1}, Case{"room_previous", 0, 2}, Case{"room_previous", 2, -1}})
+    EXPECT_EQ(roomIndex(Call(c.name, {RValue(c.room)})), c.expected) << c.name << " " << c.room;
+
+  EXPECT_NE(ErrorOf("room_goto_previous", {}).find("Moving to previous room before the first room."),
+            std::string::npos);
+  g_PendingRoomChange = kRoomChangeNone;
+  Call("room_goto_next", {});
+  EXPECT_EQ(g_PendingRoomChange, 0);
+  Call("room_restart", {});
+  EXPECT_EQ(g_PendingRoomChange, 2);
+  ASSERT_FALSE(HandleRoomChangeRequest());
+  EXPECT_EQ(g_CurrentRoomIndex, 2);
+
+  SwitchRoom(0);
+  EXPECT_NE(ErrorOf("room_goto_next", {}).find("Moving to next room after the last room."), std::string::npos);
+  // An error handler that returns: the game ends.
+  g_PendingRoomChange = kRoomChangeNone;
+  g_ErrorSuppress = true;
+  Call("room_goto_next", {});
+  g_ErrorSuppress = false;
+  g_ErrorSeen = false;
+  EXPECT_EQ(g_PendingRoomChange, kRoomChangeEndAfterError);
+  EXPECT_TRUE(HandleRoomChangeRequest());
+}
+
+TEST_F(InstanceBuiltins, GameRestartAsksForTheRestart) {
+  Load({Obj("obj_ib_plain", {})});
+  Enter({RoomOf({})});
+  Call("game_restart", {});
+  EXPECT_EQ(g_PendingRoomChange, kRoomChangeRestart);
+  ASSERT_FALSE(g_output.empty());
+  EXPECT_EQ(g_output.back(), "Game restarted\n");
 }
 
 TEST_F(InstanceBuiltins, GameEndPrintsItsCode) {
