@@ -131,11 +131,11 @@ OrientedBox CInstance::GetOrientedBox() const {
     y1 = r.top;
     y2 = r.bottom;
   } else {
-    float ox = float(sprite->m_originX), oy = float(sprite->m_originY);
-    x1 = xs * (std::min(sprite->m_bboxLeft, sprite->m_bboxRight) - ox);
-    x2 = (std::max(sprite->m_bboxLeft, sprite->m_bboxRight) - ox + 1.0f) * xs;
-    y1 = ys * (std::min(sprite->m_bboxTop, sprite->m_bboxBottom) - oy);
-    y2 = (std::max(sprite->m_bboxTop, sprite->m_bboxBottom) - oy + 1.0f) * ys;
+    SpriteRect r = sprite->GetScaledBoxRect(xs, ys);
+    x1 = r.left;
+    x2 = r.right;
+    y1 = r.top;
+    y2 = r.bottom;
   }
   float a = m_imageAngle * kPi / 180.0f;
   float c = std::cos(a), s = std::sin(a);

@@ -190,6 +190,16 @@ bool CSprite::CollisionLine(const CSprite* sprite, const SpritePose& pose, float
   return false;
 }
 
+SpriteRect CSprite::GetScaledBoxRect(float xs, float ys) const {
+  float ox = float(m_originX), oy = float(m_originY);
+  SpriteRect r;
+  r.left = xs * (std::min(m_bboxLeft, m_bboxRight) - ox);
+  r.right = (std::max(m_bboxLeft, m_bboxRight) - ox + 1.0f) * xs;
+  r.top = ys * (std::min(m_bboxTop, m_bboxBottom) - oy);
+  r.bottom = (std::max(m_bboxTop, m_bboxBottom) - oy + 1.0f) * ys;
+  return r;
+}
+
 SpriteRect CSprite::GetNineSliceRect(float xscale, float yscale) const {
   float x1 = -float(m_originX) * xscale;
   float x2 = float(m_width - m_originX) * xscale;

@@ -59,6 +59,10 @@ public:
   // nine-slice scaling at these scales: the whole frame stretched by the scales
   // (normalised, so a negative scale still gives left <= right).
   SpriteRect GetNineSliceRect(float xscale, float yscale) const;
+  // The collision box relative to the origin, scaled (unrotated): the box's pixels
+  // each cover a whole unit, so the right and bottom edges lie one past the last
+  // pixel before scaling.
+  SpriteRect GetScaledBoxRect(float xscale, float yscale) const;
 
   // Appends a collision mask: width x height bytes, row by row, non-zero where the
   // pixel collides. Made in code or by the loader; the sprite owns its copy.

@@ -28,12 +28,7 @@ protected:
     CollisionTree_Clear();
     g_CollisionAllInstances = false;
   }
-  CInstance* At(int32_t object, float x, float y) {
-    CInstance* instance = Make(object, x, y);
-    instance->SetSpriteIndex(m_sprite);
-    instance->UpdateBoundingBox();
-    return instance;
-  }
+  CInstance* At(int32_t object, float x, float y) { return MakeWithSprite(object, x, y, m_sprite); }
   static std::vector<CInstance*> Instances(const CollisionResultList& list) {
     std::vector<CInstance*> out;
     for (const RValue& v : list) {

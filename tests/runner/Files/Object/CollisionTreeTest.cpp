@@ -195,10 +195,7 @@ protected:
     g_CollisionAllInstances = false;
   }
   CInstance* MakeWithSprite(int32_t object, float x, float y) {
-    CInstance* instance = Make(object, x, y);
-    instance->SetSpriteIndex(m_sprite);
-    instance->UpdateBoundingBox();
-    return instance;
+    return ObjectFixture::MakeWithSprite(object, x, y, m_sprite);
   }
   static std::vector<CInstance*> At(int32_t space, float x, float y) {
     return Find(CollisionTree_Get(space), x, y, x, y);

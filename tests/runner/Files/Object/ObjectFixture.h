@@ -87,6 +87,14 @@ protected:
     return instance;
   }
 
+  // An instance wearing a sprite, its bounding box brought up to date.
+  CInstance* MakeWithSprite(int32_t objectIndex, float x, float y, int32_t sprite) {
+    CInstance* instance = Make(objectIndex, x, y);
+    instance->SetSpriteIndex(sprite);
+    instance->UpdateBoundingBox();
+    return instance;
+  }
+
   // A sprite of size w x h with origin (ox, oy) and its full frame as the box.
   static int32_t MakeSprite(int32_t w, int32_t h, int32_t ox, int32_t oy, int32_t frames = 1) {
     int32_t index = Sprite_AddEmpty(nullptr);
