@@ -63,6 +63,8 @@ bool RoomInstanceList::Contains(const CInstance* instance) const {
 // ---------------------------------------------------------------------------
 // CRoom
 
+CRoom::CRoom() = default;
+
 CRoom::~CRoom() {
   FreeInstances();
   if (Run_Room == this) Run_Room = nullptr;
@@ -92,7 +94,7 @@ void CRoom::AddInstance(CInstance* instance) {
   instance->UpdateBoundingBox();
 }
 
-void CRoom::RemoveInstance(CInstance* instance, bool free, bool takeOffLayer) {
+void CRoom::RemoveInstance(CInstance* instance, bool free, bool takeOffLayer, bool) {
   // The list that holds it is the one its list flag names: a deactivation that is
   // still pending has set 0x2 but left the instance in the active list.
   bool deactivated = instance->m_instanceFlags & INSTANCE_IN_DEACTIVATED_LIST;
@@ -130,7 +132,7 @@ void CRoom::ApplyActivationChanges() {
   }
 }
 
-void CRoom::RemoveDestroyedInstances() {
+void CRoom::RemoveDestroyedInstances(bool) {
   int32_t destroyed = 0;
   for (RoomInstanceList* list : {&m_active, &m_deactivated})
     for (CInstance* instance = list->head; instance; instance = instance->m_roomNext)
@@ -149,7 +151,7 @@ void CRoom::RemoveDestroyedInstances() {
   if (rebuild) CollisionTree_Rebuild(false);
 }
 
-void CRoom::FreeInstances() {
+void CRoom::FreeInstances(bool) {
   for (RoomInstanceList* list : {&m_active, &m_deactivated})
     while (CInstance* instance = list->head)
       RemoveFromList(list, instance, true, true);

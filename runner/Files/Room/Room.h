@@ -1,13 +1,22 @@
-// The room record, first form: its size and its active and deactivated instance lists
-// (intrusive, in creation order) with the operations that create, add, move and remove
-// instances. A room never deletes an instance: it keeps it alive through the keep-alive
-// container while listed, and removing one unlinks it everywhere for the collector.
+// The room record. One type serves as the template built from the ROOM chunk (kept in
+// the room table for the whole run, never run) and as the live copy the game runs in
+// (made by CopyFrom when the room is entered). A room never deletes an instance while
+// the collector is on: it keeps listed instances alive through the keep-alive container,
+// and removing one unlinks it everywhere for the collector.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "Platform/OpenHashMap.h"
+#include "Run/HashMap.h"
+
+class CCode;
 class CInstance;
 class CPhysicsWorld;
+struct CLayer;
+struct CLayerElementBase;
+struct CLayerInstanceElement;
 
 // An intrusive list through CInstance::m_roomNext / m_roomPrevious.
 struct RoomInstanceList {
@@ -16,44 +25,157 @@ struct RoomInstanceList {
   int32_t count = 0;
 
   void Append(CInstance* instance);
+  void Prepend(CInstance* instance);
   void Unlink(CInstance* instance);
   bool Contains(const CInstance* instance) const;
 };
 
+// One instance record of a room (48 bytes in the data, in this order). Code fields name
+// a slot of the global code table once loaded (-1: none).
+struct RoomInstanceRecord {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t objectIndex = -1; // negative: no instance
+  int32_t id = 0;
+  int32_t creationCode = -1;
+  float xscale = 1.0f;
+  float yscale = 1.0f;
+  float imageSpeed = 1.0f;
+  int32_t imageIndex = 0;
+  uint32_t colour = 0xFFFFFFFF; // low 24 bits image_blend, high 8 bits image_alpha x 255
+  float angle = 0.0f;
+  int32_t preCreateCode = -1;
+};
+static_assert(sizeof(RoomInstanceRecord) == 48);
+
+// A room view.
+struct CView {
+  bool visible = false;
+  float viewX = 0, viewY = 0, viewW = 640, viewH = 480;
+  int32_t portX = 0, portY = 0, portW = 640, portH = 480;
+  float angle = 0;
+  int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+  int32_t objectFollowed = -1;
+  int32_t reserved = -1; // only saved and restored
+  int32_t cameraId = -1;
+};
+
+using LayerMap = CHashMap<IntKeyTraits, CLayer*>;
+using ElementMap = CHashMap<IntKeyTraits, CLayerElementBase*>;
+using InstanceElementMap = CHashMap<IntKeyTraits, CLayerInstanceElement*>;
+
 class CRoom {
 public:
-  CRoom() = default;
-  // Releases every instance it still lists (Run_Room is cleared when it is this).
+  static constexpr int32_t kViewCount = 8;
+
+  // An empty room with the defaults of Reset.
+  CRoom();
+  // Clear, then the record goes.
   ~CRoom();
   CRoom(const CRoom&) = delete;
   CRoom& operator=(const CRoom&) = delete;
 
-  // A new instance of the object at (x, y) with the next instance id, at that depth,
-  // entered into the room as AddInstance does.
-  CInstance* CreateInstance(float x, float y, float depth, int32_t objectIndex);
-  // Links an existing instance into the room: keep-alive container, active list, id
-  // map, collision tracking and its bounding box.
-  void AddInstance(CInstance* instance);
-  // Takes an instance out of the room: off its layer (when asked or when freeing),
-  // out of the id map and every per-room tie, out of its list; when freeing, out of
-  // the keep-alive container too, so that the collector frees it once nothing holds it.
-  void RemoveInstance(CInstance* instance, bool free, bool takeOffLayer);
-  // Moves instances between the lists after activation changes: deactivated ones
-  // that were activated go to the tail of the active list and rejoin their object's
-  // lists; active ones that were deactivated go to the tail of the deactivated list
-  // and leave them.
-  void ApplyActivationChanges();
-  // The end-of-step upkeep: every instance flagged destroyed is removed and freed
-  // (active list first, then the deactivated one).
-  void RemoveDestroyedInstances();
-  // Removes and frees every instance of both lists.
-  void FreeInstances();
+  // Defaults: 640 x 480, speed 30, not persistent, views off and default, no caption,
+  // code, entry or records, physics off; frees instances, creation order, layers and
+  // map contents, rebuilds the collision trees.
+  void Reset();
+  // Copies source into this room: settings, views (cameras cloned), physics world,
+  // layers and elements, instance records; with createInstances the records' instances
+  // are made; then the source's live instances are cloned.
+  void CopyFrom(const CRoom* source, bool reset, bool createInstances);
+  // Destroys the room's contents before the record is deleted: Clean Up for its
+  // instances, persistent carried instances handed over.
+  void Clear();
 
+  // A new instance of the object at (x, y) with the next instance id, entered into the
+  // room (physics body, object container, active list, id map, layer, collision lists).
+  CInstance* CreateInstance(float x, float y, float depth, int32_t objectIndex);
+  // The same on a given layer, taking its depth; null for a null layer.
+  CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
+  // As CreateInstance with no depth and no managed check (rollback state restore).
+  CInstance* CreateInstanceForState(float x, float y, int32_t objectIndex);
+  // Links an existing instance into the room (steps 4 to 8 of creation).
+  void AddInstance(CInstance* instance);
+  // Takes an instance out of the room: off its layer (when asked or when freeing), out
+  // of the id map and its per-room ties, out of its list (listedOnly: only when found
+  // there); when freeing, out of the keep-alive container so that the collector frees it.
+  void RemoveInstance(CInstance* instance, bool free, bool takeOffLayer, bool listedOnly = false);
+  // Takes the instance out of whichever list holds it, without freeing it.
+  void UnlinkInstance(CInstance* instance);
+  // Moves instances between the lists after activation changes.
+  void ApplyActivationChanges();
+  // The end-of-step upkeep: deferred destroys due, then every instance flagged
+  // destroyed is removed and handed to the collector.
+  void RemoveDestroyedInstances(bool useCurrentFrame = false);
+  // Removes every instance of the list (keepOtherLayers: skips those on UI layers).
+  void FreeInstances(bool keepOtherLayers = false);
+  void FreeDeactivatedInstances(bool keepOtherLayers = false);
+  void RemoveManagedInstances();
+  // Clean Up on every persistent active instance (game end).
+  void CleanUpPersistent();
+  // Removes a persistent instance from the room without freeing it.
+  void HandOverInstance(CInstance* instance, bool takeOffLayer);
+
+  void PushCreationOrder(int32_t instanceId, int32_t initialCapacity = 0);
+  void AddSequenceElement(int32_t elementId);
+  void RemoveSequenceElement(int32_t elementId);
+  void AddEffectLayer(int32_t layerId);
+  void RemoveEffectLayer(int32_t layerId);
+  void ClearEffectLayers();
+
+  // room_instance_add: appends a record; returns its new instance id.
+  int32_t AddInstanceRecord(float x, float y, int32_t objectIndex);
+  // room_instance_clear.
+  void ClearInstanceRecords();
+
+  // Layer operations on this room (defined with the layer system).
+  // The room-start pass: run-time objects of every element, instances placed.
+  void InstantiateLayers();
+  void RemoveLayerElement(CLayer* layer, CLayerElementBase* element, bool destroyInstance,
+                          bool dropPendingRemoval);
+  void RemoveLayer(int32_t layerId);
+  void RemoveInstanceFromLayer(CInstance* instance);
+
+  // --- fields, in the record's order ---
+  char* m_caption = nullptr; // owned
+  int32_t m_speed = 30;
   int32_t m_width = 640;
   int32_t m_height = 480;
+  bool m_persistent = false;
+  bool m_enableViews = false;
+  bool m_clearViewportBackground = false;
+  bool m_clearDisplayBuffer = false;
+  CView* m_views[kViewCount] = {}; // owned, made by the constructor
+  char* m_creationCodeText = nullptr; // owned
+  CCode* m_creationCode = nullptr;    // shared between a template and its copies
+  bool m_physicsWorldEnabled = false;
+  int32_t m_physicsGravityX = 0;
+  int32_t m_physicsGravityY = 0;
+  float m_physicsPixToMeters = 0.1f;
   RoomInstanceList m_active;
   RoomInstanceList m_deactivated;
-  CPhysicsWorld* m_physicsWorld = nullptr; // null: the room has no physics world
+  std::vector<int32_t> m_creationOrder;
+  // The room's entry in the game data image (or a blank entry of a room made at run
+  // time) and the base its offsets are resolved against.
+  const uint8_t* m_entry = nullptr;
+  const uint8_t* m_dataStart = nullptr;
+  CPhysicsWorld* m_physicsWorld = nullptr; // owned; null: no physics world
+  // The instance records: shared with the template unless m_ownsRecords.
+  std::vector<RoomInstanceRecord>* m_records = nullptr;
+  bool m_ownsRecords = false;
+  char* m_name = nullptr; // owned
+  bool m_madeAtRunTime = false;
+
+  // Layers, sorted by kind and depth, and the three id maps.
+  CLayer* m_layersHead = nullptr;
+  CLayer* m_layersTail = nullptr;
+  int32_t m_layerCount = 0;
+  LayerMap m_layerMap{8};
+  ElementMap m_elementMap{8};
+  CLayerElementBase* m_lastElementLookup = nullptr;
+  InstanceElementMap m_instanceElementMap{8};
+  std::vector<int32_t> m_sequenceElements;
+  std::vector<int32_t> m_effectLayers;
 
 private:
   void RemoveFromList(RoomInstanceList* list, CInstance* instance, bool free, bool takeOffLayer);

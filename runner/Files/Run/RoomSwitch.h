@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Room/Room.h"
+
 class CRoom;
 struct RValue;
 
@@ -19,23 +21,6 @@ constexpr int32_t kRoomChangeEndGame = -100;
 constexpr int32_t kRoomChangeRestart = -200;
 constexpr int32_t kRoomChangeLoad = -300;
 constexpr int32_t kRoomChangeEndAfterError = -400;
-
-// One instance a room places when it starts. Code indices name entries of the native
-// script table (-1: none).
-struct RoomInstanceRecord {
-  float x = 0.0f;
-  float y = 0.0f;
-  int32_t objectIndex = -1; // negative: no instance
-  int32_t id = 0;           // below 100000: the next free instance id
-  int32_t creationCode = -1;
-  int32_t preCreateCode = -1;
-  float xscale = 1.0f;
-  float yscale = 1.0f;
-  float imageSpeed = 1.0f;
-  float imageIndex = 0.0f;
-  uint32_t colour = 0xFFFFFFFF; // low 24 bits image_blend, high 8 bits image_alpha x 255
-  float angle = 0.0f;
-};
 
 // A room as the game data describes it (what the room table will load from ROOM).
 struct RoomRecord {
