@@ -1,5 +1,6 @@
 // Layout of the FORM container and resolution of string and label references.
 #include "datawriter/DataWriter.h"
+#include "datawriter/LayerWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -344,19 +345,102 @@ Chunk& BuildOPTN(FormWriter& file, const OptnDef& def) {
   return chunk;
 }
 
+RoomDef::RoomDef() = default;
+RoomDef::~RoomDef() = default;
+RoomDef::RoomDef(const RoomDef&) = default;
+RoomDef::RoomDef(RoomDef&&) noexcept = default;
+RoomDef& RoomDef::operator=(const RoomDef&) = default;
+RoomDef& RoomDef::operator=(RoomDef&&) noexcept = default;
+
+RoomDef RoomDef::Missing() {
+  RoomDef def;
+  def.present = false;
+  return def;
+}
+
+namespace {
+
+// Offsets inside a room entry.
+constexpr uint32_t kRoomBackgrounds = 40;
+constexpr uint32_t kRoomViews = 44;
+constexpr uint32_t kRoomInstances = 48;
+constexpr uint32_t kRoomTiles = 52;
+constexpr uint32_t kRoomCreationOrder = 56;
+constexpr uint32_t kRoomLayers = 92;
+constexpr uint32_t kRoomSequences = 96;
+
+// A list of offsets to records: the block (u32 count, count u32 offsets) at the
+// reference slot, then each record as writeItem appends it. An empty list is a block
+// with a count of 0, or offset 0 when asked. Returns where the block's count is, or
+// nullopt when no block was written.
+template <typename Item, typename WriteItem>
+std::optional<uint32_t> AppendRecordList(Chunk& chunk, uint32_t slot, const std::vector<Item>& items,
+                                         bool emptyAsZero, WriteItem writeItem) {
+  if (items.empty() && emptyAsZero) return std::nullopt;
+  chunk.PatchRef(slot, chunk.Here());
+  uint32_t block = chunk.Size();
+  chunk.U32(uint32_t(items.size()));
+  uint32_t offsets = chunk.Size();
+  chunk.Zeros(4 * items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    chunk.PatchRef(offsets + 4 * uint32_t(i), chunk.Here());
+    writeItem(items[i]);
+  }
+  return block;
+}
+
+// A block of i32 values (u32 count, then the values) at the reference slot.
+void AppendValueBlock(Chunk& chunk, uint32_t slot, const std::vector<int32_t>& values, bool emptyAsZero) {
+  if (values.empty() && emptyAsZero) return;
+  chunk.PatchRef(slot, chunk.Here());
+  chunk.U32(uint32_t(values.size()));
+  for (int32_t value : values)
+    chunk.I32(value);
+}
+
+void WriteView(Chunk& chunk, const RoomViewDef& view) {
+  chunk.U32(view.visible);
+  for (int32_t value : {view.viewX, view.viewY, view.viewW, view.viewH, view.portX, view.portY, view.portW,
+                        view.portH, view.hborder, view.vborder, view.hspeed, view.vspeed, view.objectFollowed})
+    chunk.I32(value);
+}
+
+void WriteInstance(Chunk& chunk, const RoomInstanceDef& inst) {
+  chunk.I32(inst.x);
+  chunk.I32(inst.y);
+  chunk.I32(inst.objectIndex);
+  chunk.I32(inst.id);
+  chunk.I32(inst.creationCode);
+  chunk.F32(inst.xscale);
+  chunk.F32(inst.yscale);
+  chunk.F32(inst.imageSpeed);
+  chunk.I32(inst.imageIndex);
+  chunk.U32(inst.colour);
+  chunk.F32(inst.angle);
+  chunk.I32(inst.preCreationCode);
+}
+
+// A legacy list (backgrounds, tiles) of count items that each name offset 0: the
+// runner reports a non-empty one without reading its items.
+void AppendLegacyList(Chunk& chunk, uint32_t slot, uint32_t count, bool emptyAsZero) {
+  if (count == 0 && emptyAsZero) return;
+  chunk.PatchRef(slot, chunk.Here());
+  chunk.U32(count);
+  chunk.Zeros(4 * size_t(count));
+}
+
+} // namespace
+
 Chunk& BuildROOM(FormWriter& file, const std::vector<RoomDef>& rooms) {
   Chunk& chunk = file.AddChunk("ROOM");
   chunk.U32(uint32_t(rooms.size()));
   uint32_t table = chunk.Size();
   chunk.Zeros(4 * rooms.size());
-  // An empty list block: a count of 0.
-  auto emptyList = [&chunk](uint32_t at) {
-    chunk.PatchRef(at, chunk.Here());
-    chunk.U32(0);
-  };
   for (size_t i = 0; i < rooms.size(); ++i) {
     const RoomDef& room = rooms[i];
     if (!room.present) continue;
+    const RoomFaults& faults = room.faults;
+    bool zero = faults.emptyListsAsZero;
     chunk.PatchRef(table + 4 * uint32_t(i), chunk.Here());
     uint32_t entry = chunk.Size();
     if (room.name)
@@ -381,35 +465,25 @@ Chunk& BuildROOM(FormWriter& file, const std::vector<RoomDef>& rooms) {
     chunk.F32(room.pixelsToMetres);
     chunk.Zeros(8); // 92 layers, 96 sequences
 
-    emptyList(entry + 40);
-    emptyList(entry + 44);
-    chunk.PatchRef(entry + 48, chunk.Here());
-    chunk.U32(uint32_t(room.instances.size()));
-    uint32_t records = chunk.Size();
-    chunk.Zeros(4 * room.instances.size());
-    for (size_t j = 0; j < room.instances.size(); ++j) {
-      const RoomInstanceDef& inst = room.instances[j];
-      chunk.PatchRef(records + 4 * uint32_t(j), chunk.Here());
-      chunk.I32(inst.x);
-      chunk.I32(inst.y);
-      chunk.I32(inst.objectIndex);
-      chunk.I32(inst.id);
-      chunk.I32(inst.creationCode);
-      chunk.F32(inst.xscale);
-      chunk.F32(inst.yscale);
-      chunk.F32(inst.imageSpeed);
-      chunk.I32(inst.imageIndex);
-      chunk.U32(inst.colour);
-      chunk.F32(inst.angle);
-      chunk.I32(inst.preCreationCode);
+    AppendLegacyList(chunk, entry + kRoomBackgrounds, faults.legacyBackgrounds, zero);
+    AppendRecordList(chunk, entry + kRoomViews, room.views, zero,
+                     [&chunk](const RoomViewDef& view) { WriteView(chunk, view); });
+    std::optional<uint32_t> instances =
+        AppendRecordList(chunk, entry + kRoomInstances, room.instances, zero,
+                         [&chunk](const RoomInstanceDef& inst) { WriteInstance(chunk, inst); });
+    if (faults.instanceCount) {
+      if (!instances) instances = AppendRecordList(chunk, entry + kRoomInstances, room.instances, false,
+                                                   [](const RoomInstanceDef&) {});
+      chunk.PatchU32(*instances, *faults.instanceCount);
     }
-    emptyList(entry + 52);
-    chunk.PatchRef(entry + 56, chunk.Here());
-    chunk.U32(uint32_t(room.creationOrder.size()));
-    for (int32_t id : room.creationOrder)
-      chunk.I32(id);
-    emptyList(entry + 92);
-    emptyList(entry + 96);
+    if (faults.instanceList) chunk.PatchU32(entry + kRoomInstances, *faults.instanceList);
+    AppendLegacyList(chunk, entry + kRoomTiles, faults.legacyTiles, zero);
+    AppendValueBlock(chunk, entry + kRoomCreationOrder, room.creationOrder, zero);
+    if (!room.layers.empty())
+      chunk.PatchRef(entry + kRoomLayers, AppendLayerList(chunk, room.layers));
+    else
+      AppendValueBlock(chunk, entry + kRoomLayers, {}, zero);
+    AppendValueBlock(chunk, entry + kRoomSequences, room.sequences, zero);
   }
   return chunk;
 }

@@ -239,10 +239,41 @@ struct RoomInstanceDef {
   int32_t preCreationCode = -1;
 };
 
-// A minimal room entry: its size, speed, flags and format, its instances and their
-// creation order; the legacy background and tile lists, the views, the layers and the
-// sequences are written empty.
+// One view record of a room (56 bytes).
+struct RoomViewDef {
+  bool visible = false;
+  int32_t viewX = 0, viewY = 0, viewW = 640, viewH = 480;
+  int32_t portX = 0, portY = 0, portW = 640, portH = 480;
+  int32_t hborder = 32, vborder = 32;
+  int32_t hspeed = -1, vspeed = -1;
+  int32_t objectFollowed = -1;
+};
+
+struct LayerDef; // LayerWriter.h
+
+// Deliberate faults in a room entry, for loader tests.
+struct RoomFaults {
+  bool emptyListsAsZero = false;        // an empty list is written as offset 0, not a block
+  uint32_t legacyBackgrounds = 0;       // items in the legacy background list (must be empty)
+  uint32_t legacyTiles = 0;             // items in the legacy tile list (must be empty)
+  std::optional<uint32_t> instanceList; // raw value of the instance list offset
+  std::optional<uint32_t> instanceCount; // count written in the instance list block
+};
+
+// One room entry: size, speed, flags, format version, physics settings, views,
+// instances and their creation order, layers and sequences; the legacy background and
+// tile lists are written empty. Entries of version 4 and later carry the creation
+// order, 2 and later the layers, 3 and later the sequences (the writer writes every
+// block; the runner reads them by version). Special members are out of line, since
+// LayerDef is complete only where LayerWriter.h is included.
 struct RoomDef {
+  RoomDef();
+  ~RoomDef();
+  RoomDef(const RoomDef&);
+  RoomDef(RoomDef&&) noexcept;
+  RoomDef& operator=(const RoomDef&);
+  RoomDef& operator=(RoomDef&&) noexcept;
+
   std::optional<std::string> name;
   std::string caption;
   int32_t width = 640, height = 480;
@@ -251,20 +282,20 @@ struct RoomDef {
   int32_t creationCode = -1;
   uint16_t flags = 0;
   int16_t roomVersion = 4;
+  std::vector<RoomViewDef> views;
   std::vector<RoomInstanceDef> instances;
   std::vector<int32_t> creationOrder;
   bool physics = false;
   float gravityX = 0.0f, gravityY = 10.0f, pixelsToMetres = 0.1f;
+  std::vector<LayerDef> layers;
+  std::vector<int32_t> sequences; // sequence asset indices
+  RoomFaults faults;
   bool present = true;
 
-  static RoomDef Missing() {
-    RoomDef def;
-    def.present = false;
-    return def;
-  }
+  static RoomDef Missing();
 };
-// ROOM: u32 n, n u32 offsets of room entries (0 for an empty slot); each entry's lists
-// follow it inside the chunk.
+// ROOM: u32 n, n u32 offsets of room entries (0 for an empty slot); each entry (100
+// bytes) is followed by its list blocks inside the chunk.
 Chunk& BuildROOM(FormWriter& file, const std::vector<RoomDef>& rooms);
 
 } // namespace DataWriter

@@ -11,6 +11,7 @@
 static_assert(std::endian::native == std::endian::little, "the buffer's byte order is the host's");
 
 void CByteBuffer::WriteRaw(const void* data, size_t size) {
+  if (size == 0) return; // an empty buffer's data() may be null
   if (m_position + size > m_bytes.size()) m_bytes.resize(m_position + size);
   std::memcpy(m_bytes.data() + m_position, data, size);
   m_position += size;
@@ -76,12 +77,25 @@ void Value_WriteToBuffer(const RValue* value, CByteBuffer* buffer) {
   }
 }
 
-void Value_ReadFromBuffer(RValue* value, CByteBuffer* buffer) {
+namespace {
+
+// Arrays nest no deeper than this in a stream we read: a hostile stream of nested
+// one-element arrays would otherwise exhaust the stack, 8 bytes per level.
+constexpr int32_t kMaxReadNesting = 1024;
+
+void ReadValue(RValue* value, CByteBuffer* buffer, int32_t depth) {
   value->v64 = 0;
   value->flags = 0;
   uint32_t kind = uint32_t(buffer->ReadS32());
   value->kind = kind;
-  if (kind > VALUE_REF) return;
+  if (buffer->Overrun() || (kind > VALUE_REF && kind != VALUE_UNSET) ||
+      (kind == VALUE_ARRAY && depth >= kMaxReadNesting)) {
+    // A kind word with stray bits would pass for a string or array with no payload.
+    // Arrays nested too deep end the read the same way.
+    if (!buffer->Overrun()) buffer->MarkCorrupt();
+    value->kind = VALUE_UNDEFINED;
+    return;
+  }
   switch (kind) {
   case VALUE_REAL:
   case VALUE_BOOL:
@@ -95,12 +109,17 @@ void Value_ReadFromBuffer(RValue* value, CByteBuffer* buffer) {
   }
   case VALUE_ARRAY: {
     int32_t length = buffer->ReadS32();
+    // Every element takes at least its 4-byte kind word.
+    if (length < 0 || uint64_t(length) > buffer->Remaining() / 4) {
+      buffer->MarkCorrupt();
+      value->kind = VALUE_UNDEFINED;
+      break;
+    }
     value->kind = VALUE_UNSET;
     Value_MakeArray(value);
-    // A corrupt length stops at the end of the bytes rather than allocating for it.
     for (int32_t i = 0; i < length && !buffer->Overrun(); ++i) {
       RValue element;
-      Value_ReadFromBuffer(&element, buffer);
+      ReadValue(&element, buffer, depth + 1);
       Array_SetElement(value, &element, i);
     }
     break;
@@ -117,3 +136,7 @@ void Value_ReadFromBuffer(RValue* value, CByteBuffer* buffer) {
     break;
   }
 }
+
+} // namespace
+
+void Value_ReadFromBuffer(RValue* value, CByteBuffer* buffer) { ReadValue(value, buffer, 0); }

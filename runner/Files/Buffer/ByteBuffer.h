@@ -36,6 +36,12 @@ public:
   const uint8_t* Data() const { return m_bytes.data(); }
   // A read wanted more bytes than were left.
   bool Overrun() const { return m_overrun; }
+  // A reader met data it cannot trust: the rest of the stream counts as missing.
+  void MarkCorrupt() {
+    m_position = m_bytes.size();
+    m_overrun = true;
+  }
+  size_t Remaining() const { return m_bytes.size() - m_position; }
 
 private:
   void WriteRaw(const void* data, size_t size);
@@ -58,5 +64,8 @@ private:
 // and reference a u64, int32 an s32; other kinds nothing.
 void Value_WriteToBuffer(const RValue* value, CByteBuffer* buffer);
 // Reads a binary form into fresh storage (its previous content is not released).
-// Objects and accessors come back with a null payload; a kind above 15 ends the read.
+// Objects and accessors come back with a null payload; unset reads nothing more. A
+// kind word the form never holds, an array length the bytes left cannot hold, or
+// arrays nested more than 1024 deep mark the stream corrupt and leave the value
+// undefined; nothing is allocated from a length before it has been checked.
 void Value_ReadFromBuffer(RValue* value, CByteBuffer* buffer);

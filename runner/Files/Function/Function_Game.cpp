@@ -10,6 +10,7 @@
 #include "Object/CollisionTree.h"
 #include "Networking/Rollback.h"
 #include "Object/Instance.h"
+#include "Object/InstanceMotion.h"
 #include "Object/ObjectResource.h"
 #include "Room/Room.h"
 #include "Run/EventDispatch.h"
@@ -137,19 +138,7 @@ void InstanceChange(const BuiltinCall& call, int32_t objectIndex, bool performEv
     Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
     return;
   }
-  if (!Object_Exists(objectIndex)) {
-    Error_Report("Asking to change into non-existing object: %d", objectIndex);
-    return;
-  }
-  if (objectIndex == self->m_objectIndex) return;
-  if (performEvents && !(self->m_instanceFlags & INSTANCE_DESTROY_DONE)) {
-    PerformEvent(self, self, self->m_objectIndex, EVENT_DESTROY, 0, false);
-    PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0, false);
-  }
-  self->ReplaceObject(objectIndex);
-  if (!performEvents) return;
-  PerformEvent(self, self, self->m_objectIndex, EVENT_PRE_CREATE, 0, false);
-  PerformEvent(self, self, self->m_objectIndex, EVENT_CREATE, 0, false);
+  Instance_ChangeObject(self, objectIndex, performEvents);
 }
 
 RValue InstanceIdGet(int32_t n) { return HandleOf(Instance_IdGet(n)); }
@@ -187,8 +176,14 @@ int32_t RoomArgument(const BuiltinCall& call) {
 }
 void RoomGotoPrevious() { Room_GotoPrevious(); }
 void RoomGotoNext() { Room_GotoNext(); }
-RValue RoomPrevious(const BuiltinCall& call) { return RoomHandle(Room_Previous(RoomArgument(call))); }
-RValue RoomNext(const BuiltinCall& call) { return RoomHandle(Room_Next(RoomArgument(call))); }
+// -1 for a room that does not exist or sits at that end of the room order; the order
+// walks themselves wrap round.
+RValue RoomNeighbour(const BuiltinCall& call, int32_t end, int32_t (*step)(int32_t)) {
+  int32_t room = RoomArgument(call);
+  return RoomHandle(Room_Exists(room) && room != end ? step(room) : -1);
+}
+RValue RoomPrevious(const BuiltinCall& call) { return RoomNeighbour(call, Room_First(), Room_Previous); }
+RValue RoomNext(const BuiltinCall& call) { return RoomNeighbour(call, Room_Last(), Room_Next); }
 void RoomRestart() { Room_RequestChange(g_CurrentRoomIndex); }
 
 void GameEnd(const BuiltinCall& call) { Game_End(call.argc, call.args); }
@@ -197,7 +192,7 @@ void Sleep(int32_t milliseconds) { Timing_Sleep(int64_t(milliseconds) * 1000, fa
 void SchedulerResolutionSet(int32_t milliseconds) { SetSchedulerResolution(milliseconds); }
 double SchedulerResolutionGet() { return SchedulerResolution_Get(); }
 
-void GameRestart() { Game_Restart(); }
+void GameRestart() { Game_RequestRestart(); }
 
 void GameChange(const char* workingDirectory, const char* launchParameters) {
   if (g_RunnerSettings.wallpaper) {
@@ -240,4 +235,10 @@ const BuiltinReg kGameBuiltins[] = {
 
 } // namespace
 
-void Function_Game_Init() { Function_AddTable(kGameBuiltins); }
+void Function_Game_Init() {
+  Function_AddTable(kGameBuiltins);
+  Function_Motion_Register();
+  Function_Collision_Register();
+  Function_Path_Init();
+  Function_MPGrid_Init();
+}

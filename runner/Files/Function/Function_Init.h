@@ -12,3 +12,9 @@ void Function_Game_Init();        // "Game..": game control, instances, collisio
 void Function_Math_Init();        // "Math..": math, strings, arrays, methods
 void Function_Method_Init();      // the method-value built-ins, continuing "Math.."
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
+
+// Parts of the "Game.." family, registered from Function_Game_Init.
+void Function_Motion_Register(); // motion and move actions
+void Function_Collision_Register(); // collision queries and geometry
+void Function_Path_Init();   // path_start, path_end
+void Function_MPGrid_Init(); // mp_grid_* and the step planners

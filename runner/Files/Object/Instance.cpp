@@ -14,6 +14,7 @@
 #include "Platform/ChainedHash.h"
 #include "Platform/Thread.h"
 #include "Room/DeferredChanges.h"
+#include "Room/Room.h"
 #include "Sequence/Sequence.h"
 #include "Sprite/Sprite.h"
 
@@ -618,6 +619,8 @@ void Instance_DeleteAll() {
   for (auto& node : *map) {
     CInstance* instance = node.value;
     map->RemoveNode(&node);
+    // Off its layer first, so that no layer element is left holding a freed instance.
+    if (Run_Room) Run_Room->RemoveInstanceFromLayer(instance);
     instance->ReleaseResources();
     ObjectContainer_Remove(instance);
   }

@@ -5,6 +5,7 @@
 
 CInstanceSet g_ActivationChangeSet;
 CInstanceSet g_RelinkList;
+CInstanceSet g_LayerChangeList;
 int64_t g_EventStamp = 0;
 bool g_ActiveInstanceListStale = true;
 bool g_DeactivatedInstanceListStale = true;
@@ -30,4 +31,5 @@ void CInstanceSet::Clear() {
 void Instance_RemoveFromPendingLists(CInstance* instance) {
   g_ActivationChangeSet.Remove(instance);
   g_RelinkList.Remove(instance);
+  g_LayerChangeList.Remove(instance);
 }

@@ -36,6 +36,8 @@ private:
 extern CInstanceSet g_ActivationChangeSet;
 // Instances whose object changed and whose object lists are to be relinked.
 extern CInstanceSet g_RelinkList;
+// Instances whose depth or layer changed, to be moved to their new layer.
+extern CInstanceSet g_LayerChangeList;
 
 // Incremented when an event group starts; an instance records its value when made,
 // so a group skips instances its own events created.

@@ -12,6 +12,8 @@
 #include "Run/HashMap.h"
 
 class CCode;
+class DataReader;
+struct GameDataChunk;
 class CInstance;
 class CPhysicsWorld;
 struct CLayer;
@@ -128,6 +130,14 @@ public:
   // room_instance_clear.
   void ClearInstanceRecords();
 
+  // Builds a template from its ROOM entry (an image offset inside the chunk's image):
+  // settings, views, instance records with their code, creation order, layers and
+  // sequences by the entry's format version. False, with the reader failed, on bad data.
+  bool LoadFromChunk(DataReader& reader, const GameDataChunk& chunk, uint32_t entryOffset);
+  // Gives the room a blank entry of its own (a room made at run time): no instances,
+  // no legacy tiles, the given speed; the entry's offsets resolve against itself.
+  void MakeBlankEntry(int32_t speed);
+
   // Layer operations on this room (defined with the layer system).
   // The room-start pass: run-time objects of every element, instances placed.
   void InstantiateLayers();
@@ -177,8 +187,18 @@ public:
   std::vector<int32_t> m_sequenceElements;
   std::vector<int32_t> m_effectLayers;
 
+  // The code records a template made from its data (room and instance creation code);
+  // deleted with the template, never by its copies.
+  std::vector<CCode*> m_ownedCode;
+  // The blank entry of a room made at run time (owned; m_entry points at it).
+  uint8_t* m_ownedEntry = nullptr;
+
 private:
+  void ReleaseRecords();
   void RemoveFromList(RoomInstanceList* list, CInstance* instance, bool free, bool takeOffLayer);
+  // Removes (and frees) every instance of the list that pick accepts.
+  template <typename Pick>
+  void FreeListed(RoomInstanceList* list, Pick pick);
 };
 
 // The current room; null before the first room (queries then find nothing).

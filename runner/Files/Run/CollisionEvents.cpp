@@ -13,6 +13,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
+#include "Path/PathFollow.h"
 #include "Run/EventDispatch.h"
 #include "Run/StepOrder.h"
 #include "Sprite/Sprite.h"
@@ -60,9 +61,8 @@ void ResolveAndPerform(CInstance* q, CInstance* p, bool refreshBoxes) {
   Instance_PerformEvent(q, p, EVENT_COLLISION, p->m_objectIndex);
   Instance_PerformEvent(p, q, EVENT_COLLISION, q->m_objectIndex);
   if (!g_CollisionCompatibility || !EitherSolid(q, p)) return;
-  const StepHooks& hooks = Step_GetHooks();
   for (CInstance* instance : {q, p}) {
-    if (hooks.pathAdvance) hooks.pathAdvance(instance);
+    Path_AdvanceInstance(instance);
     instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
   }
   if (q->CollisionInstance(p, refreshBoxes)) {

@@ -25,8 +25,9 @@
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Object/ScriptRef.h"
+#include "Path/Path.h"
 #include "Room/Room.h"
-#include "Room/RoomLoad.h"
+#include "Room/RoomTable.h"
 #include "Run/GameClock.h"
 #include "Run/Options.h"
 #include "Run/Timing.h"
@@ -352,6 +353,7 @@ bool GEN8_Load(const GameDataChunk& chunk) {
   if (!ReadHeader(chunk, &header)) return false;
   g_GameHeader = std::move(header);
   g_GameHeader.read = true;
+  Room_LoadOrder(g_GameHeader.roomOrder);
   Object_SetFormatVersion(g_GameHeader.version);
   Variable_SetFormat15(g_GameHeader.newFormat);
   // Run-time ids continue after the rooms' ids, and never fall among object indices.
@@ -516,7 +518,7 @@ struct ChunkHandler {
 };
 
 // The main pass's dispatch. Chunks whose modules are not part of this runner yet
-// (graphics, audio, fonts, paths, timelines, sequences, extensions, ...) are
+// (graphics, audio, fonts, timelines, sequences, extensions, ...) are
 // valid and skipped by id; only an id missing here is unknown.
 const ChunkHandler kMainPass[] = {
     {"GEN8", GEN8_Load}, {"GLOB", GLOB_Load}, {"FUNC", FUNC_Load},   {"CODE", CODE_Walk},
@@ -525,7 +527,7 @@ const ChunkHandler kMainPass[] = {
     {"BGND", Skip},      {"SPRT", Skip},      {"FONT", Skip},        {"EMBI", Skip},
     {"TGIN", Skip},      {"SHDR", Skip},      {"PSEM", Skip},        {"PSYS", Skip},
     {"FEDS", Skip},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
-    {"AGRP", Skip},      {"PATH", Skip},      {"OBJT", Object_Load}, {"SCPT", Script_Load},
+    {"AGRP", Skip},      {"PATH", PATH_Load}, {"OBJT", Object_Load}, {"SCPT", Script_Load},
     {"TMLN", Skip},      {"SEQN", Skip},      {"ACRV", Skip},        {"NINE", NINE_Load},
     {"STRG", Skip},      {"VARI", VARI_Main}, {"EXTN", Skip},        {"DAFL", Skip},
     {"HELP", Skip},      {"RASP", Skip},      {"PSPS", Skip},        {"STAT", Skip},
@@ -603,7 +605,8 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
   Sprite_Init();
   Script_Init();
   Object_Init();
-  RoomRecords_Clear(); // a file without ROOM has no rooms, not the previous file's
+  Room_Init(); // a file without ROOM has no rooms, not the previous file's
+  Path_FreeAll(); // nor the previous file's paths
   Options_Reset();
   g_GameEndScripts.clear();
   g_FeatureNames.clear();

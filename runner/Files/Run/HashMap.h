@@ -2,7 +2,8 @@
 // {value, key, hash}; a stored hash of 0 marks an empty slot. Scripts see slot order
 // (tag queries walk it), so growth follows fixed rules: double when count passed 60%
 // of the capacity, or 40% once a probe sequence longer than 16 was seen since the last
-// rebuild, where a probe is every step past a slot. No removal: owners add their own.
+// rebuild, where a probe is every step past a slot. Removal shifts the rest of the
+// probe run back one slot, so no tombstones are left and the placement order holds.
 #pragma once
 
 #include <cassert>
@@ -75,21 +76,43 @@ public:
     Place(key, value);
   }
 
-  // The value slot of a key, null when absent. The walk stops at an empty slot or at a
-  // resident nearer its home than the walk has come, where the key would have been.
+  // The value slot of a key, null when absent.
   V* Find(const K& key) {
-    int32_t h = StoredHash(key);
-    int32_t i = h & m_mask;
-    for (int32_t d = 0;; ++d) {
-      Slot& s = m_slots[i];
-      if (s.hash == 0 || d > Distance(i)) return nullptr;
-      if (s.hash == h && Traits::Equal(s.key, key)) return &s.value;
-      i = (i + 1) & m_mask;
-    }
+    int32_t i = IndexOf(key);
+    return i < 0 ? nullptr : &m_slots[i].value;
   }
   const V* Find(const K& key) const { return const_cast<CHashMap*>(this)->Find(key); }
 
+  // Removes a key; false when it is absent. Each following entry of the probe run that
+  // is not at its home slot moves back one slot (backward-shift deletion).
+  bool Remove(const K& key) {
+    int32_t i = IndexOf(key);
+    if (i < 0) return false;
+    for (;;) {
+      int32_t next = (i + 1) & m_mask;
+      if (m_slots[next].hash == 0 || Distance(next) == 0) break;
+      m_slots[i] = m_slots[next];
+      i = next;
+    }
+    std::memset(static_cast<void*>(&m_slots[i]), 0, sizeof(Slot));
+    --m_count;
+    return true;
+  }
+
 private:
+  // The slot of a key, -1 when absent. The walk stops at an empty slot or at a
+  // resident nearer its home than the walk has come, where the key would have been.
+  int32_t IndexOf(const K& key) const {
+    int32_t h = StoredHash(key);
+    int32_t i = h & m_mask;
+    for (int32_t d = 0;; ++d) {
+      const Slot& s = m_slots[i];
+      if (s.hash == 0 || d > Distance(i)) return -1;
+      if (s.hash == h && Traits::Equal(s.key, key)) return i;
+      i = (i + 1) & m_mask;
+    }
+  }
+
   // A new, empty slot array at the current capacity, with its mask and thresholds.
   void Init() {
     assert(m_capacity > 0 && (m_capacity & (m_capacity - 1)) == 0);

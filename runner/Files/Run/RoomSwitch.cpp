@@ -1,10 +1,13 @@
-// Room records, the room change request and its handling, entering and leaving a room
-// and the end of the game. One run-time room exists at a time: the current one, made
-// from its record when entered and freed when left.
+// The room change request and its handling, entering and leaving rooms, the carried
+// persistent instances and the end of the game. Invariants: between EndRoom and
+// StartRoom the carried instances belong to no room (out of every list and the id map,
+// kept alive by the keep-alive container); a persistent room's live copy stays in its
+// run-time slot with its instances out of the object lists and the id map.
 #include "Run/RoomSwitch.h"
 
-#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Code/CodeRecord.h"
 #include "Code/Conversions.h"
@@ -12,20 +15,24 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
+#include "Object/CollisionTree.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Object/Struct.h"
 #include "Room/DeferredChanges.h"
+#include "Room/Layer.h"
 #include "Room/Room.h"
+#include "Room/RoomTable.h"
 #include "Run/EventDispatch.h"
-#include "Run/GameClock.h"
 #include "Run/GameData.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/StepOrder.h"
+#include "UI/UILayer.h"
 
 int32_t g_CurrentRoomIndex = -1;
+bool g_RoomStarted = false;
 
 namespace {
 
@@ -34,84 +41,108 @@ constexpr int32_t kOtherGameEnd = 3;
 constexpr int32_t kOtherRoomStart = 4;
 constexpr int32_t kOtherRoomEnd = 5;
 constexpr int32_t kEventTypeRoomCreationCode = -2;
+// A persistent room that is left takes its instances out of the object lists and the
+// id map, except those with one of these flags (destroyed, deactivated, persistent,
+// destroy deferred, on a UI layer).
+constexpr uint32_t kKeptOutOfListsMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT |
+                                         INSTANCE_DESTROY_DEFERRED | INSTANCE_SPACE_UI;
+// A carried instance in its new room loses the layer ties of its old one.
+constexpr uint32_t kLayerTieFlags = INSTANCE_ON_LAYER | INSTANCE_SPACE_UI | INSTANCE_SPACE_2;
+// The debugger link's message kind for room and restart notices.
+constexpr int32_t kDebuggerMessageNotice = 2;
 
-// A record with the code records its code indices name.
-struct RoomEntry {
-  RoomRecord record;
-  std::unique_ptr<CCode> creationCode;
-  std::vector<std::unique_ptr<CCode>> instanceCreation; // per instance record, null for none
-  std::vector<std::unique_ptr<CCode>> instancePreCreate;
+// One carried instance and the name of the layer it was on (empty: none kept).
+struct Carried {
+  CInstance* instance;
+  std::string layerName;
 };
-
-std::vector<RoomEntry> g_rooms;
-std::vector<int32_t> g_order;
-bool g_currentPersistent = false;
-bool g_roomStarted = false;
+std::vector<Carried> g_carried;
 
 bool g_endScriptsRunning = false;
 GameRestartHook g_restartHook = nullptr;
 
-std::unique_ptr<CCode> MakeCode(int32_t codeIndex) {
-  return codeIndex >= 0 ? std::make_unique<CCode>(codeIndex, 0) : nullptr;
+// --- Services of systems not built yet: each is the call the room switch makes, with
+// nothing to do until its system exists.
+
+// The debugger link's notices (no debugger link yet).
+void DebuggerLink_Message(int32_t, const char*) {}
+// The camera manager: cameras of a room's views kept for a persistent room, the others
+// freed; the views' cameras set up when a room starts.
+void Cameras_EndRoom(CRoom*) {}
+void Cameras_StartRoom(CRoom*) {}
+// Layer effects told "room_start" / "room_end".
+void Effects_RoomEvent(const char*) {}
+// Particle systems: the two built-in effect systems reset, a room's systems reset when
+// it starts and destroyed when it ends.
+void Particles_ResetEffectSystems() {}
+void Particles_ResetRoom(CRoom*) {}
+void Particles_DestroyRoom(CRoom*) {}
+// Room drawing prepared for the room that starts.
+void Render_PrepareRoom(CRoom*) {}
+// Input: all state cleared (first room), per-device state reset (room end), every
+// connected gamepad announced again (restart).
+void Input_ClearAll() {}
+void Input_ResetDevices() {}
+void Gamepads_AnnounceAll() {}
+// The debugger's breakpoints armed again after a restart it ordered.
+void Debug_RearmAfterRestart() {}
+// Physics bodies belong to their room's world (no physics worlds yet).
+void Physics_DestroyBody(CInstance*) {}
+// The transition_kind variable goes back to 0 on a request (its setter keeps 0 anyway).
+void TransitionKind_Reset() {}
+// Extensions' finalisation at the end of the game; true when it succeeded.
+bool Extensions_Finalize() { return true; }
+// The game's run-time services reset at its end: cursor none, sounds stopped and the
+// sound state reset, render states and the effects manager reset, the children of the
+// call_later time source destroyed.
+void RunServices_ResetAtGameEnd() {}
+
+// ---
+
+// What every event pass of the room switch ends with: the deferred changes, then the
+// removal of destroyed instances as it runs around the room events.
+void ApplyDeferred() {
+  ProcessDeferredChanges();
+  if (Run_Room) Run_Room->RemoveDestroyedInstances(true);
 }
+
+// Restores the event context when a code run ends, also by an exception.
+class ContextScope {
+public:
+  ContextScope(int32_t objectIndex, int32_t type, int32_t subtype) : m_saved(g_ErrorContext) {
+    g_ErrorContext.objectIndex = objectIndex;
+    g_ErrorContext.eventType = type;
+    g_ErrorContext.eventSubtype = subtype;
+  }
+  ~ContextScope() { g_ErrorContext = m_saved; }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+  ErrorContext m_saved;
+};
 
 void RunCode(KXObjectBase* self, CCode* code) {
   RValue result;
   Code_Execute(self, self, code, &result, 0);
 }
 
-// What every event pass of the room switch ends with.
-void ApplyDeferred() {
-  ProcessDeferredChanges();
-  Instance_RemoveDestroyed();
-}
-
-// Whether the code of a room instance still runs: not when a room change came up
+// Whether the code of a new room instance still runs: not when a room change came up
 // meanwhile, unless the instance goes with it (persistent or on a UI layer) or the
 // room stays (persistent).
 bool InstanceCodeRuns(const CInstance* instance) {
   if (g_PendingRoomChange == kRoomChangeNone) return true;
-  return (instance->m_instanceFlags & (INSTANCE_PERSISTENT | INSTANCE_SPACE_UI)) || g_currentPersistent;
+  return (instance->m_instanceFlags & (INSTANCE_PERSISTENT | INSTANCE_SPACE_UI)) ||
+         Room_CurrentIsPersistent();
 }
 
-// Makes the record's instances in the room; returns their ids in creation order.
-std::vector<int32_t> PlaceInstances(CRoom* room, RoomEntry& entry) {
-  std::vector<int32_t> ids;
-  const std::vector<RoomInstanceRecord>& records = entry.record.instances;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const RoomInstanceRecord& r = records[i];
-    if (r.objectIndex < 0) continue;
-    CObject* object = Object_Find(r.objectIndex);
-    if (!object) {
-      DebugConsole->Output("Room %s places an instance of non-existing object %d: skipped\n",
-                           entry.record.name.c_str(), r.objectIndex);
-      continue;
-    }
-    // An id the data gives is kept unless an instance already holds it; the counter
-    // moves past it so later instances never take it again.
-    int32_t id = r.id;
-    if (id < kInstanceIdBase || Instance_FindById(id)) id = Room_NextInstanceId();
-    if (id > g_InstanceCounter) g_InstanceCounter = id;
-    CInstance* instance = new CInstance(r.x, r.y, id, r.objectIndex, true);
-    instance->m_depth = float(object->m_depth);
-    instance->SetImageXScale(r.xscale);
-    instance->SetImageYScale(r.yscale);
-    instance->m_imageSpeed = r.imageSpeed;
-    instance->SetImageIndex(r.imageIndex);
-    instance->SetImageBlend(r.colour & 0xFFFFFFu);
-    instance->SetImageAlpha(float(r.colour >> 24) / 255.0f);
-    instance->SetImageAngle(r.angle);
-    instance->m_creationCode = entry.instanceCreation[i].get();
-    instance->m_preCreateCode = entry.instancePreCreate[i].get();
-    room->AddInstance(instance);
-    ids.push_back(id);
-  }
-  return ids;
-}
-
-// Pre-create and create events of the room's instances, each with its own code.
-void CreateInstances(const std::vector<int32_t>& ids) {
-  for (int32_t id : ids) {
+// Pre-create, pre-creation code, create and creation code of the new room's instances
+// in creation order. Ids no longer found are skipped, and so are instances placed
+// already (a carried instance took the place: it runs no create events).
+void CreateRoomInstances(CRoom* room) {
+  std::vector<int32_t> order = std::move(room->m_creationOrder);
+  room->m_creationOrder.clear();
+  for (int32_t id : order) {
     CInstance* instance = Instance_FindById(id);
     if (!instance) continue;
     if (instance->m_instanceFlags & INSTANCE_CARRIED_OVER) {
@@ -121,17 +152,8 @@ void CreateInstances(const std::vector<int32_t>& ids) {
     if (instance->m_instanceFlags & INSTANCE_NOT_LIVE) continue;
     PerformEvent(instance, instance, instance->m_objectIndex, EVENT_PRE_CREATE, 0, false);
     if (instance->m_preCreateCode && InstanceCodeRuns(instance)) {
-      ErrorContext saved = g_ErrorContext;
-      g_ErrorContext.objectIndex = instance->m_objectIndex;
-      g_ErrorContext.eventType = EVENT_PRE_CREATE;
-      g_ErrorContext.eventSubtype = 0;
-      try {
-        RunCode(instance, instance->m_preCreateCode);
-      } catch (...) {
-        g_ErrorContext = saved;
-        throw;
-      }
-      g_ErrorContext = saved;
+      ContextScope context(instance->m_objectIndex, EVENT_PRE_CREATE, 0);
+      RunCode(instance, instance->m_preCreateCode);
     }
     instance->m_instanceFlags |= INSTANCE_CREATED;
     PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CREATE, 0, false);
@@ -139,80 +161,115 @@ void CreateInstances(const std::vector<int32_t>& ids) {
   }
 }
 
-void RunRoomCreationCode(int32_t index, CCode* code) {
+// The room's creation code with a fresh plain object as self and other.
+void RunRoomCreationCode(CCode* code) {
   KXObjectBase* scope = Struct_Create();
-  ErrorContext saved = g_ErrorContext;
-  g_ErrorContext.objectIndex = -1;
-  g_ErrorContext.eventType = kEventTypeRoomCreationCode;
-  g_ErrorContext.eventSubtype = -1;
-  g_ErrorContext.room = index;
-  try {
-    RunCode(scope, code);
-  } catch (...) {
-    g_ErrorContext = saved;
-    throw;
-  }
-  g_ErrorContext = saved;
+  ContextScope context(-1, kEventTypeRoomCreationCode, -1);
+  RunCode(scope, code);
 }
 
-// Clean up for every instance of the room whose destroy path has not run it.
-void CleanUpInstances(CRoom* room) {
-  for (RoomInstanceList* list : {&room->m_active, &room->m_deactivated})
-    for (CInstance* instance = list->head; instance; instance = instance->m_roomNext)
-      if (!(instance->m_instanceFlags & INSTANCE_DESTROY_DONE))
-        PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0, false);
+// A persistent room entered again: its instances go back into the runner's lists.
+void TakeBackPersistentRoom(CRoom* room) {
+  for (CInstance* instance = room->m_active.head; instance; instance = instance->m_roomNext) {
+    instance->JoinObjectLists();
+    // One that never left the map (a destroy deferred to a rollback frame) is not
+    // entered twice.
+    if (Instance_FindById(instance->m_id) != instance) InstanceMap_Add(instance);
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+    instance->LinkToCollisionLists();
+  }
+  for (CInstance* instance = room->m_deactivated.head; instance; instance = instance->m_roomNext)
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+}
+
+// A persistent room left: instances that stay in it leave the object lists and the id
+// map, so that queries in other rooms never find them.
+void SetAsidePersistentRoom(CRoom* room) {
+  Layer_DetachUILayers(room);
+  for (CInstance* instance = room->m_active.head; instance; instance = instance->m_roomNext) {
+    if (instance->m_instanceFlags & kKeptOutOfListsMask) continue;
+    instance->LeaveObjectLists();
+    InstanceMap_Remove(instance);
+  }
+  Layer_ReleaseRoomRuntime(room);
+  CollisionTree_Clear();
+}
+
+// An object whose ancestor is kept in the spatial index is kept there too, so that
+// queries on the ancestor find instances of it.
+void InheritCollisionTracking(CObject* object) {
+  if (!object || (object->m_flags & OBJECT_COLLISION_RELEVANT)) return;
+  for (CObject* ancestor = object->m_parent; ancestor; ancestor = ancestor->m_parent) {
+    if (ancestor->m_flags & OBJECT_COLLISION_RELEVANT) {
+      object->m_flags |= OBJECT_COLLISION_TRACKED;
+      return;
+    }
+  }
+}
+
+// The carried instance's layer in the new room: the layer of the kept name, made at
+// the instance's depth when the room has none; null when no name was kept.
+CLayer* CarriedLayer(CRoom* room, const Carried& carried) {
+  if (carried.layerName.empty()) return nullptr;
+  const char* name = carried.layerName.c_str();
+  if (CLayer* layer = Layer_GetFromName(room, name)) return layer;
+  return Layer_Create(room, int32_t(carried.instance->m_depth), name, kLayerKindRoom);
+}
+
+// The placed instance of the same id takes the carried instance's state; the carried
+// one is let go.
+void ReplacePlaced(CRoom* room, CInstance* placed, CInstance* carried, CLayer* layer) {
+  placed->m_depth = carried->m_depth;
+  room->RemoveInstanceFromLayer(placed);
+  placed->LeaveLayer();
+  placed->CopyFrom(carried, true);
+  placed->m_layer = layer ? layer->m_id : -1;
+  placed->m_instanceFlags &= ~kLayerTieFlags;
+  placed->m_instanceFlags |= INSTANCE_CARRIED_OVER;
+  if (layer) Layer_AddInstance(room, layer, placed, 0);
+  placed->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+  // Nothing holds the carried record any more: out of the keep-alive container, so
+  // that the collector frees it.
+  carried->ReleaseResources();
+  if (g_GCEnabled) ObjectContainer_Remove(carried);
+}
+
+// A carried instance joins the room's lists, the id map and its layer.
+void PlaceCarried(CRoom* room, CInstance* instance, CLayer* layer) {
+  uint32_t flags = instance->m_instanceFlags;
+  if (!instance->m_object) instance->m_object = Object_Find(instance->m_objectIndex);
+  if (!(flags & INSTANCE_DEACTIVATED)) instance->JoinObjectLists();
+  instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+  instance->LinkToCollisionLists();
+  if (flags & INSTANCE_SPACE_UI) {
+    (flags & INSTANCE_DEACTIVATED ? room->m_deactivated : room->m_active).Prepend(instance);
+    InstanceMap_Add(instance);
+    return;
+  }
+  // An element of this id on another layer (read from the room's data) would place
+  // the instance twice.
+  if (CLayerInstanceElement* element = LayerInstanceMap_Find(room, instance->m_id);
+      element && element->m_layer != layer)
+    Layer_RemoveElementById(room, element->m_id, false, false, false);
+  room->m_active.Prepend(instance);
+  InstanceMap_Add(instance);
+  instance->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
+  instance->m_layer = layer ? layer->m_id : -1;
+  if (layer) Layer_AddInstance(room, layer, instance, 0);
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Room records
+// Current room
 
-void RoomRecords_Set(std::vector<RoomRecord> rooms, std::vector<int32_t> order) {
-  RoomRecords_Clear();
-  g_rooms.reserve(rooms.size());
-  for (RoomRecord& record : rooms) {
-    RoomEntry entry;
-    entry.creationCode = MakeCode(record.creationCode);
-    for (const RoomInstanceRecord& r : record.instances) {
-      entry.instanceCreation.push_back(MakeCode(r.creationCode));
-      entry.instancePreCreate.push_back(MakeCode(r.preCreateCode));
-    }
-    entry.record = std::move(record);
-    g_rooms.push_back(std::move(entry));
-  }
-  if (order.empty())
-    for (int32_t i = 0; i < int32_t(g_rooms.size()); ++i)
-      order.push_back(i);
-  g_order = std::move(order);
-}
-
-void RoomRecords_Clear() {
-  // Instances of a room being freed must not point at its code records.
-  if (Run_Room) {
-    for (RoomInstanceList* list : {&Run_Room->m_active, &Run_Room->m_deactivated})
-      for (CInstance* instance = list->head; instance; instance = instance->m_roomNext)
-        instance->m_creationCode = instance->m_preCreateCode = nullptr;
-  }
-  g_rooms.clear();
-  g_order.clear();
-}
-
-int32_t Room_Count() { return int32_t(g_rooms.size()); }
-bool Room_Exists(int32_t index) {
-  return index >= 0 && index < Room_Count() && g_rooms[size_t(index)].record.exists;
-}
-const char* Room_GetName(int32_t index) {
-  return Room_Exists(index) ? g_rooms[size_t(index)].record.name.c_str() : nullptr;
-}
-int32_t Room_First() {
-  for (int32_t index : g_order)
-    if (Room_Exists(index)) return index;
-  return -1;
-}
-
-bool Room_CurrentIsPersistent() { return g_currentPersistent; }
+bool Room_CurrentIsPersistent() { return Run_Room && Run_Room->m_persistent; }
 void Room_SetCurrent(CRoom* room) { Run_Room = room; }
+
+int32_t Persistent_CarriedCount() { return int32_t(g_carried.size()); }
+CInstance* Persistent_CarriedAt(int32_t i) {
+  return i >= 0 && i < Persistent_CarriedCount() ? g_carried[size_t(i)].instance : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Requests
@@ -222,48 +279,48 @@ void Room_RequestChange(int32_t index) {
     DebugConsole->Output("Unable to change room when exiting the game\n");
     return;
   }
-  g_PendingRoomChange = index;
+  TransitionKind_Reset();
+  // The check comes before the request is set: a script that catches the report must
+  // not leave an index that names no room pending.
   if (!Room_Exists(index)) {
     Error_Report("Unexisting room number: %d", index);
     g_PendingRoomChange = kRoomChangeEndAfterError;
+    return;
   }
+  g_PendingRoomChange = index;
+}
+
+int32_t Room_Previous(int32_t index) {
+  const std::vector<int32_t>& order = Room_Order();
+  if (order.size() < 2) return -1;
+  for (size_t i = 1; i < order.size(); ++i)
+    if (order[i] == index) return order[i - 1];
+  return order[order.size() - 2];
 }
 
 namespace {
 
-// The room |step| places away from index in the room order (1 next, -1 previous).
-int32_t RoomInOrder(int32_t index, int32_t step) {
-  if (!Room_Exists(index)) return -1;
-  int32_t count = int32_t(g_order.size());
-  int32_t at = 0;
-  while (at < count && g_order[size_t(at)] != index)
-    ++at;
-  if (at == count) return -1;
-  for (at += step; at >= 0 && at < count; at += step)
-    if (Room_Exists(g_order[size_t(at)])) return g_order[size_t(at)];
-  return -1;
-}
-
-void GotoInOrder(int32_t step, const char* pastTheEnd) {
-  int32_t index = RoomInOrder(g_CurrentRoomIndex, step);
-  if (index < 0) {
+// Asks for the room next to the current one, or reports pastTheEnd when the current
+// room is the order's end room.
+void GotoInOrder(int32_t endRoom, int32_t (*neighbour)(int32_t), const char* pastTheEnd) {
+  if (g_CurrentRoomIndex == endRoom) {
     Error_Report("%s", pastTheEnd);
     g_PendingRoomChange = kRoomChangeEndAfterError;
     return;
   }
-  Room_RequestChange(index);
+  Room_RequestChange(neighbour(g_CurrentRoomIndex));
 }
 
 } // namespace
 
-int32_t Room_Next(int32_t index) { return RoomInOrder(index, 1); }
-int32_t Room_Previous(int32_t index) { return RoomInOrder(index, -1); }
-void Room_GotoNext() { GotoInOrder(1, "Moving to next room after the last room."); }
-void Room_GotoPrevious() { GotoInOrder(-1, "Moving to previous room before the first room."); }
+void Room_GotoNext() { GotoInOrder(Room_Last(), Room_Next, "Moving to next room after the last room."); }
+void Room_GotoPrevious() {
+  GotoInOrder(Room_First(), Room_Previous, "Moving to previous room before the first room.");
+}
 
-void Game_Restart() {
+void Game_RequestRestart() {
   g_PendingRoomChange = kRoomChangeRestart;
-  DebugConsole->Output("Game restarted\n");
+  if (!g_GameHeader.debugOff) DebuggerLink_Message(kDebuggerMessageNotice, "Game restarted");
 }
 
 void Game_SetRestartHook(GameRestartHook hook) { g_restartHook = hook; }
@@ -305,10 +362,16 @@ bool HandleRoomChangeRequest() {
     return true;
   case kRoomChangeRestart:
     EndGame();
-    if (g_restartHook)
+    Gamepads_AnnounceAll();
+    Debug_RearmAfterRestart();
+    // The restarted game enters its first room as at the first start.
+    g_FirstRoomEntered = false;
+    if (g_restartHook) {
       g_restartHook();
-    else
+    } else {
+      Persistent_Release(true);
       StartRoom(Room_First(), true);
+    }
     return false;
   default:
     SwitchRoom(request);
@@ -317,52 +380,72 @@ bool HandleRoomChangeRequest() {
 }
 
 void SwitchRoom(int32_t index) {
-  // A request for a room that does not exist survives only when a script caught the
-  // report; the game then stays where it is.
+  // Only a request set around Room_RequestChange can name a room that does not exist;
+  // it is dropped rather than entered.
   if (!Room_Exists(index)) {
     DebugConsole->Output("Room change to non-existing room %d ignored\n", index);
     g_PendingRoomChange = kRoomChangeNone;
     return;
   }
+  if (!g_GameHeader.debugOff) DebuggerLink_Message(kDebuggerMessageNotice, "Room switch");
   EndRoom(false);
   StartRoom(index, false);
 }
 
 void StartRoom(int32_t index, bool firstRoom) {
   g_PendingRoomChange = kRoomChangeNone;
-  g_roomStarted = false;
   if (!Room_Exists(index)) {
     DebugConsole->Output("StartRoom: room %d does not exist\n", index);
     return;
   }
-  RoomEntry& entry = g_rooms[size_t(index)];
-  if (firstRoom) EventDispatch_InstallNameLookups();
+  if (firstRoom) {
+    Input_ClearAll();
+    EventDispatch_InstallNameLookups();
+  }
+  Particles_ResetEffectSystems();
+
+  if (Room_RunTimeCount() < index + 1) Room_ResizeRunTime(index + 1);
   g_CurrentRoomIndex = index;
   g_ErrorContext.room = index;
-  g_currentPersistent = entry.record.persistent;
-  if (entry.record.speed > 0) g_GameClock.SetFixedSpeed(double(entry.record.speed));
-
-  CRoom* room = new CRoom();
-  room->m_width = entry.record.width;
-  room->m_height = entry.record.height;
+  CRoom* room = Room_GetRunTime(index);
   Room_SetCurrent(room);
-  g_ActiveInstanceListStale = g_DeactivatedInstanceListStale = true;
+  bool newRoom = room == nullptr;
+  if (newRoom) {
+    room = new CRoom();
+    room->CopyFrom(Room_GetFromIndex(index), false, true);
+    Room_SetRunTime(index, room);
+    Room_SetCurrent(room);
+  } else {
+    TakeBackPersistentRoom(room);
+  }
 
-  CreateInstances(PlaceInstances(room, entry));
+  CollisionTree_Rebuild(false);
+  Cameras_StartRoom(room);
+  Particles_ResetRoom(room);
+  Render_PrepareRoom(room);
+  Layer_AttachUILayers(room);
+  UILayers_LayoutRoom();
+  Persistent_PlaceInRoom();
+  room->InstantiateLayers();
+
+  if (newRoom) CreateRoomInstances(room);
   ApplyDeferred();
+  g_carried.clear();
   if (firstRoom) {
     PerformEventAll(EVENT_OTHER, kOtherGameStart);
     ApplyDeferred();
   }
-  if (entry.creationCode) RunRoomCreationCode(index, entry.creationCode.get());
+  if (newRoom && room->m_creationCode) RunRoomCreationCode(room->m_creationCode);
   PerformEventAll(EVENT_OTHER, kOtherRoomStart);
+  Effects_RoomEvent("room_start");
   ApplyDeferred();
-  g_roomStarted = true;
+  g_RoomStarted = true;
 }
 
 void EndRoom(bool gameEnding) {
   CRoom* room = Run_Room;
   if (!room) return;
+  Cameras_EndRoom(room);
   ApplyDeferred();
   {
     // The end events run with no change pending, so that they reach every instance.
@@ -371,34 +454,151 @@ void EndRoom(bool gameEnding) {
       Restore() { g_PendingRoomChange = kRoomChangeNone; }
       ~Restore() { g_PendingRoomChange = saved; }
     } restore;
+    Effects_RoomEvent("room_end");
     PerformEventAll(EVENT_OTHER, kOtherRoomEnd);
     ApplyDeferred();
     if (gameEnding) {
       PerformEventAll(EVENT_OTHER, kOtherGameEnd);
+      room->CleanUpPersistent();
       ApplyDeferred();
     }
-    if (g_ActivationChangeSet.Count() > 0) room->ApplyActivationChanges();
-    g_ActivationChangeSet.Clear();
-    g_ActiveInstanceListStale = g_DeactivatedInstanceListStale = true;
-    CleanUpInstances(room);
   }
-  delete room; // frees its instances for the collector; clears Run_Room
-  Run_Room = nullptr;
-  g_DestroyedInstanceCount = 0;
+  Particles_DestroyRoom(room);
+  Input_ResetDevices();
+  Room_ApplyPendingActivations();
+  Persistent_CollectFromRoom(true);
+  g_ActiveInstanceListStale = g_DeactivatedInstanceListStale = true;
+
+  if (room->m_persistent) {
+    SetAsidePersistentRoom(room);
+  } else {
+    Layer_ReleaseRoomRuntime(room);
+    // Cleared before it is deleted, so that a script error in a Clean Up event reaches
+    // the caller instead of leaving a destructor. A room whose clearing failed stays in
+    // its slot for the end of the game to free (each Clean Up runs once).
+    room->Clear();
+    Room_SetRunTime(g_CurrentRoomIndex, nullptr);
+    delete room;
+    Room_SetCurrent(nullptr);
+    g_DestroyedInstanceCount = 0;
+  }
   g_ActivationChangeSet.Clear();
-  g_roomStarted = false;
 }
+
+namespace {
+
+// Every live copy goes and no room is current. Each room is cleared first, outside
+// its destructor: a script error in a Clean Up event is handled and the clearing goes
+// on (each Clean Up runs once, so it ends).
+void FreeLiveRooms() {
+  for (int32_t i = 0; i < Room_RunTimeCount(); ++i) {
+    CRoom* room = Room_GetRunTime(i);
+    for (bool cleared = !room; !cleared;) {
+      try {
+        room->Clear();
+        cleared = true;
+      } catch (const KXRILException& e) {
+        Exception_HandleUncaught(e);
+      }
+    }
+  }
+  Room_FreeRunTime();
+  Room_SetCurrent(nullptr);
+  g_CurrentRoomIndex = -1;
+  g_RoomStarted = false;
+}
+
+} // namespace
 
 void EndGame() {
   try {
+    UILayers_Reset();
     EndRoom(true);
+    FreeLiveRooms();
+    if (Extensions_Finalize()) {
+      RunServices_ResetAtGameEnd();
+      CollisionTree_Clear();
+      GC_Step(4);
+    }
   } catch (const KXRILException& e) {
     Exception_HandleUncaught(e);
+    // The live copies go even when an end event failed: a restart must not find a
+    // room of the game that ended.
+    FreeLiveRooms();
   }
-  // The room is gone even when one of its end events failed.
-  delete Run_Room;
-  Run_Room = nullptr;
-  g_CurrentRoomIndex = -1;
-  g_currentPersistent = false;
-  GC_Step(4);
+}
+
+// ---------------------------------------------------------------------------
+// Carried instances
+
+void Persistent_CollectFromRoom(bool includePersistent) {
+  CRoom* room = Run_Room;
+  g_carried.clear();
+  g_carried.reserve(10);
+  if (!room) return;
+  for (CInstance* instance = room->m_active.head; instance; instance = instance->m_roomNext) {
+    Physics_DestroyBody(instance);
+    uint32_t flags = instance->m_instanceFlags;
+    bool carried = (flags & INSTANCE_SPACE_UI) ||
+                   (includePersistent && !(flags & INSTANCE_NOT_ACTIVE) && (flags & INSTANCE_PERSISTENT));
+    if (carried) Persistent_Carry(instance);
+  }
+  for (CInstance* instance = room->m_deactivated.head; instance; instance = instance->m_roomNext) {
+    Physics_DestroyBody(instance);
+    if (instance->m_instanceFlags & INSTANCE_SPACE_UI) Persistent_Carry(instance);
+  }
+  // A persistent room stays: what goes with the game leaves it now. Any other room
+  // hands them over when it is destroyed.
+  if (room->m_persistent)
+    for (const Carried& c : g_carried)
+      room->HandOverInstance(c.instance, !(c.instance->m_instanceFlags & INSTANCE_SPACE_UI));
+  ApplyDeferred();
+}
+
+void Persistent_Carry(CInstance* instance) {
+  Carried carried{instance, {}};
+  CLayer* layer = Run_Room ? Layer_GetFromId(Run_Room, instance->m_layer) : nullptr;
+  if (layer && !layer->m_dynamic && layer->m_name) carried.layerName = layer->m_name;
+  g_carried.push_back(std::move(carried));
+}
+
+void Persistent_PlaceInRoom() {
+  CRoom* room = Run_Room;
+  if (!room) return;
+  std::vector<Carried> carried = std::move(g_carried);
+  g_carried.clear();
+  for (const Carried& c : carried) {
+    CInstance* instance = c.instance;
+    CLayer* layer = CarriedLayer(room, c);
+    CInstance* placed = Instance_FindById(instance->m_id);
+    if (placed && placed != instance) {
+      ReplacePlaced(room, placed, instance, layer);
+      continue;
+    }
+    PlaceCarried(room, instance, layer);
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+    instance->m_instanceFlags |= INSTANCE_CARRIED_OVER;
+    InheritCollisionTracking(instance->m_object);
+  }
+}
+
+void Persistent_Release(bool restarting) {
+  std::vector<Carried> kept;
+  for (Carried& c : g_carried) {
+    // A restart keeps what sits on UI layers: the UI goes on across the restart.
+    if (restarting && !(c.instance->m_instanceFlags & INSTANCE_PERSISTENT)) {
+      kept.push_back(std::move(c));
+      continue;
+    }
+    c.instance->ReleaseResources();
+    if (g_GCEnabled) ObjectContainer_Remove(c.instance);
+  }
+  g_carried = std::move(kept);
+}
+
+void Persistent_FreeAll() { Persistent_Release(false); }
+
+void Room_ApplyPendingActivations() {
+  if (Run_Room && g_ActivationChangeSet.Count() > 0) Run_Room->ApplyActivationChanges();
+  g_ActivationChangeSet.Clear();
 }

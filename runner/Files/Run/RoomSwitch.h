@@ -1,17 +1,16 @@
-// Room changes between frames and the end of the game, first form: one pending
-// request (-1 none, a room index, -100 end, -200 restart, -400 end after an error),
-// acted on by the frame driver after the frame. StartRoom enters a room from its
-// record: the room's instances are made in creation order and get their pre-create
-// and create events, then game start (first room), the room's creation code and room
-// start. Persistent rooms and carried instances come with the full room table.
+// Room changes between frames, the carried persistent instances and the end of the
+// game. One pending request (-1 none, a room index, -100 end, -200 restart, -400 end
+// after an error) is acted on by the frame driver after the frame. Entering a room
+// makes its live copy from the template (or takes back the kept copy of a persistent
+// room); leaving it carries persistent and UI-layer instances to the next room and
+// keeps or frees the live copy. Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "Room/Room.h"
+#include "Room/RoomTable.h"
 
+class CInstance;
 class CRoom;
 struct RValue;
 
@@ -22,50 +21,32 @@ constexpr int32_t kRoomChangeRestart = -200;
 constexpr int32_t kRoomChangeLoad = -300;
 constexpr int32_t kRoomChangeEndAfterError = -400;
 
-// A room as the game data describes it (what the room table will load from ROOM).
-struct RoomRecord {
-  bool exists = true; // false: an empty slot of the room table (counted, never entered)
-  std::string name;
-  int32_t width = 640;
-  int32_t height = 480;
-  int32_t speed = 60; // frames per second; 0 or less leaves the game clock's speed
-  bool persistent = false;
-  int32_t creationCode = -1;
-  std::vector<RoomInstanceRecord> instances; // in creation order
-};
-
-// The room records and the room order (empty order: index order). Replaces what was
-// set before; records hold their code records until cleared.
-void RoomRecords_Set(std::vector<RoomRecord> rooms, std::vector<int32_t> order);
-void RoomRecords_Clear();
-// Room_Count counts empty slots too; Room_Exists is false for them.
-int32_t Room_Count();
-bool Room_Exists(int32_t index);
-// The room's name, null when there is no such room.
-const char* Room_GetName(int32_t index);
-// The first room of the room order; -1 with no rooms.
-int32_t Room_First();
-
-// The current room's index (-1 before the first room) and whether it is persistent.
+// The current room's index (-1 with no current room).
 extern int32_t g_CurrentRoomIndex;
+// Set when StartRoom has finished entering a room; cleared when a room is left.
+extern bool g_RoomStarted;
+// Whether the current room is persistent (false with no current room).
 bool Room_CurrentIsPersistent();
-// Makes a run-time room current (Run_Room).
+// Makes a run-time room current (Run_Room); null: no current room.
 void Room_SetCurrent(CRoom* room);
 
-// Asks for a room (room_goto and its family). Ignored with a message once the game is
-// ending; an index that names no room is reported and the game ends (-400).
+// Asks for a room (room_goto and its family). Once the game is ending the request is
+// refused with "Unable to change room when exiting the game". An index that names no
+// room is reported ("Unexisting room number: <index>") and ends the game (-400); a
+// script that catches that report leaves the request as it was before the call.
 void Room_RequestChange(int32_t index);
-// The room after / before the index in the room order (empty slots skipped); -1 when
-// the index is not in the order or is its last / first room.
-int32_t Room_Next(int32_t index);
+// The entry before the first occurrence of index in the room order (looking from its
+// second entry); the order's second-to-last entry when index is not found there; -1
+// with fewer than two entries.
 int32_t Room_Previous(int32_t index);
-// Room_RequestChange of the room after / before the current one; past either end of
-// the order "Moving to next room after the last room." / "Moving to previous room
-// before the first room." is reported and the game ends (-400).
+// Room_RequestChange of the room after / before the current one in the room order; in
+// the last / first room "Moving to next room after the last room." / "Moving to
+// previous room before the first room." is reported and the game ends (-400).
 void Room_GotoNext();
 void Room_GotoPrevious();
-// Asks for the restart of the game (-200), printing "Game restarted".
-void Game_Restart();
+
+// Asks for the restart of the game (-200).
+void Game_RequestRestart();
 // Runs the game-end scripts (g_GameEndScripts, the HMEN chunk's list) once, with the
 // global object as self and other (a second call while they run returns at once), and
 // asks for the end of the game (-100).
@@ -73,19 +54,44 @@ void Game_RunEndScripts();
 // game_end: with an argument, the exit code becomes it; runs the end scripts and
 // prints "###game_end###<code>".
 void Game_End(int32_t argc, const RValue* args);
-// Hook the restart request runs (StartGame restarting, owned by the start-up code).
+// What a restart runs after the game ended: StartGame restarting, installed by the
+// start-up wiring. Without one the first room of the order is entered again.
 using GameRestartHook = void (*)();
 void Game_SetRestartHook(GameRestartHook hook);
 
 // Acts on the pending request after a frame; true when the game must stop running
-// (it also clears g_Running then).
+// (g_Running is then cleared).
 bool HandleRoomChangeRequest();
-// Leaves the current room and enters another.
+// Leaves the current room and enters another (a request for a room that does not
+// exist is dropped: the game stays where it is).
 void SwitchRoom(int32_t index);
-// Enters the room (first: the game's first room, which also runs game start).
+// Enters the room: a new live copy with its instances' pre-create and create events,
+// game start (first room), the room's creation code and room start; a persistent room
+// entered again is taken back as it was left and runs room start only.
 void StartRoom(int32_t index, bool firstRoom);
-// Leaves the current room: room end (and game end when the game is ending) events,
-// then the room is freed.
+// Leaves the current room: room end (and game end and the persistent instances' clean
+// up when the game is ending) events, carried instances collected, then the live copy
+// is kept (persistent room, its instances out of the runner's lists) or freed.
 void EndRoom(bool gameEnding);
-// Ends the game: the current room is left with the game-end events and freed.
+// Ends the game: UI layers reset, the room left as the game ends, every live copy
+// freed, the game's run-time state released.
 void EndGame();
+
+// The instances carried from the room being left to the next: persistent ones (when
+// includePersistent) that are alive, and every instance on a UI layer. A persistent
+// room hands them over; the room's destroyed instances are removed.
+void Persistent_CollectFromRoom(bool includePersistent);
+// Appends the instance to the carried list with the name of its layer (none for a
+// layer the runner made for a depth).
+void Persistent_Carry(CInstance* instance);
+// Puts every carried instance into the current room (on its layer of the same name,
+// or replacing a placed instance with the same id), then empties the carried list.
+void Persistent_PlaceInRoom();
+// The game's start: a first start lets go of every carried instance; a restart lets
+// go of the persistent ones and keeps those on UI layers (with their layer names).
+void Persistent_Release(bool restarting);
+// Shut-down: empties the carried list; the collector frees the instances.
+void Persistent_FreeAll();
+
+// Applies the activation-change set to the current room now and empties it.
+void Room_ApplyPendingActivations();

@@ -22,9 +22,13 @@
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectLists.h"
+#include "Path/MotionGrid.h"
+#include "Path/Path.h"
 #include "Platform/Thread.h"
 #include "Room/DeferredChanges.h"
+#include "Room/Layer.h"
 #include "Room/Room.h"
+#include "Room/RoomTable.h"
 #include "Run/CRC32.h"
 #include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
@@ -36,6 +40,7 @@
 #include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerPaths.h"
+#include "UI/UILayer.h"
 #include "Variable/VariableAccess.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageQueue.h"
@@ -356,15 +361,16 @@ bool StartGame(bool restarting) {
   OutputConsole->Output("Done ObjectLists\n");
   if (!Succeeds(g_hooks.extensionsInit)) return false;
   OutputConsole->Output("Done Extension_Initialize\n");
-  if (restarting) Call(g_hooks.resetUILayers);
-  Call(g_hooks.sizeRunRooms);
+  if (restarting) UILayers_Reset();
+  Room_ResizeRunTime(Room_Count());
 
-  if (g_hooks.carriedInstanceCount && g_hooks.carriedInstanceCount() > 0) {
+  // A first start lets go of every carried instance (and empties the carried list); a
+  // restart keeps those on UI layers.
+  if (Persistent_CarriedCount() > 0) {
     OutputConsole->Output("Doing Persistent Instances\n");
-    Call(g_hooks.releaseCarriedInstances, restarting);
+    Persistent_Release(restarting);
     OutputConsole->Output("Done Persistent Instances\n");
   }
-  if (!restarting) Call(g_hooks.clearCarriedInstances);
 
   int32_t room = g_PendingRoomChange;
   if (room == kRoomChangeEndGame || room == kRoomChangeEndAfterError) {
@@ -397,19 +403,25 @@ void StartRunner_InstallLoopHooks() {
   Runner_SetLoopHooks(StartRunner_LoopHooks());
   Game_SetRestartHook(RestartGame);
   CollisionEvents_InstallHook();
+  Layer_InstallStepHooks();
 }
 
 void StartRunner_Shutdown() {
   // What other threads reported during the run is recorded before the modules go.
   Error_ShowPending();
   Splash_DrawFrame(-1);
-  ObjectLists_Free();
-  // A headless run (or one that never ended its game) still has its room: it goes
-  // without events, its instances to the collector.
-  delete Run_Room;
+  // A headless run (or one that never ended its game) still has its rooms: they go
+  // while the object lists their Clean Up events may use still exist; the instances
+  // go to the collector.
+  Persistent_FreeAll();
+  Room_Free();
+  Layer_FreeDetached(); // UI layers a room let go of
+  Path_FreeAll();
+  MotionGrid_FreeAll();
   Run_Room = nullptr;
   g_CurrentRoomIndex = -1;
-  RoomRecords_Clear();
+  g_FirstRoomEntered = false;
+  ObjectLists_Free();
   // The collector lets go of the global object and its container; the caches that
   // those kept alive go with them before the final collection.
   GC_ReleaseGlobals();

@@ -52,14 +52,6 @@ struct StartupHooks {
   void (*effectsInit)() = nullptr;
   void (*restoreRenderStates)() = nullptr; // restore, then save
   bool (*extensionsInit)() = nullptr;      // false stops the game before any room
-  void (*resetUILayers)() = nullptr;       // restarting only
-  void (*sizeRunRooms)() = nullptr;        // the run-time room table to the room count
-  // Instances carried over from the previous room: how many there are; releasing them
-  // (a first start releases all, a restart only the persistent ones); forgetting the
-  // carried-over names and count (first start).
-  int32_t (*carriedInstanceCount)() = nullptr;
-  void (*releaseCarriedInstances)(bool restarting) = nullptr;
-  void (*clearCarriedInstances)() = nullptr;
   void (*reportMemory)() = nullptr; // the memory manager's usage to its hook
 };
 void Startup_SetHooks(const StartupHooks& hooks);

@@ -9,10 +9,13 @@
 
 #include "Code/Method.h"
 #include "Code/Script.h"
+#include "Graphics/EffectsManager.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
+#include "Object/InstanceMotion.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
+#include "Path/PathFollow.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Run/EventDispatch.h"
@@ -91,6 +94,7 @@ void JoystickGroup() { Call(g_hooks.joystickEvents); }
 void MouseGroup() { Call(g_hooks.mouseEvents); }
 
 void StepGroup() {
+  EffectsManager_Step(Run_Room);
   Call(g_hooks.effectsStep);
   Call(g_hooks.sequencesStep);
   StepEvents_Perform(0);
@@ -104,8 +108,8 @@ void MotionGroup() {
   }
   int64_t stamp = EventStamp_Next();
   for (CInstance* instance = Run_Room->m_active.head; instance; instance = instance->m_roomNext) {
-    if (g_hooks.frictionGravity) g_hooks.frictionGravity(instance);
-    if (g_hooks.pathAdvance && g_hooks.pathAdvance(instance) && instance->m_creationSerial <= stamp)
+    Instance_ApplyFrictionGravity(instance);
+    if (Path_AdvanceInstance(instance) && instance->m_creationSerial <= stamp)
       Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherPathEnd);
     instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
   }

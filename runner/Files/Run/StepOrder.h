@@ -28,12 +28,8 @@ struct StepHooks {
   void (*sequencesUpkeep)() = nullptr;    // sequence instances' upkeep, before motion
   // Image animation of an instance whose sprite a sequence times.
   void (*advanceSequenceSprite)(CInstance* instance) = nullptr;
-  // Friction and gravity of an instance, before its path and speed move it.
-  void (*frictionGravity)(CInstance* instance) = nullptr;
   // The physics world's step in place of path and speed motion (rooms with a world).
   void (*physicsStep)(double fps, bool anyPath) = nullptr;
-  // Advances the instance along its path; true when it reached the path's end.
-  bool (*pathAdvance)(CInstance* instance) = nullptr;
   void (*asyncRequests)() = nullptr;          // HTTP and other asynchronous requests
   void (*collisionEvents)() = nullptr;        // the collision event pass (rooms without physics)
   void (*sequencesEndStep)() = nullptr;       // sequences' end-step event

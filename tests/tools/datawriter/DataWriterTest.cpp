@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "datawriter/DataWriter.h"
+#include "datawriter/LayerWriter.h"
 
 namespace {
 
@@ -171,6 +172,46 @@ TEST(DataWriter, RoomLayout) {
   EXPECT_EQ(U32(file, order), 1u);
   EXPECT_EQ(U32(file, order + 4), 100007u);
   EXPECT_EQ(F32(file, e + 84), 10.0f);
+}
+
+// Views are 56-byte records; layers and sequences get their blocks; the fault switch
+// writes empty lists as offset 0 and can misstate the instance block's count.
+TEST(DataWriter, RoomViewsLayersSequencesAndFaults) {
+  FormWriter w;
+  RoomDef room;
+  room.views.resize(2);
+  room.views[1].visible = true;
+  room.views[1].viewX = 5;
+  room.views[1].portH = 240;
+  room.views[1].objectFollowed = 3;
+  room.layers.resize(1);
+  room.layers[0].id = 4;
+  room.sequences = {7, 8};
+  RoomDef bare;
+  bare.faults.emptyListsAsZero = true;
+  bare.faults.instanceCount = 99;
+  BuildROOM(w, {room, bare});
+  std::vector<uint8_t> file = w.Build();
+  uint32_t chunk = w.Find("ROOM")->offset;
+  uint32_t e = U32(file, chunk + 4);
+  uint32_t views = U32(file, e + 44);
+  ASSERT_EQ(U32(file, views), 2u);
+  uint32_t v = U32(file, views + 8);
+  EXPECT_EQ(U32(file, views + 8) - U32(file, views + 4), 56u);
+  EXPECT_EQ(U32(file, v), 1u);
+  EXPECT_EQ(U32(file, v + 4), 5u);
+  EXPECT_EQ(U32(file, v + 32), 240u);
+  EXPECT_EQ(U32(file, v + 36), 32u);
+  EXPECT_EQ(U32(file, v + 52), 3u);
+  EXPECT_EQ(U32(file, U32(file, e + 92)), 1u) << "one layer record";
+  uint32_t sequences = U32(file, e + 96);
+  EXPECT_EQ(U32(file, sequences), 2u);
+  EXPECT_EQ(U32(file, sequences + 8), 8u);
+
+  uint32_t b = U32(file, chunk + 8);
+  for (uint32_t list : {40u, 44u, 52u, 56u, 92u, 96u})
+    EXPECT_EQ(U32(file, b + list), 0u) << list;
+  EXPECT_EQ(U32(file, U32(file, b + 48)), 99u);
 }
 
 TEST(DataWriter, Gen8AndOptnLayouts) {

@@ -20,10 +20,12 @@
 #include "../Run/FrameFixture.h"
 #include "Function/Function_Init.h"
 #include "Object/Struct.h"
+#include "Room/Layer.h"
 #include "Run/GameChange.h"
 #include "Run/GameData.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
+#include "support/CallBuiltin.h"
 #include "platform/process/Process.h"
 
 RIL_EVENT(obj_ib_vars, PreCreate, 0) {
@@ -64,14 +66,7 @@ protected:
 
   // Calls a registered built-in by name.
   static RValue Call(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue*> pointers;
-    for (RValue& v : args)
-      pointers.push_back(&v);
-    RValue result;
-    Function_CallBuiltin(self, self, &result, int32_t(pointers.size()), id, pointers.data());
-    return result;
+    return testvalues::CallBuiltin(name, std::move(args), self);
   }
   static int32_t HandleIndex(const RValue& v) {
     EXPECT_EQ(v.Kind(), uint32_t(VALUE_REF));
@@ -197,7 +192,6 @@ TEST_F(InstanceBuiltins, CopyMakesANewInstanceWithSelfsState) {
   CInstance* self = Instance_FindById(100000);
   self->SetPosition(8.0f, 9.0f);
   self->AddReal("ib_hp", 3.0, 0);
-  self->m_instanceFlags |= INSTANCE_ON_LAYER;
   Log().clear();
   RValue copied = Call("instance_copy", {RValue(true)}, self);
   int32_t id = HandleIndex(copied);
@@ -207,7 +201,11 @@ TEST_F(InstanceBuiltins, CopyMakesANewInstanceWithSelfsState) {
   ASSERT_NE(copy, self);
   EXPECT_EQ(copy->m_x, 8.0f);
   EXPECT_EQ(copy->m_y, 9.0f);
-  EXPECT_FALSE(copy->m_instanceFlags & INSTANCE_ON_LAYER);
+  // On a layer through an element of its own, not through self's.
+  CLayerInstanceElement* element = LayerInstanceMap_Find(Run_Room, id);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->m_instance, copy);
+  EXPECT_EQ(LayerInstanceMap_Find(Run_Room, 100000)->m_instance, self);
   ASSERT_NE(copy->FindVarByName("ib_hp"), nullptr);
   EXPECT_EQ(Log(), (std::vector<std::string>{"100001:pre: hp", "100001:create: hp"}));
   EXPECT_EQ(Instance_Count(0), 2);
@@ -254,10 +252,9 @@ TEST_F(InstanceBuiltins, ChangeKeepsTheIdAndTakesTheNewObjectsEvents) {
 TEST_F(InstanceBuiltins, RoomOrderAndRoomRequests) {
   Load({Obj("obj_ib_plain", {})});
   // Order: room 2, room 0; room 1 is left out and room 3 is an empty slot.
-  std::vector<RoomRecord> rooms{RoomOf({}, "rm_a"), RoomOf({}, "rm_b"), RoomOf({}, "rm_c"), RoomOf({}, "rm_d")};
+  std::vector<RoomSpec> rooms{RoomOf({}, "rm_a"), RoomOf({}, "rm_b"), RoomOf({}, "rm_c"), RoomOf({}, "rm_d")};
   rooms[3].exists = false;
-  RoomRecords_Set(std::move(rooms), {2, 3, 0});
-  StartRoom(Room_First(), true);
+  Enter(rooms, {2, 0});
   ASSERT_EQ(g_CurrentRoomIndex, 2);
   auto roomIndex = [](const RValue& v) {
     EXPECT_EQ(Value_RefType(&v), REFTYPE_ROOM);
@@ -268,8 +265,9 @@ TEST_F(InstanceBuiltins, RoomOrderAndRoomRequests) {
     double room;
     int32_t expected;
   };
-  for (const Case& c : {Case{"room_next", 2, 0}, Case{"room_next", 0, -1}, Case{"room_next", 1, -1},
-                        Case{"room_next", 3, -1}, Case{"room_previous", 0, 2}, Case{"room_previous", 2, -1}})
+  // -1 for a room that does not exist and past either end of the order.
+  for (const Case& c : {Case{"room_next", 2, 0}, Case{"room_next", 0, -1}, Case{"room_next", 3, -1},
+                        Case{"room_previous", 0, 2}, Case{"room_previous", 2, -1}, Case{"room_previous", 3, -1}})
     EXPECT_EQ(roomIndex(Call(c.name, {RValue(c.room)})), c.expected) << c.name << " " << c.room;
 
   EXPECT_NE(ErrorOf("room_goto_previous", {}).find("Moving to previous room before the first room."),
@@ -299,8 +297,6 @@ TEST_F(InstanceBuiltins, GameRestartAsksForTheRestart) {
   Enter({RoomOf({})});
   Call("game_restart", {});
   EXPECT_EQ(g_PendingRoomChange, kRoomChangeRestart);
-  ASSERT_FALSE(g_output.empty());
-  EXPECT_EQ(g_output.back(), "Game restarted\n");
 }
 
 TEST_F(InstanceBuiltins, GameEndPrintsItsCode) {

@@ -86,6 +86,8 @@ TEST_F(InstanceCopy, SaveRecordRoundTrips) {
   source->Serialise(&again);
   CInstance* plain = Make(0);
   IdKeeper keepPlain(plain);
+  Run_Room->RemoveInstanceFromLayer(plain); // made instances go onto a layer
+  ASSERT_FALSE(plain->m_instanceFlags & INSTANCE_ON_LAYER);
   again.Seek(0);
   plain->Deserialise(&again, true);
   EXPECT_FALSE(plain->m_instanceFlags & INSTANCE_ON_LAYER);

@@ -44,7 +44,8 @@ TEST_F(Instances, TakeTheirObjectsSettings) {
   EXPECT_EQ(plain->m_xstart, 5.0f);
   EXPECT_EQ(plain->m_yprevious, 6.0f);
   EXPECT_EQ(plain->m_instanceFlags & ~uint32_t(INSTANCE_CREATED | INSTANCE_BBOX_DIRTY),
-            uint32_t(INSTANCE_DRAWN_BY_SEQUENCE | INSTANCE_VISIBLE));
+            uint32_t(INSTANCE_DRAWN_BY_SEQUENCE | INSTANCE_VISIBLE | INSTANCE_ON_LAYER))
+      << "a made instance goes onto the managed layer of its depth";
   ASSERT_NE(plain->m_prototype, nullptr);
   EXPECT_STREQ(plain->m_prototype->m_className, "[[Instance]]");
   EXPECT_EQ(Make(0)->m_prototype, plain->m_prototype) << "one shared prototype";

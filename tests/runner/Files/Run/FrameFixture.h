@@ -1,10 +1,12 @@
 // Shared set-up of the frame-loop tests: the native game table of every event the
 // test binary defines (events are found by name), objects loaded from an OBJT chunk
-// built with the data writer, the per-event object lists, room records entered with
-// StartRoom, and a log that event functions and step hooks append to. Between tests
-// rooms, hooks and tables go back to their empty state.
+// built with the data writer, the per-event object lists, rooms written as a ROOM
+// chunk, loaded into the room table and entered with StartRoom, and a log that event
+// functions and step hooks append to. Between tests rooms, carried instances, hooks
+// and tables go back to their empty state.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "Object/ObjectResource.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
+#include "Room/RoomTable.h"
 #include "Run/DataReader.h"
 #include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
@@ -74,6 +77,78 @@ inline ObjectDef Obj(const char* name, std::vector<EventDef> events, int32_t par
   return def;
 }
 
+// A placed instance of a test room. Code fields name native table entries (-1 none);
+// id 0 takes the next id of the rooms being built (100000 upwards).
+struct RoomInstanceSpec {
+  int32_t objectIndex = 0;
+  int32_t id = 0;
+  int32_t creationCode = -1;
+  int32_t preCreateCode = -1;
+  int32_t x = 0, y = 0;
+};
+// A test room; exists false leaves its slot of the room table empty.
+struct RoomSpec {
+  bool exists = true;
+  std::string name = "rm_test";
+  int32_t speed = 60;
+  bool persistent = false;
+  int32_t creationCode = -1;
+  std::vector<RoomInstanceSpec> instances;
+};
+
+// Every room, live copy and carried instance goes (without the game-end events).
+inline void FreeRooms() {
+  Persistent_FreeAll();
+  Room_Free();
+  Run_Room = nullptr;
+  g_CurrentRoomIndex = -1;
+  g_FirstRoomEntered = false;
+  Code_FreeTable();
+}
+
+// Writes the rooms as a ROOM chunk and loads it into a fresh room table with the order
+// (empty: index order), as a new game would. The image stays alive for the templates
+// that point into it; the instance counter moves past every id the rooms place.
+inline void BuildRooms(const std::vector<RoomSpec>& rooms, std::vector<int32_t> order = {}) {
+  static std::vector<uint8_t> image;
+  FreeRooms();
+  std::vector<DataWriter::RoomDef> defs;
+  int32_t nextId = kInstanceIdBase;
+  for (const RoomSpec& spec : rooms) {
+    DataWriter::RoomDef def;
+    def.present = spec.exists;
+    def.name = spec.name;
+    def.speed = spec.speed;
+    def.persistent = spec.persistent;
+    def.creationCode = spec.creationCode;
+    for (const RoomInstanceSpec& i : spec.instances) {
+      DataWriter::RoomInstanceDef r;
+      r.objectIndex = i.objectIndex;
+      r.id = i.id != 0 ? i.id : nextId;
+      nextId = std::max(nextId, r.id) + 1;
+      r.x = i.x;
+      r.y = i.y;
+      r.creationCode = i.creationCode;
+      r.preCreationCode = i.preCreateCode;
+      def.instances.push_back(r);
+    }
+    defs.push_back(def);
+  }
+  DataWriter::FormWriter file;
+  DataWriter::BuildROOM(file, defs);
+  image = file.Build();
+  auto placed = file.Find("ROOM");
+  ASSERT_TRUE(placed.has_value());
+  Room_Init();
+  ASSERT_TRUE(
+      Room_Load(GameDataChunk{image.data(), uint32_t(image.size()), placed->offset, placed->length, "ROOM"}));
+  if (order.empty())
+    for (int32_t i = 0; i < int32_t(rooms.size()); ++i)
+      order.push_back(i);
+  Room_LoadOrder(order);
+  g_InstanceCounter = std::max(g_InstanceCounter, nextId - 1);
+}
+
 class FrameFixture : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -89,10 +164,7 @@ protected:
     Reset();
   }
   void TearDown() override {
-    RoomRecords_Clear();
-    delete Run_Room;
-    Run_Room = nullptr;
-    g_CurrentRoomIndex = -1;
+    FreeRooms();
     Reset();
     ObjectLists_Free();
     GC_CollectAll();
@@ -130,17 +202,17 @@ protected:
     ObjectLists_Init();
   }
 
-  // Sets the rooms and enters the first one.
-  static void Enter(std::vector<RoomRecord> rooms) {
-    RoomRecords_Set(std::move(rooms), {});
+  // Sets the rooms and enters the first one of the order.
+  static void Enter(const std::vector<RoomSpec>& rooms, std::vector<int32_t> order = {}) {
+    BuildRooms(rooms, std::move(order));
     StartRoom(Room_First(), true);
   }
   // A room with an instance of each object at (0, 0), in order.
-  static RoomRecord RoomOf(std::vector<int32_t> objects, const char* name = "rm_test") {
-    RoomRecord room;
+  static RoomSpec RoomOf(std::vector<int32_t> objects, const char* name = "rm_test") {
+    RoomSpec room;
     room.name = name;
     for (int32_t object : objects) {
-      RoomInstanceRecord r;
+      RoomInstanceSpec r;
       r.objectIndex = object;
       room.instances.push_back(r);
     }

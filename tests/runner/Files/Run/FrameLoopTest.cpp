@@ -34,25 +34,19 @@ TEST(FrameLoop, GameEndsFromItsStepEventAtFrameTen) {
   g_creates = g_steps = 0;
   DataWriter::FormWriter file;
   DataWriter::Gen8Def gen8;
+  gen8.roomOrder = {0};
+  gen8.gameSpeed = 240.0f; // ten frames in a short time
   DataWriter::BuildGEN8(file, gen8);
   DataWriter::ObjectDef object;
   object.name = "obj_fr_e2e";
   object.events = {DataWriter::EventDef{0, 0, runtest::NativeIndex("ril_Object_obj_fr_e2e_Create_0")},
                    DataWriter::EventDef{3, 0, runtest::NativeIndex("ril_Object_obj_fr_e2e_Step_0")}};
   DataWriter::BuildOBJT(file, {object}, gen8.version);
-
-  // This file has no ROOM chunk: the start-up's room step gives the one room.
-  StartupHooks hooks;
-  hooks.sizeRunRooms = [] {
-    RoomRecord room;
-    room.name = "rm_e2e";
-    room.speed = 240;
-    RoomInstanceRecord instance;
-    instance.objectIndex = 0;
-    room.instances.push_back(instance);
-    RoomRecords_Set({room}, {});
-  };
-  runtest::GameRun run = runtest::RunGameFile(file.Build(), hooks, [] { EXPECT_EQ(g_creates, 1); });
+  DataWriter::RoomDef room;
+  room.name = "rm_e2e";
+  room.instances.push_back(DataWriter::RoomInstanceDef{});
+  DataWriter::BuildROOM(file, {room});
+  runtest::GameRun run = runtest::RunGameFile(file.Build(), StartupHooks{}, [] { EXPECT_EQ(g_creates, 1); });
 
   ASSERT_TRUE(run.started) << run.output;
   EXPECT_EQ(g_creates, 1);

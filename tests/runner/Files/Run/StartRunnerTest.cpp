@@ -38,12 +38,24 @@ std::string g_all;
 std::vector<std::string> g_exits;
 std::vector<std::string> g_boxes;
 
-std::vector<uint8_t> GameFile(bool withUnknownChunk = false) {
+// A game with the rooms (named, empty) in the room order given.
+std::vector<uint8_t> GameFile(bool withUnknownChunk = false, const std::vector<const char*>& rooms = {},
+                              const std::vector<int32_t>& roomOrder = {}) {
   DataWriter::FormWriter file;
   DataWriter::Gen8Def gen8;
   gen8.windowWidth = 800;
   gen8.windowHeight = 600;
+  gen8.roomOrder = roomOrder;
   DataWriter::BuildGEN8(file, gen8);
+  if (!rooms.empty()) {
+    std::vector<DataWriter::RoomDef> defs;
+    for (const char* name : rooms) {
+      DataWriter::RoomDef def;
+      def.name = name;
+      defs.push_back(def);
+    }
+    DataWriter::BuildROOM(file, defs);
+  }
   DataWriter::FormWriter::Faults faults;
   if (withUnknownChunk) faults.unknownChunk = "ZZZZ";
   return file.Build(faults);
@@ -102,14 +114,7 @@ protected:
 };
 
 TEST_F(StartRunnerTest, StepLinesComeInOrderAndTheGameRuns) {
-  UseGame(GameFile());
-  StartupHooks hooks;
-  hooks.sizeRunRooms = [] {
-    RoomRecord room;
-    room.name = "rm_first";
-    RoomRecords_Set({room}, {});
-  };
-  Startup_SetHooks(hooks);
+  UseGame(GameFile(false, {"rm_first"}, {0}));
   StartRunner();
 
   ExpectInOrder(g_all, {"Create Error Form\n",
@@ -255,13 +260,9 @@ TEST_F(StartRunnerTest, AFailedPreparationShowsItsMessageAndTheGameNeverRuns) {
 }
 
 TEST_F(StartRunnerTest, StartGameHonoursARequestMadeBeforeTheFirstRoom) {
-  UseGame(GameFile());
+  UseGame(GameFile(false, {"rm_a", "rm_b"}, {1, 0}));
   StartRunner();
   ASSERT_TRUE(g_Running);
-  RoomRecord a, b;
-  a.name = "rm_a";
-  b.name = "rm_b";
-  RoomRecords_Set({a, b}, {1, 0});
 
   // An end asked for during start-up: no room is entered and the game stops.
   for (int32_t request : {kRoomChangeEndGame, kRoomChangeEndAfterError}) {
@@ -300,14 +301,7 @@ TEST_F(StartRunnerTest, StartGameHonoursARequestMadeBeforeTheFirstRoom) {
 // the game, runs no frame, shuts down and leaves nothing of the run behind; a restart
 // request of the running game enters its first room again.
 TEST_F(StartRunnerTest, TheInstalledStagesRunAHeadlessGameAndRestartIt) {
-  UseGame(GameFile());
-  StartupHooks hooks;
-  hooks.sizeRunRooms = [] {
-    RoomRecord room;
-    room.name = "rm_only";
-    RoomRecords_Set({room}, {});
-  };
-  Startup_SetHooks(hooks);
+  UseGame(GameFile(false, {"rm_only"}, {0}));
   RunnerLoopHooks previous = Runner_GetLoopHooks();
   StartRunner_InstallLoopHooks();
   std::string gamePath = g_RunnerSettings.gamePath;

@@ -1,0 +1,20 @@
+// The globals section of a save-game stream: the format check (the variable chunk's
+// global count), the global-variable flags table, and every variable of the global
+// object with its binary value form, in the order of the object's variable map.
+// Loading reads and checks the whole section before it changes anything.
+#pragma once
+
+class CByteBuffer;
+
+// Writes the section. Globals are read as scripts read them, so an unset global named
+// like a built-in function is saved as that function's method value.
+void Globals_SaveToBuffer(CByteBuffer* buffer);
+
+// Reads the section. A different format count, or a section cut short or corrupt,
+// reports "Save game format has changed" and gives false with nothing changed. A
+// saved-global count that differs from the running game's is warned about with the
+// same text and the load goes on. Objects and accessors come back without their
+// object, so they never replace a global, whatever keepObjects says: a null object
+// would crash its first use, and the runner's own object-holding globals (the
+// keep-alive container) would be cut loose and collected.
+bool Globals_LoadFromBuffer(CByteBuffer* buffer, bool keepObjects);

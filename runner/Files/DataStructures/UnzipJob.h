@@ -1,0 +1,48 @@
+// The job record of an asynchronous unzip: the zip's name, the destination folder,
+// the load buffer and one entry (destination path, buffer of its bytes) per file
+// taken from the zip. The job finishes exactly once: the completion that takes
+// pendingWrites from 1 to 0, or at once when there is nothing to save or a step
+// failed; finishing hands "id" and "status" to the completion handler and destroys
+// the job.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct UnzipEntry {
+  char* path;     // destination folder, "/", the entry's name (owned)
+  int32_t buffer; // the entry's bytes; -1 when no buffer could be made
+};
+
+struct UnzipJob {
+  int32_t id = -1; // the request id, known once the zip's load has finished
+  char* zipPath = nullptr;
+  char* destination = nullptr;
+  int32_t loadBuffer = -1;
+  std::atomic<int32_t> pendingWrites{0};
+  int32_t entryCount = 0;
+  std::atomic<int32_t> status{0}; // -1 once an entry could not be written (any saving thread)
+  UnzipEntry* entries = nullptr;
+};
+
+// A new job with copies of both texts (null stays null).
+UnzipJob* UnzipJob_Create(const char* zipPath, const char* destination);
+// Appends an entry for a file of the zip.
+void UnzipJob_AddEntry(UnzipJob* job, const char* name, int32_t buffer);
+// Frees what the job owns: both texts, each entry's path and buffer (deleted through
+// the built-in buffer_delete), the entry array; with bit 0 of flags the record too.
+void UnzipJob_Destroy(UnzipJob* job, int32_t flags);
+
+// Receives each finished job's id and status (the asynchronous event's "id" and
+// "status"). Returns the previous handler; null drops the reports.
+using UnzipCompletionHandler = void (*)(int32_t id, int32_t status);
+UnzipCompletionHandler UnzipJob_SetCompletionHandler(UnzipCompletionHandler handler);
+
+// The saves begin: pendingWrites becomes entryCount. A job with no entry starts no
+// save, so it finishes here with its status.
+void UnzipJob_StartSaves(UnzipJob* job);
+// One entry save ended (any thread); a failure sets status -1. The last one finishes
+// the job.
+void UnzipJob_SaveFinished(UnzipJob* job, bool succeeded);
+// The load, the opening or the start of the saves failed: finishes with status -1.
+void UnzipJob_Fail(UnzipJob* job);

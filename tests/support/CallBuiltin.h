@@ -1,0 +1,28 @@
+// Calls a registered built-in by name, as a script would, with self as both self and
+// other; a name that is not registered fails the test and gives undefined.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Code/Function.h"
+#include "Code/RValue.h"
+
+class KXObjectBase;
+
+namespace testvalues {
+
+inline RValue CallBuiltin(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  RValue result;
+  if (id < 0) return result;
+  std::vector<RValue*> pointers;
+  for (RValue& v : args)
+    pointers.push_back(&v);
+  Function_CallBuiltin(self, self, &result, int32_t(pointers.size()), id, pointers.data());
+  return result;
+}
+
+} // namespace testvalues
