@@ -56,6 +56,34 @@ public:
   virtual void FreeTexture(GraphicsTexture* texture) = 0;
 };
 
+// A device with no display behind it (headless runs, and the base of test devices that
+// watch a few calls): creation succeeds, sizes and interpolation read back what was
+// set, nothing is drawn and no image is decoded.
+class CNullGraphicsDevice : public CGraphicsDevice {
+public:
+  bool Create(int32_t width, int32_t height, uint32_t flags) override;
+  int32_t Width() const override { return m_width; }
+  int32_t Height() const override { return m_height; }
+  void BeginFrame() override {}
+  void Clear(uint32_t) override {}
+  void Present() override {}
+  void FlushBatch() override {}
+  void SetSwapInterval(int32_t) override {}
+  bool Interpolation() const override { return m_interpolation; }
+  void SetInterpolation(bool on) override { m_interpolation = on; }
+  void SetOrthoProjection(float, float, float, float) override {}
+  void SetWorldIdentity() override {}
+  void DrawVertices(int32_t, GraphicsTexture*, const GraphicsVertex*, int32_t) override {}
+  GraphicsTexture* CreateTextureFromFile(const uint8_t*, size_t) override { return nullptr; }
+  void TextureSize(const GraphicsTexture* texture, int32_t* width, int32_t* height) const override;
+  void FreeTexture(GraphicsTexture*) override {}
+
+private:
+  int32_t m_width = 0;
+  int32_t m_height = 0;
+  bool m_interpolation = false;
+};
+
 // The device in use: never null (the null device until another one is set).
 CGraphicsDevice* Graphics_Device();
 // Sets the device in use (not owned); null goes back to the null device.

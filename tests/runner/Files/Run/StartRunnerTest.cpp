@@ -195,24 +195,9 @@ TEST_F(StartRunnerTest, DataThatDoesNotLoadStopsBeforeThePreparation) {
 
 // A device that cannot be made: the start-up ends after "Init Graphics" with no
 // message of its own.
-class CFailingDevice : public CGraphicsDevice {
+class CFailingDevice : public CNullGraphicsDevice {
 public:
   bool Create(int32_t, int32_t, uint32_t) override { return false; }
-  int32_t Width() const override { return 0; }
-  int32_t Height() const override { return 0; }
-  void BeginFrame() override {}
-  void Clear(uint32_t) override {}
-  void Present() override {}
-  void FlushBatch() override {}
-  void SetSwapInterval(int32_t) override {}
-  bool Interpolation() const override { return false; }
-  void SetInterpolation(bool) override {}
-  void SetOrthoProjection(float, float, float, float) override {}
-  void SetWorldIdentity() override {}
-  void DrawVertices(int32_t, GraphicsTexture*, const GraphicsVertex*, int32_t) override {}
-  GraphicsTexture* CreateTextureFromFile(const uint8_t*, size_t) override { return nullptr; }
-  void TextureSize(const GraphicsTexture*, int32_t*, int32_t*) const override {}
-  void FreeTexture(GraphicsTexture*) override {}
 };
 
 TEST_F(StartRunnerTest, NoGraphicsDeviceEndsAfterInitGraphics) {
