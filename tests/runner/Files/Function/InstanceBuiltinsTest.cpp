@@ -252,7 +252,7 @@ TEST_F(InstanceBuiltins, ChangeKeepsTheIdAndTakesTheNewObjectsEvents) {
 TEST_F(InstanceBuiltins, RoomOrderAndRoomRequests) {
   Load({Obj("obj_ib_plain", {})});
   // Order: room 2, room 0; room 1 is left out and room 3 is an empty slot.
-  std::vector<RoomSpec> rooms{RoomOf({}, "rm_a"), RoomOf({}, "rm_b"), RoomOf({}, "rm_c"), RoomOf({}, "rm_d")};
+  std::vector<TestRoom> rooms{RoomOf({}, "rm_a"), RoomOf({}, "rm_b"), RoomOf({}, "rm_c"), RoomOf({}, "rm_d")};
   rooms[3].exists = false;
   Enter(rooms, {2, 0});
   ASSERT_EQ(g_CurrentRoomIndex, 2);

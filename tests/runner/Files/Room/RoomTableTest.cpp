@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(RoomTable, LookupsCountEmptySlotsButNeverFindThem) {
-  BuildRooms({RoomSpec{true, "rm_a"}, RoomSpec{false}, RoomSpec{true, "rm_c"}, RoomSpec{true, "Rm_A"}});
+  BuildRooms({TestRoom{true, "rm_a"}, TestRoom{false}, TestRoom{true, "rm_c"}, TestRoom{true, "Rm_A"}});
   EXPECT_EQ(Room_Count(), 4);
   EXPECT_EQ(Room_CountExisting(), 3);
   EXPECT_FALSE(Room_Exists(1));

@@ -133,7 +133,7 @@ TEST_F(EventDispatch, PendingRoomChangeLetsOnlySomeEventsThrough) {
       {"forced", false, 0, true, true, true},
   };
   for (const Case& c : cases) {
-    RoomSpec room = RoomOf({0});
+    TestRoom room = RoomOf({0});
     room.persistent = c.persistentRoom;
     Enter({room});
     CInstance* instance = First(0);

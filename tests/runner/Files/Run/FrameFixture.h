@@ -79,7 +79,7 @@ inline ObjectDef Obj(const char* name, std::vector<EventDef> events, int32_t par
 
 // A placed instance of a test room. Code fields name native table entries (-1 none);
 // id 0 takes the next id of the rooms being built (100000 upwards).
-struct RoomInstanceSpec {
+struct TestRoomInstance {
   int32_t objectIndex = 0;
   int32_t id = 0;
   int32_t creationCode = -1;
@@ -87,13 +87,13 @@ struct RoomInstanceSpec {
   int32_t x = 0, y = 0;
 };
 // A test room; exists false leaves its slot of the room table empty.
-struct RoomSpec {
+struct TestRoom {
   bool exists = true;
   std::string name = "rm_test";
   int32_t speed = 60;
   bool persistent = false;
   int32_t creationCode = -1;
-  std::vector<RoomInstanceSpec> instances;
+  std::vector<TestRoomInstance> instances;
 };
 
 // Every room, live copy and carried instance goes (without the game-end events).
@@ -109,19 +109,19 @@ inline void FreeRooms() {
 // Writes the rooms as a ROOM chunk and loads it into a fresh room table with the order
 // (empty: index order), as a new game would. The image stays alive for the templates
 // that point into it; the instance counter moves past every id the rooms place.
-inline void BuildRooms(const std::vector<RoomSpec>& rooms, std::vector<int32_t> order = {}) {
+inline void BuildRooms(const std::vector<TestRoom>& rooms, std::vector<int32_t> order = {}) {
   static std::vector<uint8_t> image;
   FreeRooms();
   std::vector<DataWriter::RoomDef> defs;
   int32_t nextId = kInstanceIdBase;
-  for (const RoomSpec& spec : rooms) {
+  for (const TestRoom& room : rooms) {
     DataWriter::RoomDef def;
-    def.present = spec.exists;
-    def.name = spec.name;
-    def.speed = spec.speed;
-    def.persistent = spec.persistent;
-    def.creationCode = spec.creationCode;
-    for (const RoomInstanceSpec& i : spec.instances) {
+    def.present = room.exists;
+    def.name = room.name;
+    def.speed = room.speed;
+    def.persistent = room.persistent;
+    def.creationCode = room.creationCode;
+    for (const TestRoomInstance& i : room.instances) {
       DataWriter::RoomInstanceDef r;
       r.objectIndex = i.objectIndex;
       r.id = i.id != 0 ? i.id : nextId;
@@ -203,16 +203,16 @@ protected:
   }
 
   // Sets the rooms and enters the first one of the order.
-  static void Enter(const std::vector<RoomSpec>& rooms, std::vector<int32_t> order = {}) {
+  static void Enter(const std::vector<TestRoom>& rooms, std::vector<int32_t> order = {}) {
     BuildRooms(rooms, std::move(order));
     StartRoom(Room_First(), true);
   }
   // A room with an instance of each object at (0, 0), in order.
-  static RoomSpec RoomOf(std::vector<int32_t> objects, const char* name = "rm_test") {
-    RoomSpec room;
+  static TestRoom RoomOf(std::vector<int32_t> objects, const char* name = "rm_test") {
+    TestRoom room;
     room.name = name;
     for (int32_t object : objects) {
-      RoomInstanceSpec r;
+      TestRoomInstance r;
       r.objectIndex = object;
       room.instances.push_back(r);
     }

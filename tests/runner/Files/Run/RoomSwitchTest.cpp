@@ -79,8 +79,8 @@ protected:
 
 TEST_F(RoomSwitch, FirstRoomRunsItsEventsInOrder) {
   LoadRoomObjects();
-  RoomSpec room = RoomOf({0, 0});
-  for (RoomInstanceSpec& r : room.instances) {
+  TestRoom room = RoomOf({0, 0});
+  for (TestRoomInstance& r : room.instances) {
     r.preCreateCode = Code("ril_Object_fr_room_PreCreateCode_0");
     r.creationCode = Code("ril_Object_fr_room_CreationCode_0");
   }
@@ -104,9 +104,9 @@ TEST_F(RoomSwitch, FirstRoomRunsItsEventsInOrder) {
 // instance goes to room 1 without create events there.
 TEST_F(RoomSwitch, ACreationCodeRoomChangeRunsTheWholeOrder) {
   LoadRoomObjects();
-  RoomSpec first = RoomOf({0, 1}, "rm_first");
+  TestRoom first = RoomOf({0, 1}, "rm_first");
   first.creationCode = Code("ril_Object_fr_room_GotoRoomOne_0");
-  RoomSpec second = RoomOf({0}, "rm_second");
+  TestRoom second = RoomOf({0}, "rm_second");
   Enter({first, second});
   EXPECT_EQ(g_PendingRoomChange, 1);
   EXPECT_FALSE(HandleRoomChangeRequest());
@@ -131,7 +131,7 @@ TEST_F(RoomSwitch, ACreationCodeRoomChangeRunsTheWholeOrder) {
 
 TEST_F(RoomSwitch, APersistentRoomIsTakenBackAsItWasLeft) {
   LoadRoomObjects();
-  RoomSpec kept = RoomOf({0}, "rm_kept");
+  TestRoom kept = RoomOf({0}, "rm_kept");
   kept.persistent = true;
   kept.creationCode = Code("ril_Object_fr_room_RoomCode_0");
   Enter({kept, RoomOf({}, "rm_other")});
@@ -160,8 +160,8 @@ TEST_F(RoomSwitch, APersistentRoomIsTakenBackAsItWasLeft) {
 // arrives: the arriving instance takes the place, and no create event runs for it.
 TEST_F(RoomSwitch, ACarriedInstanceTakesThePlaceOfItsIdInTheNextRoom) {
   LoadRoomObjects();
-  RoomSpec first = RoomOf({1}, "rm_first");
-  RoomSpec second = RoomOf({0}, "rm_second");
+  TestRoom first = RoomOf({1}, "rm_first");
+  TestRoom second = RoomOf({0}, "rm_second");
   second.instances[0].id = 100000;
   Enter({first, second});
   CInstance* carried = First(1);
@@ -317,7 +317,7 @@ TEST_F(RoomSwitch, GameEndRunsEndScriptsOnceAndStopsTheGame) {
 
 TEST_F(RoomSwitch, RestartEndsTheGameAndStartsItAgain) {
   LoadRoomObjects();
-  RoomSpec kept = RoomOf({0, 1}, "rm_kept");
+  TestRoom kept = RoomOf({0, 1}, "rm_kept");
   kept.persistent = true;
   Enter({kept});
   Game_RequestRestart();
