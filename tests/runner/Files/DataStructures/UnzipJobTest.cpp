@@ -34,6 +34,7 @@ protected:
   void SetUp() override {
     g_deleted.clear();
     g_finished.clear();
+    m_startedTable = Function_Count() == 0;
     int32_t id;
     if (Function_Find("buffer_delete", &id) && id < kFunctionScriptBase) {
       const char* name;
@@ -46,9 +47,15 @@ protected:
     m_previous = UnzipJob_SetCompletionHandler(RecordFinish);
   }
   void TearDown() override {
-    Function_Replace("buffer_delete", m_realDelete ? m_realDelete : NoDelete);
+    // A table this fixture started holds only its stand-in: a later game load must
+    // find it empty and register the whole library.
+    if (m_startedTable)
+      Function_FreeTable();
+    else
+      Function_Replace("buffer_delete", m_realDelete ? m_realDelete : NoDelete);
     UnzipJob_SetCompletionHandler(m_previous);
   }
+  bool m_startedTable = false;
   BuiltinFunction m_realDelete = nullptr;
   UnzipCompletionHandler m_previous = nullptr;
 };
