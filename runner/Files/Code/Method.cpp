@@ -460,10 +460,11 @@ RValue* Method_Call(KXObjectBase* self, KXObjectBase* other, RValue* result, int
 
 KXObjectBase* Script_NewStaticStruct() {
   KXObjectBase* staticStruct = KXObjectBase::Alloc(g_DefaultVarCapacity, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  if (!g_StructPrototype) Object_CreateStructPrototype();
+  KXObjectBase* prototype = g_StructPrototype ? g_StructPrototype : Object_CreateStructPrototype();
   staticStruct->m_className = "[[Method]]";
   staticStruct->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  staticStruct->m_prototype = g_StructPrototype;
+  staticStruct->m_prototype = prototype;
+  GC_WriteBarrier(staticStruct, prototype);
   ObjectContainer_Add(staticStruct);
   return staticStruct;
 }
