@@ -460,11 +460,10 @@ RValue* Method_Call(KXObjectBase* self, KXObjectBase* other, RValue* result, int
 
 KXObjectBase* Script_NewStaticStruct() {
   KXObjectBase* staticStruct = KXObjectBase::Alloc(g_DefaultVarCapacity, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  KXObjectBase* prototype = g_StructPrototype ? g_StructPrototype : Object_CreateStructPrototype();
+  if (!g_StructPrototype) Object_CreateStructPrototype();
   staticStruct->m_className = "[[Method]]";
   staticStruct->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  staticStruct->m_prototype = prototype;
-  GC_WriteBarrier(staticStruct, prototype);
+  staticStruct->m_prototype = g_StructPrototype;
   ObjectContainer_Add(staticStruct);
   return staticStruct;
 }

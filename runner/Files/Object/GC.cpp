@@ -965,14 +965,12 @@ void GC_ReleaseGlobals() {
 void GC_InitGlobalObject() {
   int32_t saved = GC_GetAllocGeneration();
   GC_SetAllocGeneration(4);
+  if (!g_StructPrototype) Object_CreateStructPrototype();
   g_GlobalObject = KXObjectBase::Alloc(g_DefaultVarCapacity, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  g_GlobalObject->m_prototype = g_StructPrototype;
   g_ObjectContainer = new GCObjectContainer();
   g_GlobalObject->AddObject("@@ObjectContainer@@", g_ObjectContainer, 0);
   g_generations[4].RememberPermanently(g_GlobalObject);
-  // Made once the container exists, so that the shared prototype is kept alive.
-  if (!g_StructPrototype) Object_CreateStructPrototype();
-  g_GlobalObject->m_prototype = g_StructPrototype;
-  GC_WriteBarrier(g_GlobalObject, g_StructPrototype);
   GC_SetAllocGeneration(saved);
   GC_StartThread();
 }

@@ -43,10 +43,7 @@ KXObjectBase* Object_CreateStructPrototype() {
   SetPlainHooks(prototype);
   ObjectContainer_Add(prototype);
   GC_WriteBarrier(g_GlobalObject, prototype);
-  // Before the object container exists nothing would keep a shared prototype alive
-  // (the collector could free it under the cached pointer): it is then the new
-  // struct's own and lives as long as a struct refers to it.
-  if (g_ObjectContainer) g_StructPrototype = prototype;
+  g_StructPrototype = prototype;
 
   CScriptRef* toString = JS_NewFunction(Struct_ToString, 0, false);
   prototype->AddObject("toString", toString, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
@@ -144,12 +141,12 @@ void Struct_ToString(RValue* result, KXObjectBase* self, KXObjectBase*, int32_t,
 // Plain structs
 
 void Struct_InitPlain(KXObjectBase* object) {
-  KXObjectBase* prototype = g_StructPrototype ? g_StructPrototype : Object_CreateStructPrototype();
+  if (!g_StructPrototype) Object_CreateStructPrototype();
   object->m_className = "Object";
   object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
   SetPlainHooks(object);
-  object->m_prototype = prototype;
-  GC_WriteBarrier(object, prototype);
+  object->m_prototype = g_StructPrototype;
+  GC_WriteBarrier(object, g_StructPrototype);
 }
 
 KXObjectBase* Struct_Create() {
