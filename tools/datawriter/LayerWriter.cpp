@@ -30,6 +30,23 @@ void ItemList(Chunk& chunk, uint32_t refAt, const std::vector<T>& items, bool em
   }
 }
 
+// Sprite and sequence items share one record: name, asset, x, y, scales, colour,
+// speed, speed type, a position (image index or sequence head) and angle.
+void PlayedItem(Chunk& chunk, const std::optional<std::string>& name, int32_t asset, int32_t x, int32_t y,
+                float xscale, float yscale, uint32_t colour, float speed, int32_t speedType, float position,
+                float angle) {
+  OptionalString(chunk, name);
+  for (int32_t v : {asset, x, y})
+    chunk.I32(v);
+  chunk.F32(xscale);
+  chunk.F32(yscale);
+  chunk.U32(colour);
+  chunk.F32(speed);
+  chunk.I32(speedType);
+  chunk.F32(position);
+  chunk.F32(angle);
+}
+
 void WriteAssets(Chunk& chunk, const LayerAssetsDef& assets) {
   uint32_t refs = chunk.Size();
   chunk.Zeros(20);
@@ -42,30 +59,12 @@ void WriteAssets(Chunk& chunk, const LayerAssetsDef& assets) {
     chunk.U32(t.colour);
   });
   ItemList(chunk, refs + 4, assets.sprites, zero, [&](const SpriteItemDef& s) {
-    OptionalString(chunk, s.name);
-    chunk.I32(s.spriteIndex);
-    chunk.I32(s.x);
-    chunk.I32(s.y);
-    chunk.F32(s.xscale);
-    chunk.F32(s.yscale);
-    chunk.U32(s.colour);
-    chunk.F32(s.imageSpeed);
-    chunk.I32(s.speedType);
-    chunk.F32(s.imageIndex);
-    chunk.F32(s.angle);
+    PlayedItem(chunk, s.name, s.spriteIndex, s.x, s.y, s.xscale, s.yscale, s.colour, s.imageSpeed, s.speedType,
+               s.imageIndex, s.angle);
   });
   ItemList(chunk, refs + 8, assets.sequences, zero, [&](const SequenceItemDef& s) {
-    OptionalString(chunk, s.name);
-    chunk.I32(s.sequenceIndex);
-    chunk.I32(s.x);
-    chunk.I32(s.y);
-    chunk.F32(s.xscale);
-    chunk.F32(s.yscale);
-    chunk.U32(s.colour);
-    chunk.F32(s.speed);
-    chunk.I32(s.speedType);
-    chunk.F32(s.headPosition);
-    chunk.F32(s.angle);
+    PlayedItem(chunk, s.name, s.sequenceIndex, s.x, s.y, s.xscale, s.yscale, s.colour, s.speed, s.speedType,
+               s.headPosition, s.angle);
   });
   ItemList(chunk, refs + 12, assets.particleSystems, zero, [&](const ParticleSystemItemDef& p) {
     OptionalString(chunk, p.name);

@@ -21,8 +21,7 @@ constexpr uint32_t kHeadSize = 48;
 constexpr uint32_t kPropertySize = 12;
 constexpr uint32_t kBackgroundSize = 40;
 constexpr uint32_t kLegacyTileSize = 48;
-constexpr uint32_t kSpriteItemSize = 44;
-constexpr uint32_t kSequenceItemSize = 44;
+constexpr uint32_t kPlayedItemSize = 44; // sprite and sequence items
 constexpr uint32_t kParticleItemSize = 36;
 constexpr uint32_t kTextItemSize = 80;
 
@@ -37,6 +36,25 @@ enum LayerDataType : uint32_t {
 enum PropertyType : uint32_t { kPropertyNumber = 0, kPropertyColour = 1, kPropertyText = 2 };
 
 float Alpha(uint32_t colour) { return float(colour >> 24) / 255.0f; }
+
+// Sprite and sequence items share one record: name, asset, x, y, scales, colour,
+// speed, speed type, a position (image index or sequence head) and angle.
+struct PlayedItem {
+  const char* name;
+  int32_t asset;
+  float x, y, xscale, yscale;
+  uint32_t blend;
+  float alpha, speed;
+  int32_t speedType;
+  float position, angle;
+};
+
+PlayedItem ReadPlayedItem(DataReader& r, uint32_t at) {
+  uint32_t colour = r.U32At(at + 24);
+  return PlayedItem{r.StringAt(r.U32At(at)), r.I32At(at + 4),   float(r.I32At(at + 8)), float(r.I32At(at + 12)),
+                    r.F32At(at + 16),          r.F32At(at + 20), colour & 0xFFFFFF,      Alpha(colour),
+                    r.F32At(at + 28),          r.I32At(at + 32), r.F32At(at + 36),       r.F32At(at + 40)};
+}
 
 // A list block at offset: its count, with count u32 offsets that lie inside the image.
 // Offset 0 is an empty list.
@@ -238,38 +256,38 @@ void BuildAssets(CRoom* room, CLayer* layer, DataReader& r, uint32_t at) {
     e->m_angle = 0.0f;
     AddElement(room, layer, e);
   });
-  ForEachItem(r, r.U32At(at + 4), kSpriteItemSize, [&](uint32_t s) {
+  ForEachItem(r, r.U32At(at + 4), kPlayedItemSize, [&](uint32_t s) {
+    PlayedItem item = ReadPlayedItem(r, s);
     CLayerSpriteElement* e = LayerElement_AllocSprite();
-    e->m_name = r.StringAt(r.U32At(s));
-    e->m_spriteIndex = r.I32At(s + 4);
-    e->m_x = float(r.I32At(s + 8));
-    e->m_y = float(r.I32At(s + 12));
-    e->m_imageXScale = r.F32At(s + 16);
-    e->m_imageYScale = r.F32At(s + 20);
-    uint32_t colour = r.U32At(s + 24);
-    e->m_imageBlend = colour & 0xFFFFFF;
-    e->m_imageAlpha = Alpha(colour);
-    e->m_imageSpeed = r.F32At(s + 28);
-    e->m_speedType = r.I32At(s + 32);
-    e->m_imageIndex = e->m_sequenceHeadPosition = r.F32At(s + 36);
-    e->m_imageAngle = r.F32At(s + 40);
+    e->m_name = item.name;
+    e->m_spriteIndex = item.asset;
+    e->m_x = item.x;
+    e->m_y = item.y;
+    e->m_imageXScale = item.xscale;
+    e->m_imageYScale = item.yscale;
+    e->m_imageBlend = item.blend;
+    e->m_imageAlpha = item.alpha;
+    e->m_imageSpeed = item.speed;
+    e->m_speedType = item.speedType;
+    e->m_imageIndex = e->m_sequenceHeadPosition = item.position;
+    e->m_imageAngle = item.angle;
     AddElement(room, layer, e);
   });
-  ForEachItem(r, r.U32At(at + 8), kSequenceItemSize, [&](uint32_t s) {
+  ForEachItem(r, r.U32At(at + 8), kPlayedItemSize, [&](uint32_t s) {
+    PlayedItem item = ReadPlayedItem(r, s);
     CLayerSequenceElement* e = LayerElement_AllocSequence();
-    e->m_name = r.StringAt(r.U32At(s));
-    e->m_sequenceIndex = r.I32At(s + 4);
-    e->m_x = float(r.I32At(s + 8));
-    e->m_y = float(r.I32At(s + 12));
-    e->m_xscale = r.F32At(s + 16);
-    e->m_yscale = r.F32At(s + 20);
-    uint32_t colour = r.U32At(s + 24);
-    e->m_blend = colour & 0xFFFFFF;
-    e->m_alpha = Alpha(colour);
-    e->m_imageSpeed = r.F32At(s + 28);
-    e->m_speedType = r.I32At(s + 32);
-    e->m_headPosition = r.F32At(s + 36);
-    e->m_angle = r.F32At(s + 40);
+    e->m_name = item.name;
+    e->m_sequenceIndex = item.asset;
+    e->m_x = item.x;
+    e->m_y = item.y;
+    e->m_xscale = item.xscale;
+    e->m_yscale = item.yscale;
+    e->m_blend = item.blend;
+    e->m_alpha = item.alpha;
+    e->m_imageSpeed = item.speed;
+    e->m_speedType = item.speedType;
+    e->m_headPosition = item.position;
+    e->m_angle = item.angle;
     AddElement(room, layer, e);
   });
   ForEachItem(r, r.U32At(at + 12), kParticleItemSize, [&](uint32_t p) {

@@ -329,34 +329,23 @@ namespace {
 // The whole game from the data file alone: its one room comes from ROOM.
 TEST(RoomLoadGame, RoomFromTheDataFileRunsUntilGameEnd) {
   g_creates = g_steps = 0;
-  DataWriter::FormWriter file;
   DataWriter::Gen8Def gen8;
   gen8.roomOrder = {0};
-  DataWriter::BuildGEN8(file, gen8);
-  DataWriter::ObjectDef object;
-  object.name = "obj_room_e2e";
-  object.events = {DataWriter::EventDef{0, 0, runtest::NativeIndex("ril_Object_obj_room_e2e_Create_0")},
-                   DataWriter::EventDef{3, 0, runtest::NativeIndex("ril_Object_obj_room_e2e_Step_0")}};
-  DataWriter::BuildOBJT(file, {object}, gen8.version);
   RoomDef room;
   room.name = "rm_e2e";
   room.speed = 240;
   room.instances = {RoomInstanceDef{}};
   room.creationOrder = {100001};
-  DataWriter::BuildROOM(file, {room});
 
-  runtest::GameRun run = runtest::RunGameFile(file.Build(), StartupHooks{}, [] {
-    EXPECT_EQ(g_creates, 1);
-    EXPECT_STREQ(Room_GetName(g_CurrentRoomIndex), "rm_e2e");
-  });
+  runtest::GameRun run =
+      runtest::RunGameFile(runtest::OneObjectGame("obj_room_e2e", gen8, {room}), StartupHooks{}, [] {
+        EXPECT_EQ(g_creates, 1);
+        EXPECT_STREQ(Room_GetName(g_CurrentRoomIndex), "rm_e2e");
+      });
 
-  ASSERT_TRUE(run.started) << run.output;
+  runtest::ExpectEndedByGameEnd(run);
   EXPECT_EQ(g_creates, 1);
   EXPECT_EQ(g_steps, 10);
-  EXPECT_FALSE(run.runningAfter);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(run.exits.empty());
-  EXPECT_NE(run.output.find("###game_end###0\n"), std::string::npos) << run.output;
 }
 
 } // namespace

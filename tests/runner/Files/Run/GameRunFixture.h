@@ -25,6 +25,7 @@
 #include "Run/StartRunner.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerPaths.h"
+#include "datawriter/DataWriter.h"
 #include "platform/TempFolder.h"
 
 namespace runtest {
@@ -106,6 +107,32 @@ inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks
   RunnerPaths_ResetRun();
   g_ExitCode = 0;
   return run;
+}
+
+// A game file of one object whose Create and Step events are the binary's native
+// ril_Object_<object>_Create_0 and _Step_0, and the given rooms in the given order.
+inline std::vector<uint8_t> OneObjectGame(const std::string& object, DataWriter::Gen8Def gen8,
+                                          const std::vector<DataWriter::RoomDef>& rooms) {
+  DataWriter::FormWriter file;
+  DataWriter::BuildGEN8(file, gen8);
+  DataWriter::ObjectDef def;
+  def.name = object;
+  std::string events = "ril_Object_" + object + "_";
+  def.events = {DataWriter::EventDef{0, 0, NativeIndex((events + "Create_0").c_str())},
+                DataWriter::EventDef{3, 0, NativeIndex((events + "Step_0").c_str())}};
+  DataWriter::BuildOBJT(file, {def}, gen8.version);
+  DataWriter::BuildROOM(file, rooms);
+  return file.Build();
+}
+
+// What a run that its own game_end stopped leaves: started, no longer running, exit
+// code 0 without the exit path, and the game-end line printed.
+inline void ExpectEndedByGameEnd(const GameRun& run) {
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_FALSE(run.runningAfter);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.exits.empty());
+  EXPECT_NE(run.output.find("###game_end###0\n"), std::string::npos) << run.output;
 }
 
 } // namespace runtest
