@@ -956,6 +956,7 @@ void GC_ReleaseGlobals() {
   GC_WaitForThread();
   GC_ProcessDecRefLists();
   if (g_GlobalObject) GC_RemoveFromRememberedSets(g_GlobalObject);
+  if (g_StructPrototype) GC_RemoveFromRememberedSets(g_StructPrototype);
   g_GlobalObject = nullptr;
   g_ObjectContainer = nullptr;
   g_StructPrototype = nullptr;

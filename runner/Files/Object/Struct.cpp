@@ -36,7 +36,15 @@ void ConstructPlainStruct(RValue* result, KXObjectBase*, KXObjectBase*, int32_t,
 // inherits a half-made prototype. The function's own prototype is the method
 // prototype when that exists already.
 KXObjectBase* Object_CreateStructPrototype() {
+  // Made before the object container exists (a struct made while the game data loads),
+  // nothing would hold the shared prototype while the runner keeps it cached: it is then
+  // made old and remembered for good, as the global object is, until the globals go.
+  bool unheld = !g_ObjectContainer && g_GCEnabled;
+  int32_t savedGeneration = GC_GetAllocGeneration();
+  if (unheld) GC_SetAllocGeneration(4);
   KXObjectBase* prototype = KXObjectBase::Alloc(g_DefaultVarCapacity, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+  GC_SetAllocGeneration(savedGeneration);
+  if (unheld) GC_GetGeneration(4)->RememberPermanently(prototype);
   prototype->m_className = "struct";
   prototype->m_prototype = nullptr;
   prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;

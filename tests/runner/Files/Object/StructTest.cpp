@@ -513,3 +513,36 @@ TEST_F(StructRuntime, IsCallableReportsKindsThatAreNoValues) {
   Value_MakeArray(&array);
   EXPECT_EQ(ErrorOf([&] { JS_IsCallable(&array); }), "unhandled type for JS_IsCallable 2");
 }
+
+namespace {
+
+bool InObjectTable(const KXObjectBase* object) {
+  for (int32_t i = 0; i < g_ObjectTable.capacity; ++i)
+    if (g_ObjectTable.entries[i] == object) return true;
+  return false;
+}
+
+// A struct made before the object container exists (an error raised while the game data
+// loads makes one) creates the shared prototype the runner caches: collections must not
+// free it under that cached pointer.
+TEST(StructPrototype, MadeBeforeTheObjectContainerOutlivesCollections) {
+  KXObjectBase* savedPrototype = g_StructPrototype;
+  GCObjectContainer* savedContainer = g_ObjectContainer;
+  g_StructPrototype = nullptr;
+  g_ObjectContainer = nullptr;
+  Struct_Create(); // unreachable: only its prototype is kept
+  KXObjectBase* prototype = g_StructPrototype;
+  g_ObjectContainer = savedContainer;
+  ASSERT_NE(prototype, nullptr);
+
+  GC_CollectAll();
+  GC_CollectAll();
+  GC_WaitForThread();
+  EXPECT_TRUE(InObjectTable(prototype));
+  EXPECT_EQ(Struct_Create()->m_prototype, prototype) << "still the shared prototype";
+
+  GC_RemoveFromRememberedSets(prototype);
+  g_StructPrototype = savedPrototype;
+}
+
+} // namespace
