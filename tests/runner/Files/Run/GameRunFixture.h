@@ -41,6 +41,22 @@ inline int32_t NativeIndex(const char* name) {
   return -1;
 }
 
+// Frames a test game may run before it counts as hung: a game whose own end fails
+// (game_end missing, an error every step) then fails its test instead of looping forever.
+constexpr int64_t kFrameBudget = 3000; // under a minute at 60 frames a second
+inline int64_t& FramesLeft() {
+  static int64_t left = 0;
+  return left;
+}
+inline void BoundedTick() {
+  if (--FramesLeft() < 0) {
+    ADD_FAILURE() << "the game did not stop within " << kFrameBudget << " frames";
+    g_Running = false;
+    return;
+  }
+  Run_MainLoopTickHook();
+}
+
 struct GameRun {
   bool started = false;       // g_Running after the start-up
   std::string output;         // everything the consoles printed
@@ -87,7 +103,8 @@ inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks
   run.started = g_Running;
   if (run.started) {
     if (afterStart) afterStart();
-    Runner_MainLoop(Run_MainLoopTickHook);
+    FramesLeft() = kFrameBudget;
+    Runner_MainLoop(BoundedTick);
     EndGame();
   }
   run.runningAfter = g_Running;
