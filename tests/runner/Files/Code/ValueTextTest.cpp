@@ -222,6 +222,10 @@ protected:
   }
   void TearDown() override {
     Value_AssignUndefined(&g_propertyMethod);
+    // Arrays the test let go of are released first, so that none still holds an
+    // object freed here for a later collection to reach.
+    GC_WaitForThread();
+    GC_ProcessDecRefLists();
     for (KXObjectBase* o : m_made)
       if (o->m_slot >= 0) o->FreeObject(true);
     EXPECT_EQ(g_TextContainerDepth, 0);
