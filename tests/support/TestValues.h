@@ -24,11 +24,7 @@ inline RValue Int32(int32_t i) {
   Value_InitInt32(&v, i);
   return v;
 }
-inline RValue Ref(int32_t type, int32_t index) {
-  RValue v;
-  Value_InitRef(&v, type, index);
-  return v;
-}
+inline RValue Ref(int32_t type, int32_t index) { return Value_MakeRef(type, index); }
 inline RValue Obj(KXObjectBase* o) {
   RValue v;
   Value_InitObject(&v, o);

@@ -78,6 +78,14 @@ inline void Value_AssignRef(RValue* v, int32_t type, int32_t index) {
 }
 inline int32_t Value_RefType(const RValue* v) { return int32_t(uint64_t(v->v64) >> 32); }
 inline int32_t Value_RefIndex(const RValue* v) { return int32_t(uint32_t(uint64_t(v->v64))); }
+// A reference value made in place, for native code that returns one.
+inline RValue Value_MakeRef(int32_t type, int32_t index) {
+  RValue value;
+  Value_InitRef(&value, type, index);
+  return value;
+}
+// The handle scripts see for an instance id (noone is the handle of kTargetNoone).
+inline RValue Value_InstanceHandle(int32_t id) { return Value_MakeRef(REFTYPE_INSTANCE, id); }
 
 // Turns an asset constant of the game's native code (asset type in the top byte,
 // index in the low 24 bits) into a reference value.

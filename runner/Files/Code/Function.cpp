@@ -149,7 +149,6 @@ RValue* Function_CallBuiltin(KXObjectBase* self, KXObjectBase* other, RValue* re
 }
 
 CInstance* Function_RequireInstance(KXObjectBase* self) {
-  if (CInstance* instance = Object_AsInstance(self)) return instance;
-  Error_Report("%s() must be called in an instance context", Function_GetName(g_CurrentBuiltin));
-  return nullptr;
+  return Object_RequireInstance(self, "%s() must be called in an instance context",
+                                Function_GetName(g_CurrentBuiltin));
 }

@@ -28,12 +28,6 @@
 
 namespace {
 
-RValue Handle(int32_t index) {
-  RValue value;
-  Value_InitRef(&value, REFTYPE_INSTANCE, index);
-  return value;
-}
-
 bool IsTilemapRef(const RValue& value) {
   return value.Kind() == VALUE_REF && Value_RefType(&value) == REFTYPE_TILEMAP;
 }
@@ -46,11 +40,11 @@ bool IsTilemapRef(const RValue& value) {
 template <typename I, typename T>
 bool Dispatch(const RValue& handle, const char* name, CollisionResultList* list, RValue* hit, I instanceTest,
               T tilemapTest) {
-  if (hit) *hit = Handle(kTargetNoone);
+  if (hit) *hit = Value_InstanceHandle(kTargetNoone);
   bool any = false;
   auto instance = [&](int32_t target) {
     CInstance* found = instanceTest(target, list);
-    if (found && hit) *hit = Handle(found->m_id);
+    if (found && hit) *hit = Value_InstanceHandle(found->m_id);
     any |= found != nullptr;
     return found != nullptr;
   };
@@ -252,7 +246,7 @@ void CollisionLineList(const BuiltinCall& call, float x1, float y1, float x2, fl
 
 RValue InstancePlace(const BuiltinCall& call, float x, float y, const RValue& obj) {
   int64_t payload = Place_TestHandle(call.self, x, y, obj);
-  if (payload < 0) return Handle(kTargetNoone);
+  if (payload < 0) return Value_InstanceHandle(kTargetNoone);
   RValue value;
   value.kind = VALUE_REF;
   value.v64 = payload;
@@ -346,23 +340,19 @@ double AxisGap(double v, float lo, float hi) {
 }
 
 void DistanceToPoint(const BuiltinCall& call, double x, double y) {
-  CInstance* self = Object_AsInstance(call.self);
-  if (!self) {
-    Error_Report("distance_to_point() can only be called from an instance\n");
-    return;
-  }
+  CInstance* self =
+      Object_RequireInstance(call.self, "distance_to_point() can only be called from an instance\n");
+  if (!self) return;
   const BBox& b = self->GetBoundingBox();
   double dx = AxisGap(x, b.left, b.right), dy = AxisGap(y, b.top, b.bottom);
   Value_AssignReal(call.result, std::sqrt(dx * dx + dy * dy));
 }
 
 void DistanceToObject(const BuiltinCall& call, int32_t target) {
-  CInstance* self = Object_AsInstance(call.self);
-  if (!self) {
-    // There is no box to measure from.
-    Error_Report("distance_to_object() can only be called from an instance\n");
-    return;
-  }
+  // Without an instance there is no box to measure from.
+  CInstance* self =
+      Object_RequireInstance(call.self, "distance_to_object() can only be called from an instance\n");
+  if (!self) return;
   float best = 1000000.0f;
   CInstanceIterator it;
   it.Init(target, call.self, call.other, false);

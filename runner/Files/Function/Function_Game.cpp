@@ -25,12 +25,9 @@
 
 namespace {
 
-RValue Handle(int32_t index) {
-  RValue value;
-  Value_InitRef(&value, REFTYPE_INSTANCE, index);
-  return value;
+RValue HandleOf(const CInstance* instance) {
+  return Value_InstanceHandle(instance ? instance->m_id : kTargetNoone);
 }
-RValue HandleOf(const CInstance* instance) { return Handle(instance ? instance->m_id : kTargetNoone); }
 
 // The optional trailing collision space: read only when the call passes exactly one
 // argument more than the declared count, else self's space.
@@ -83,7 +80,7 @@ RValue InstanceNearest(float x, float y, int32_t target) { return HandleOf(Insta
 RValue InstanceFurthest(float x, float y, int32_t target) { return HandleOf(Instance_Furthest(x, y, target)); }
 
 void InstanceCreateDepth(const BuiltinCall& call) {
-  *call.result = Handle(-1);
+  *call.result = Value_InstanceHandle(-1);
   if (call.argc < 4) {
     Error_Report("Insufficient arguments for instance_create_depth");
     return;
@@ -99,7 +96,7 @@ void InstanceCreateDepth(const BuiltinCall& call) {
   CInstance* instance = Instance_CreateDepth(Arg_GetInt32(call.args, 3), Arg_GetFloat(call.args, 0),
                                              Arg_GetFloat(call.args, 1), Arg_GetInt32(call.args, 2), nullptr,
                                              variables);
-  if (instance) *call.result = Handle(instance->m_id);
+  if (instance) *call.result = Value_InstanceHandle(instance->m_id);
 }
 
 void InstanceCopy(const BuiltinCall& call, bool performEvent) {
@@ -108,7 +105,7 @@ void InstanceCopy(const BuiltinCall& call, bool performEvent) {
     return;
   }
   CInstance* copy = Instance_Copy(call.self, performEvent);
-  if (copy) *call.result = Handle(copy->m_id);
+  if (copy) *call.result = Value_InstanceHandle(copy->m_id);
 }
 
 void InstanceDestroy(const BuiltinCall& call) {
@@ -129,11 +126,9 @@ void InstanceChange(const BuiltinCall& call, int32_t objectIndex, bool performEv
     Error_Report("Calling instance_change when it is marked as deprecated");
     return;
   }
-  CInstance* self = Object_AsInstance(call.self);
-  if (!self) {
-    Error_Report("instance_change() can only be called from an instance\n");
-    return;
-  }
+  CInstance* self =
+      Object_RequireInstance(call.self, "instance_change() can only be called from an instance\n");
+  if (!self) return;
   if (self->m_object && (self->m_object->m_flags & OBJECT_MANAGED) && g_ManagedLock > 0) {
     Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
     return;
@@ -166,11 +161,6 @@ void RoomGoto(const BuiltinCall& call) {
   Room_RequestChange(Arg_GetRefIndex(call.args, 0, REFTYPE_ROOM, Room_Count(), nullptr, false, false));
 }
 
-RValue RoomHandle(int32_t index) {
-  RValue value;
-  Value_InitRef(&value, REFTYPE_ROOM, index);
-  return value;
-}
 int32_t RoomArgument(const BuiltinCall& call) {
   return Arg_GetRefIndex(call.args, 0, REFTYPE_ROOM, Room_Count(), nullptr, false, false);
 }
@@ -180,7 +170,7 @@ void RoomGotoNext() { Room_GotoNext(); }
 // walks themselves wrap round.
 RValue RoomNeighbour(const BuiltinCall& call, int32_t end, int32_t (*step)(int32_t)) {
   int32_t room = RoomArgument(call);
-  return RoomHandle(Room_Exists(room) && room != end ? step(room) : -1);
+  return Value_MakeRef(REFTYPE_ROOM, Room_Exists(room) && room != end ? step(room) : -1);
 }
 RValue RoomPrevious(const BuiltinCall& call) { return RoomNeighbour(call, Room_First(), Room_Previous); }
 RValue RoomNext(const BuiltinCall& call) { return RoomNeighbour(call, Room_Last(), Room_Next); }

@@ -29,18 +29,12 @@ constexpr int32_t kRandomMoveTries = 100;
 constexpr float kSlideFactor = 0.70710677f;
 constexpr double kSnapTolerance = 0.001;
 
-CInstance* SelfOr(const BuiltinCall& call, const char* error) {
-  CInstance* instance = Object_AsInstance(call.self);
-  if (!instance) Error_Report("%s", error);
-  return instance;
-}
-
 void MotionSet(const BuiltinCall& call, float direction, float speed) {
   Motion_SetDirect(call.self, direction, speed);
 }
 
 void MotionAdd(const BuiltinCall& call, float direction, float speed) {
-  CInstance* self = SelfOr(call, "motion_add() can only be called from an instance\n");
+  CInstance* self = Object_RequireInstance(call.self, "motion_add() can only be called from an instance\n");
   if (self) Instance_AddMotion(self, direction, speed);
 }
 
@@ -77,7 +71,7 @@ int32_t SnapDown(int32_t value, int32_t snap) {
 }
 
 void MoveRandom(const BuiltinCall& call, int32_t hsnap, int32_t vsnap) {
-  CInstance* self = SelfOr(call, "move_random() can only be called from an instance\n");
+  CInstance* self = Object_RequireInstance(call.self, "move_random() can only be called from an instance\n");
   if (!self || !Run_Room) return;
   int32_t x0 = 0, x1 = Run_Room->m_width, y0 = 0, y1 = Run_Room->m_height;
   if (Sprite_Exists(self->m_spriteIndex) || Sprite_Exists(self->m_maskIndex)) {
@@ -106,7 +100,7 @@ float Wrap(float value, float size, float margin) {
 }
 
 void MoveWrap(const BuiltinCall& call, bool horizontal, bool vertical, float margin) {
-  CInstance* self = SelfOr(call, "current self is not an instance");
+  CInstance* self = Object_RequireInstance(call.self, "current self is not an instance");
   if (!self || !Run_Room) return;
   float x = horizontal ? Wrap(self->m_x, float(Run_Room->m_width), margin) : self->m_x;
   float y = vertical ? Wrap(self->m_y, float(Run_Room->m_height), margin) : self->m_y;
@@ -120,7 +114,8 @@ bool OffGrid(float value, double snap) {
 }
 
 void PlaceSnapped(const BuiltinCall& call, double hsnap, double vsnap) {
-  CInstance* self = SelfOr(call, "place_snapped() can only be called from an instance\n");
+  CInstance* self =
+      Object_RequireInstance(call.self, "place_snapped() can only be called from an instance\n");
   if (!self) return;
   Value_AssignReal(call.result, OffGrid(self->m_x, hsnap) || OffGrid(self->m_y, vsnap) ? 0.0 : 1.0);
 }
@@ -154,7 +149,8 @@ float OptionalFloat(const BuiltinCall& call, int32_t needed, int32_t i, float fa
 }
 
 void MoveAndCollide(const BuiltinCall& call, float dx, float dy, RValue* object) {
-  CInstance* self = SelfOr(call, "Error:: move_and_collide::current self is not an instance");
+  CInstance* self =
+      Object_RequireInstance(call.self, "Error:: move_and_collide::current self is not an instance");
   if (!self) return;
   RValue* result = call.result;
   Value_MakeArray(result);

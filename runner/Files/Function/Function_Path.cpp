@@ -14,21 +14,17 @@ namespace {
 // The path argument is the first, so its reference error names argument 1.
 void PathStart(const BuiltinCall& call, const RValue& pathArg, float speed, int32_t endAction,
                bool absolute) {
-  CInstance* self = Object_AsInstance(call.self);
-  if (!self) {
-    Error_Report("path_start :: function cannot be called from outside the scope of an instance");
-    return;
-  }
+  CInstance* self = Object_RequireInstance(
+      call.self, "path_start :: function cannot be called from outside the scope of an instance");
+  if (!self) return;
   int32_t path = Arg_GetRefIndex(&pathArg, 0, REFTYPE_PATH, Path_Count(), nullptr, false, false);
   Path_StartInstance(self, path, speed, 1.0f, 0.0f, !absolute, endAction);
 }
 
 void PathEnd(const BuiltinCall& call) {
-  CInstance* self = Object_AsInstance(call.self);
-  if (!self) {
-    Error_Report("path_end :: function cannot be called from outside the scope of an instance");
-    return;
-  }
+  CInstance* self = Object_RequireInstance(
+      call.self, "path_end :: function cannot be called from outside the scope of an instance");
+  if (!self) return;
   Path_StartInstance(self, -1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 

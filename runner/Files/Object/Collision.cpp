@@ -122,24 +122,10 @@ OrientedBox CInstance::GetOrientedBox() const {
     std::fill(std::begin(box.y), std::end(box.y), m_y);
     return box;
   }
-  float xs = m_imageXScale, ys = m_imageYScale;
-  float x1, x2, y1, y2;
-  if (sprite->NineSliceEnabled()) {
-    SpriteRect r = sprite->GetNineSliceRect(xs, ys);
-    x1 = r.left;
-    x2 = r.right;
-    y1 = r.top;
-    y2 = r.bottom;
-  } else {
-    SpriteRect r = sprite->GetScaledBoxRect(xs, ys);
-    x1 = r.left;
-    x2 = r.right;
-    y1 = r.top;
-    y2 = r.bottom;
-  }
+  SpriteRect r = sprite->GetCollisionRect(m_imageXScale, m_imageYScale);
   float a = m_imageAngle * kPi / 180.0f;
   float c = std::cos(a), s = std::sin(a);
-  const float lx[4] = {x1, x2, x2, x1}, ly[4] = {y1, y1, y2, y2};
+  const float lx[4] = {r.left, r.right, r.right, r.left}, ly[4] = {r.top, r.top, r.bottom, r.bottom};
   for (int32_t i = 0; i < 4; ++i) {
     box.x[i] = m_x + c * lx[i] + s * ly[i];
     box.y[i] = m_y + c * ly[i] - s * lx[i];

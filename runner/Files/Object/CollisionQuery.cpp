@@ -115,9 +115,7 @@ bool ValidSpace(int32_t space) { return space >= 0 && space <= 2; }
 
 // Self as an instance, or the error report of the place tests.
 CInstance* PlaceSelf(KXObjectBase* self) {
-  CInstance* instance = Object_AsInstance(self);
-  if (!instance) Error_Report("current self is not an instance");
-  return instance;
+  return Object_RequireInstance(self, "current self is not an instance");
 }
 
 // The direct place path: self stands at (x, y) for a scan.

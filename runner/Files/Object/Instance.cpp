@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <utility>
 
 #include "Code/Exception.h"
@@ -152,6 +154,17 @@ void CInstance::Free(bool keepSmallMap) {
 void CInstance::FreeDeferred(bool keepSmallMap, GCDeferredList* deferred) {
   KXObjectBase::FreeDeferred(keepSmallMap, deferred);
   delete this;
+}
+
+CInstance* Object_RequireInstance(KXObjectBase* self, const char* format, ...) {
+  if (CInstance* instance = Object_AsInstance(self)) return instance;
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Error_ReportText(text);
+  return nullptr;
 }
 
 KXObjectBase* Instance_GetPrototype() {
@@ -515,21 +528,14 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
       AxisEdges(sprite->m_bboxTop, sprite->m_bboxBottom, sprite->m_originY, ys, m_y, &box.top, &box.bottom);
     }
   } else {
-    float x1, x2, y1, y2;
+    SpriteRect rect = sprite->GetCollisionRect(xs, ys);
     if (sprite->NineSliceEnabled()) {
-      SpriteRect r = sprite->GetNineSliceRect(xs, ys);
+      // Whole-pixel boxes take the nine-slice rectangle's far edges one further.
       float extra = g_CollisionCompatibility ? 1.0f : 0.0f;
-      x1 = r.left;
-      x2 = r.right + extra;
-      y1 = r.top;
-      y2 = r.bottom + extra;
-    } else {
-      SpriteRect r = sprite->GetScaledBoxRect(xs, ys);
-      x1 = r.left;
-      x2 = r.right;
-      y1 = r.top;
-      y2 = r.bottom;
+      rect.right += extra;
+      rect.bottom += extra;
     }
+    float x1 = rect.left, x2 = rect.right, y1 = rect.top, y2 = rect.bottom;
     float r = m_imageAngle * kPi / 180.0f;
     float c = std::cos(r), s = std::sin(r);
     box.left = m_x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2);

@@ -301,6 +301,10 @@ private:
 inline CInstance* Object_AsInstance(KXObjectBase* object) {
   return object && object->m_kind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(object) : nullptr;
 }
+// The instance behind self for an operation that needs one; otherwise reports the
+// caller's own error text (a printf format) and gives null when the report returns.
+CInstance* Object_RequireInstance(KXObjectBase* self, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // The prototype all instances share, made on first use while the keep-alive
 // container exists (null without one), and remade when the container was replaced.

@@ -25,9 +25,7 @@ constexpr float kBounceStep = 10.0f;
 double Radians(float degrees) { return double(degrees * kPi / 180.0f); }
 
 CInstance* ActionSelf(KXObjectBase* self) {
-  CInstance* instance = Object_AsInstance(self);
-  if (!instance) Error_Report("current self is not an instance");
-  return instance;
+  return Object_RequireInstance(self, "current self is not an instance");
 }
 
 bool FreeAt(CInstance* instance, float x, float y, bool all) {
@@ -182,12 +180,8 @@ void Instance_ChangeObject(KXObjectBase* self, int32_t objectIndex, bool perform
     Error_Report("Asking to change into non-existing object: %d", objectIndex);
     return;
   }
-  CInstance* instance = Object_AsInstance(self);
-  if (instance && objectIndex == instance->m_objectIndex) return;
-  if (!instance) {
-    Error_Report("not an instance");
-    return;
-  }
+  CInstance* instance = Object_RequireInstance(self, "not an instance");
+  if (!instance || objectIndex == instance->m_objectIndex) return;
   if (performEvents && !(instance->m_instanceFlags & INSTANCE_DESTROY_DONE)) {
     PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0, false);
     PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0, false);
@@ -214,11 +208,8 @@ void Instance_PositionChange(float x, float y, int32_t objectIndex, bool perform
 }
 
 void Motion_SetDirect(KXObjectBase* self, float direction, float speed) {
-  CInstance* instance = Object_AsInstance(self);
-  if (!instance) {
-    Error_Report("motion_set() can only be called from an instance\n");
-    return;
-  }
+  CInstance* instance = Object_RequireInstance(self, "motion_set() can only be called from an instance\n");
+  if (!instance) return;
   instance->SetDirection(direction);
   instance->SetSpeed(speed);
 }

@@ -86,11 +86,8 @@ bool Event_HandlingError() { return g_handlingError; }
 
 bool PerformEvent(KXObjectBase* self, KXObjectBase* other, int32_t objectIndex, int32_t type, int32_t subtype,
                   bool force) {
-  CInstance* instance = Object_AsInstance(self);
-  if (!instance) {
-    Error_Report("Attempt to dispatch event on non-instance object");
-    return false;
-  }
+  CInstance* instance = Object_RequireInstance(self, "Attempt to dispatch event on non-instance object");
+  if (!instance) return false;
   if (!Run_Room) return false;
   uint32_t flags = instance->m_instanceFlags;
   if (type != EVENT_CLEANUP) {

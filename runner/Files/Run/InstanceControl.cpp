@@ -137,11 +137,8 @@ CInstance* Instance_IdGet(int32_t n) {
 
 CInstance* Instance_Copy(KXObjectBase* self, bool performEvent) {
   if (!Run_Room) return nullptr;
-  CInstance* source = Object_AsInstance(self);
-  if (!source) {
-    Error_Report("instance_copy : source is not an instance");
-    return nullptr;
-  }
+  CInstance* source = Object_RequireInstance(self, "instance_copy : source is not an instance");
+  if (!source) return nullptr;
   int32_t id = Room_NextInstanceId();
   CInstance* copy = new CInstance(source->m_x, source->m_y, id, source->m_objectIndex, false);
   copy->CopyFrom(source, true);

@@ -100,11 +100,8 @@ CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t d
 }
 
 void Instance_DestroyWithEvents(KXObjectBase* object) {
-  CInstance* instance = Object_AsInstance(object);
-  if (!instance) {
-    Error_Report("not an instance");
-    return;
-  }
+  CInstance* instance = Object_RequireInstance(object, "not an instance");
+  if (!instance) return;
   if (instance->m_instanceFlags & INSTANCE_DESTROY_DONE) return;
   instance->m_instanceFlags |= INSTANCE_DESTROY_DONE;
   Instance_PerformEvent(instance, instance, EVENT_DESTROY, 0);

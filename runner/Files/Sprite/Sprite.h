@@ -63,6 +63,11 @@ public:
   // each cover a whole unit, so the right and bottom edges lie one past the last
   // pixel before scaling.
   SpriteRect GetScaledBoxRect(float xscale, float yscale) const;
+  // The unrotated rectangle an instance's rotated box and rotated bounds turn: the
+  // nine-slice rectangle when nine-slice is enabled, else the scaled collision box.
+  SpriteRect GetCollisionRect(float xscale, float yscale) const {
+    return NineSliceEnabled() ? GetNineSliceRect(xscale, yscale) : GetScaledBoxRect(xscale, yscale);
+  }
 
   // Appends a collision mask: width x height bytes, row by row, non-zero where the
   // pixel collides. Made in code or by the loader; the sprite owns its copy.

@@ -265,6 +265,10 @@ TEST_F(CollisionBuiltins, Distances) {
   At(kCrate, 19, 20); // gaps 3 and 4
   EXPECT_EQ(Real(Call("distance_to_object", {kCrate}, self)), 5.0);
   EXPECT_EQ(Real(Call("distance_to_object", {-3}, self)), 5.0); // self is not counted
+  EXPECT_EQ(ErrorOf([&] {
+              Call("distance_to_object", {-3}, g_GlobalObject);
+            }),
+            "distance_to_object() can only be called from an instance\n");
 }
 
 TEST_F(CollisionBuiltins, GeometryTests) {

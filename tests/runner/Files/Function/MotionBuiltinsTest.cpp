@@ -95,11 +95,6 @@ protected:
     }
     return "";
   }
-  static RValue Handle(const CInstance* instance) {
-    RValue v;
-    Value_InitRef(&v, REFTYPE_INSTANCE, instance->m_id);
-    return v;
-  }
   // The instance ids a move_and_collide result holds, in order.
   static std::vector<int32_t> Ids(const RValue& array) {
     std::vector<int32_t> ids;
@@ -287,7 +282,7 @@ TEST_F(MotionBuiltins, MoveAndCollideEarlyEnds) {
   CInstance* self = Mover();
   CInstance* under = Make(kGhost, 4, 4, m_box);
   // Overlapping where it stands: that instance, and no move, whatever the distance.
-  RValue met = Call("move_and_collide", {RValue(10.0), RValue(0.0), Handle(under)}, self);
+  RValue met = Call("move_and_collide", {RValue(10.0), RValue(0.0), Value_InstanceHandle(under->m_id)}, self);
   EXPECT_EQ(Ids(met), std::vector<int32_t>{under->m_id});
   EXPECT_EQ(self->m_x, 0.0f);
   met = Call("move_and_collide", {RValue(0.0), RValue(0.0), RValue(double(kGhost))}, self);
