@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Code/Function.h"
 #include "Code/RValue.h"
+#include "support/TestValues.h"
 
 class KXObjectBase;
 
@@ -23,6 +25,12 @@ inline RValue CallBuiltin(const char* name, std::vector<RValue> args, KXObjectBa
     pointers.push_back(&v);
   Function_CallBuiltin(self, self, &result, int32_t(pointers.size()), id, pointers.data());
   return result;
+}
+
+// The message of the script error the call raises, "" when it raises none.
+inline std::string CallBuiltinError(const char* name, std::vector<RValue> args,
+                                    KXObjectBase* self = nullptr) {
+  return ErrorOf([&] { CallBuiltin(name, std::move(args), self); });
 }
 
 } // namespace testvalues

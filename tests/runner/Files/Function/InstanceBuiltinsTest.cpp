@@ -74,12 +74,7 @@ protected:
     return Value_RefIndex(&v);
   }
   static std::string ErrorOf(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {
-    try {
-      Call(name, std::move(args), self);
-    } catch (const KXRILException& e) {
-      return e.Message();
-    }
-    return "";
+    return testvalues::CallBuiltinError(name, std::move(args), self);
   }
 };
 

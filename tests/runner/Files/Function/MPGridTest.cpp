@@ -65,12 +65,7 @@ protected:
     return v.real;
   }
   static std::string ErrorOf(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {
-    try {
-      Call(name, std::move(args), self);
-    } catch (const KXRILException& e) {
-      return e.Message();
-    }
-    return "";
+    return testvalues::CallBuiltinError(name, std::move(args), self);
   }
   static std::vector<Pt> Points(int32_t path) {
     std::vector<Pt> out;

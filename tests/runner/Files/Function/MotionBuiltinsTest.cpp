@@ -88,12 +88,7 @@ protected:
     return testvalues::CallBuiltin(name, std::move(args), self);
   }
   static std::string ErrorOf(const char* name, std::vector<RValue> args, KXObjectBase* self) {
-    try {
-      Call(name, std::move(args), self);
-    } catch (const KXRILException& e) {
-      return e.Message();
-    }
-    return "";
+    return testvalues::CallBuiltinError(name, std::move(args), self);
   }
   // The instance ids a move_and_collide result holds, in order.
   static std::vector<int32_t> Ids(const RValue& array) {

@@ -11,6 +11,9 @@
 #include "Object/GC.h"
 #include "Run/GameData.h"
 #include "Run/MessagePump.h"
+#include "support/TestValues.h"
+
+using testvalues::ErrorOf;
 
 RIL_EVENT(obj_fr_room, Event, 0) {
   std::string what = "e" + std::to_string(Event_CurrentType()) + "." + std::to_string(Event_CurrentSubtype());
@@ -66,14 +69,6 @@ protected:
     for (const std::string& line : g_output)
       n += line == text;
     return n;
-  }
-  static std::string ErrorOf(void (*call)()) {
-    try {
-      call();
-    } catch (const KXRILException& e) {
-      return e.Message();
-    }
-    return "";
   }
 };
 
