@@ -150,15 +150,19 @@ const char* KXRILException::Message() const {
 }
 
 void Error_Report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Error_ReportV(format, args);
+  va_end(args);
+}
+
+void Error_ReportV(const char* format, va_list args) {
   if (g_ErrorSuppress) {
     g_ErrorSeen = true;
     return;
   }
   char text[kReportSize];
-  va_list args;
-  va_start(args, format);
   vsnprintf(text, sizeof text, format ? format : "", args);
-  va_end(args);
   Report(text);
 }
 

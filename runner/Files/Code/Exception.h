@@ -6,6 +6,7 @@
 // uncaught exceptions and the two built-ins that expose the script trace.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "Code/RValue.h"
@@ -32,6 +33,8 @@ extern bool g_ErrorSeen;
 
 // Reports a run-time error. On the main thread this throws KXRILException.
 void Error_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a reporting helper that takes its own format and arguments.
+void Error_ReportV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 // Reports a finished text unchanged.
 void Error_ReportText(const char* text);
 

@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <utility>
 
 #include "Code/Exception.h"
@@ -158,12 +157,10 @@ void CInstance::FreeDeferred(bool keepSmallMap, GCDeferredList* deferred) {
 
 CInstance* Object_RequireInstance(KXObjectBase* self, const char* format, ...) {
   if (CInstance* instance = Object_AsInstance(self)) return instance;
-  char text[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  Error_ReportV(format, args);
   va_end(args);
-  Error_ReportText(text);
   return nullptr;
 }
 

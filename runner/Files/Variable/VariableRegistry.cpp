@@ -75,16 +75,17 @@ NameHash* RegistrationIds() {
   return g_registry.registrationIds;
 }
 
-// Makes user name entry k hold name (count raised past k when lower).
-void SetUserName(int32_t k, char* name) {
-  NameList& user = g_registry.user;
-  if (k >= user.capacity) {
-    int32_t grown = (3 * user.capacity + 2) / 2;
-    Reserve(user, grown > k + 1 ? grown : k + 1);
+// Makes entry k of a name list hold name (count raised past k when lower).
+void SetName(NameList& list, int32_t k, char* name) {
+  if (k >= list.capacity) {
+    int32_t grown = (3 * list.capacity + 2) / 2;
+    Reserve(list, grown > k + 1 ? grown : k + 1);
   }
-  user.items[k] = name;
-  if (user.count <= k) user.count = k + 1;
+  list.items[k] = name;
+  if (list.count <= k) list.count = k + 1;
 }
+void SetUserName(int32_t k, char* name) { SetName(g_registry.user, k, name); }
+void SetLegacyName(int32_t k, char* name) { SetName(g_registry.legacy, k, name); }
 
 // A new user variable: the next user id, its name in the user names and the map.
 int32_t AddUser(const char* name) {
@@ -94,16 +95,6 @@ int32_t AddUser(const char* name) {
   SetUserName(k, copy);
   Names()->Insert(copy, kFirstUserVariableId + k);
   return kFirstUserVariableId + k;
-}
-
-void SetLegacyName(int32_t k, char* name) {
-  NameList& legacy = g_registry.legacy;
-  if (k >= legacy.capacity) {
-    int32_t grown = (3 * legacy.capacity + 2) / 2;
-    Reserve(legacy, grown > k + 1 ? grown : k + 1);
-  }
-  legacy.items[k] = name;
-  if (legacy.count <= k) legacy.count = k + 1;
 }
 
 } // namespace
