@@ -114,18 +114,20 @@ void PointQuery(const QueryOptions& o, float x, float y, const RValue& obj, cons
       [&](const RValue& m, CollisionResultList* l) { return Tilemap_PointPlace(x, y, m, l); });
 }
 
-void RectangleQuery(const QueryOptions& o, float x1, float y1, float x2, float y2, const RValue& obj,
-                    const char* name, CollisionResultList* list, RValue* hit) {
+// The rectangle and line queries: the instance test searches self's collision space.
+template <auto InstanceTest, auto TilemapTest>
+void SpaceQuery(const QueryOptions& o, float x1, float y1, float x2, float y2, const RValue& obj,
+                const char* name, CollisionResultList* list, RValue* hit) {
   int32_t space = Instance_GetCollisionSpace(o.self);
   Dispatch(
       obj, name, list, hit,
       [&](int32_t t, CollisionResultList* l) {
-        return Collision_Rectangle(o.self, x1, y1, x2, y2, space, t, o.prec, o.notme, l);
+        return InstanceTest(o.self, x1, y1, x2, y2, space, t, o.prec, o.notme, l);
       },
-      [&](const RValue& m, CollisionResultList* l) {
-        return Tilemap_CollisionRect(x1, y1, x2, y2, m, l, o.prec);
-      });
+      [&](const RValue& m, CollisionResultList* l) { return TilemapTest(x1, y1, x2, y2, m, l, o.prec); });
 }
+constexpr auto RectangleQuery = SpaceQuery<Collision_Rectangle, Tilemap_CollisionRect>;
+constexpr auto LineQuery = SpaceQuery<Collision_Line, Tilemap_CollisionLine>;
 
 // Collision_EllipseFirst / Collision_EllipseList: every space is searched.
 void EllipseQuery(const QueryOptions& o, float x1, float y1, float x2, float y2, const RValue& obj,
@@ -137,19 +139,6 @@ void EllipseQuery(const QueryOptions& o, float x1, float y1, float x2, float y2,
       },
       [&](const RValue& m, CollisionResultList* l) {
         return Tilemap_CollisionEllipse(x1, y1, x2, y2, m, l, o.prec);
-      });
-}
-
-void LineQuery(const QueryOptions& o, float x1, float y1, float x2, float y2, const RValue& obj,
-               const char* name, CollisionResultList* list, RValue* hit) {
-  int32_t space = Instance_GetCollisionSpace(o.self);
-  Dispatch(
-      obj, name, list, hit,
-      [&](int32_t t, CollisionResultList* l) {
-        return Collision_Line(o.self, x1, y1, x2, y2, space, t, o.prec, o.notme, l);
-      },
-      [&](const RValue& m, CollisionResultList* l) {
-        return Tilemap_CollisionLine(x1, y1, x2, y2, m, l, o.prec);
       });
 }
 
