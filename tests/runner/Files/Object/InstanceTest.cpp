@@ -264,6 +264,20 @@ TEST_F(Instances, BoundingBoxesFromSpriteOriginScaleAndAngle) {
   panel->ComputeBoundingBox(true);
   EXPECT_EQ(panel->m_bbox.right, 74.0f);
   EXPECT_EQ(panel->m_bbox.bottom, 26.0f);
+  // Turned, with collision compatibility its far edges take one pixel more before the
+  // box's usual rounding: (10, -54)-(26, 10) becomes (10, -55)-(26, 9), not (10, -54)-(25, 9).
+  panel->SetImageAngle(90.0f);
+  for (bool compatibility : {false, true}) {
+    SCOPED_TRACE(compatibility ? "turned nine-slice, compatibility" : "turned nine-slice");
+    g_CollisionCompatibility = compatibility;
+    panel->ComputeBoundingBox(true);
+    const BBox expected = compatibility ? BBox{10, -55, 26, 9} : BBox{10, -54, 26, 10};
+    EXPECT_NEAR(panel->m_bbox.left, expected.left, 1e-3);
+    EXPECT_NEAR(panel->m_bbox.top, expected.top, 1e-3);
+    EXPECT_NEAR(panel->m_bbox.right, expected.right, 1e-3);
+    EXPECT_NEAR(panel->m_bbox.bottom, expected.bottom, 1e-3);
+  }
+  g_CollisionCompatibility = false;
 }
 
 TEST_F(Instances, AnInvalidBoundIsReportedWithTheObjectWhenThereIsOne) {
