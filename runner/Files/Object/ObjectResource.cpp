@@ -37,12 +37,7 @@ struct ObjectTableState {
 };
 ObjectTableState g_objects;
 
-char* CopyText(const char* text) {
-  size_t length = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(length));
-  std::memcpy(copy, text, length);
-  return copy;
-}
+constexpr auto CopyText = MemoryManager_StrDup;
 
 // Whether length bytes at an image offset lie inside the image; offsets and lengths
 // are 64-bit here so that a huge count cannot wrap round into a small one.

@@ -89,13 +89,7 @@ int32_t RoomCamera_CreateForView(const CView&) { return -1; }
 int32_t RoomCamera_Clone(int32_t) { return -1; }
 bool RoomSequence_AssetExists(int32_t) { return false; }
 
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  size_t length = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-  std::memcpy(copy, text, length + 1);
-  return copy;
-}
+constexpr auto CopyText = MemoryManager_StrDup;
 
 void FreeText(char** text) {
   MEM_FREE(*text);

@@ -31,13 +31,7 @@ struct RoomTable {
 };
 RoomTable g_table;
 
-char* CopyName(const char* text) {
-  if (!text) return nullptr;
-  size_t length = std::strlen(text);
-  char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-  std::memcpy(copy, text, length + 1);
-  return copy;
-}
+constexpr auto CopyName = MemoryManager_StrDup;
 
 void SetNameAt(size_t index, const char* name) {
   MEM_FREE(g_table.names[index]);

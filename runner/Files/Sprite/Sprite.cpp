@@ -18,12 +18,7 @@ struct SpriteTable {
 };
 SpriteTable g_sprites;
 
-char* CopyText(const char* text) {
-  size_t length = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MEM_ALLOC(length));
-  std::memcpy(copy, text, length);
-  return copy;
-}
+constexpr auto CopyText = MemoryManager_StrDup;
 
 bool InRange(int32_t index) { return index >= 0 && index < g_sprites.count; }
 
