@@ -45,12 +45,7 @@ bool g_warningsAreErrors = false;
 ExitHook g_exitHook = ExitProcess;
 FunctionIndexResolver g_resolveFunctionIndex = nullptr;
 
-RValue MakeUndefined() {
-  RValue v;
-  Value_InitUndefined(&v);
-  return v;
-}
-RValue g_unhandledHandler = MakeUndefined();
+RValue g_unhandledHandler = Value_MakeUndefined();
 
 std::atomic<int32_t> g_livePrototypes{0};
 
@@ -268,7 +263,7 @@ void Exception_HandleUncaught(const KXRILException& exception) {
 }
 
 void F_ExceptionUnhandledHandler(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
-  RValue handler = argc > 0 ? args[0] : MakeUndefined();
+  RValue handler = argc > 0 ? args[0] : Value_MakeUndefined();
   if (handler.IsNumberKind() || handler.Kind() == VALUE_REF) {
     int32_t index = Value_GetInt32(&handler);
     RValue method;

@@ -9,17 +9,7 @@
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
 
-namespace {
-
-RValue MakeUndefined() {
-  RValue v;
-  Value_InitUndefined(&v);
-  return v;
-}
-
-} // namespace
-
-const RValue g_MissingArgument = MakeUndefined();
+const RValue g_MissingArgument = Value_MakeUndefined();
 
 RValue* Object_VarSlot(KXObjectBase* object, int32_t id) { return object->GetVarSlot(id); }
 RValue* Object_OwnVarSlot(KXObjectBase* object, int32_t id) { return object->GetOwnVarSlot(id); }

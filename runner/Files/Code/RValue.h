@@ -147,6 +147,12 @@ inline void Value_InitUndefined(RValue* v) {
   v->kind = VALUE_UNDEFINED;
   v->v64 = 0;
 }
+// An undefined value (a default RValue is unset), for globals and members to start from.
+inline RValue Value_MakeUndefined() {
+  RValue v;
+  Value_InitUndefined(&v);
+  return v;
+}
 inline void Value_InitReal(RValue* v, double d) {
   v->kind = VALUE_REAL;
   v->real = d;

@@ -306,20 +306,13 @@ struct CLayer {
   RValue m_endScript{-1};
   bool m_effectEnabled = true;
   bool m_effectToBeEnabled = true;
-  RValue m_effect = MakeUndefined();
+  RValue m_effect = Value_MakeUndefined();
   CLayerEffectInfo* m_effectInfo = nullptr;
   int32_t m_shaderID = -1;
   LayerElementList m_elements;
   CLayer* m_next = nullptr;
   CLayer* m_prev = nullptr;
   Layer_GCProxy* m_gcProxy = nullptr;
-
-private:
-  static RValue MakeUndefined() {
-    RValue v;
-    Value_InitUndefined(&v);
-    return v;
-  }
 };
 
 // Makes a layer's script values visible to the collector: kept alive in the object
