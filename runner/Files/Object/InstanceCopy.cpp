@@ -70,11 +70,7 @@ void Object_CopyVariables(KXObjectBase* target, KXObjectBase* source) {
 void Struct_RebindMethods(KXObjectBase* target, KXObjectBase* source) {
   if (!source || !source->m_varMap) return;
   for (const auto& entry : *source->m_varMap) {
-    if (!entry.value) continue;
-    // A copy: a write through a built-in setter may run script code that changes the
-    // struct.
-    RValue value(*entry.value);
-    if (Object_SetVariable(target, entry.key, ARRAY_INDEX_WHOLE, &value))
+    if (entry.value && Object_SetVariable(target, entry.key, ARRAY_INDEX_WHOLE, entry.value))
       RebindCopiedMethod(target, target->FindVar(entry.key), source);
   }
 }
