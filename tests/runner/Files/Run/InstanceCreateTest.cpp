@@ -148,6 +148,7 @@ TEST_F(InstanceCreate, OnALayerByIdAndByName) {
   for (auto [instance, layer] : {std::pair{byId, high}, std::pair{byName, low}}) {
     ASSERT_NE(LayerInstanceMap_Find(Run_Room, instance->m_id), nullptr);
     EXPECT_EQ(LayerInstanceMap_Find(Run_Room, instance->m_id)->m_layer, layer);
+    EXPECT_EQ(instance->m_layer, layer->m_id);
     EXPECT_EQ(instance->m_depth, float(layer->m_depth));
     EXPECT_TRUE(instance->m_instanceFlags & INSTANCE_CREATED);
   }
