@@ -268,6 +268,35 @@ RValue* Value_InitMethod(RValue* storage, ScriptFunction fn, KXObjectBase* self)
   return storage;
 }
 
+void Method_CopyBoundTo(RValue* out, const CScriptRef* method, KXObjectBase* self) {
+  // The collector's own bits describe the old object's place in the collector, not
+  // the method.
+  constexpr int32_t kCollectorFlags =
+      OBJECT_FLAG_QUEUED | OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+  CScriptRef* copy = NewMethodObject();
+  if (method->m_varMap)
+    for (const auto& entry : *method->m_varMap)
+      if (entry.value) copy->AddRValueById(entry.key, entry.value, entry.value->flags);
+  copy->m_flags = (copy->m_flags & kCollectorFlags) | (method->m_flags & ~kCollectorFlags);
+  copy->m_className = method->m_className;
+  copy->m_prototype = method->m_prototype;
+  if (copy->m_prototype) GC_WriteBarrier(copy, copy->m_prototype);
+  copy->m_getOwnProperty = method->m_getOwnProperty;
+  copy->m_deleteProperty = method->m_deleteProperty;
+  copy->m_defineOwnProperty = method->m_defineOwnProperty;
+  copy->m_script = method->m_script;
+  copy->m_builtinFn = method->m_builtinFn;
+  copy->m_scriptFn = method->m_scriptFn;
+  Object_StoreValue(copy, &copy->m_extraValue, &method->m_extraValue);
+  Bind(copy, self);
+  if (method->m_staticStruct) SetStaticStruct(copy, method->m_staticStruct);
+  copy->m_name = method->m_name;
+  copy->m_extensionIndex = method->m_extensionIndex;
+  copy->m_hasInstance = method->m_hasInstance;
+  copy->m_construct = method->m_construct;
+  Value_AssignObject(out, copy);
+}
+
 void Struct_New(RValue* out) { Struct_CreateValue(out); }
 
 void Method_NewEmpty(RValue* out) { Value_AssignObject(out, NewMethodObject()); }

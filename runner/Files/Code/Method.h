@@ -31,6 +31,12 @@ void Method_Make(RValue* out, ScriptFunction fn, KXObjectBase* self);
 // Method_Make into uninitialised storage.
 RValue* Value_InitMethod(RValue* storage, ScriptFunction fn, KXObjectBase* self);
 
+// out = a new method value that copies every part of the method (function, static
+// struct, name, flags, prototype, hooks and own variables) but is bound to self. The
+// old value keeps its own binding, so a struct's method copied onto an instance never
+// changes what `self` names inside the struct's own method.
+void Method_CopyBoundTo(RValue* out, const CScriptRef* method, KXObjectBase* self);
+
 // Calls a value: a method, or a function id (a number or a script reference:
 // built-in index, 100000 + script index, 500000 + extension function). The result is
 // made undefined first. A bound method runs with its bound self; a method value (not

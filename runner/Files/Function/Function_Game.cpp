@@ -79,24 +79,48 @@ int32_t InstanceNumber(const BuiltinCall& call, int32_t target) {
 RValue InstanceNearest(float x, float y, int32_t target) { return HandleOf(Instance_Nearest(x, y, target)); }
 RValue InstanceFurthest(float x, float y, int32_t target) { return HandleOf(Instance_Furthest(x, y, target)); }
 
-void InstanceCreateDepth(const BuiltinCall& call) {
-  *call.result = Value_InstanceHandle(-1);
+// The arguments both creation built-ins share: at least four, and an optional fifth
+// that must be a struct or instance (or undefined). False when too few were passed
+// (reported); a fifth of another kind is reported and creation goes on without it.
+bool CreationArguments(const BuiltinCall& call, const char* name, KXObjectBase** variables) {
+  *variables = nullptr;
   if (call.argc < 4) {
-    Error_Report("Insufficient arguments for instance_create_depth");
-    return;
+    Error_Report("Insufficient arguments for %s", name);
+    return false;
   }
-  KXObjectBase* variables = nullptr;
   if (call.argc >= 5) {
     const RValue& source = call.args[4];
     if (source.Kind() == VALUE_OBJECT)
-      variables = source.obj;
+      *variables = source.obj;
     else if (!source.IsUndefined())
       Error_Report("argument 5 needs to be a struct");
   }
+  return true;
+}
+
+void InstanceCreateDepth(const BuiltinCall& call) {
+  *call.result = Value_InstanceHandle(-1);
+  KXObjectBase* variables;
+  if (!CreationArguments(call, "instance_create_depth", &variables)) return;
   CInstance* instance = Instance_CreateDepth(Arg_GetInt32(call.args, 3), Arg_GetFloat(call.args, 0),
                                              Arg_GetFloat(call.args, 1), Arg_GetInt32(call.args, 2), nullptr,
                                              variables);
   if (instance) *call.result = Value_InstanceHandle(instance->m_id);
+}
+
+// The layer is a layer id, or a name when given as a string.
+void InstanceCreateLayer(const BuiltinCall& call) {
+  *call.result = Value_InstanceHandle(kTargetNoone);
+  KXObjectBase* variables;
+  if (!CreationArguments(call, "instance_create_layer", &variables)) return;
+  int32_t object = Arg_GetInt32(call.args, 3);
+  float x = Arg_GetFloat(call.args, 0);
+  float y = Arg_GetFloat(call.args, 1);
+  CInstance* instance =
+      call.args[2].IsString()
+          ? Instance_CreateLayerByName(object, x, y, Arg_GetString(call.args, 2), nullptr, variables)
+          : Instance_CreateLayer(object, x, y, Arg_GetInt32(call.args, 2), nullptr, variables);
+  *call.result = HandleOf(instance);
 }
 
 void InstanceCopy(const BuiltinCall& call, bool performEvent) {
@@ -199,6 +223,7 @@ const BuiltinReg kGameBuiltins[] = {
     {"instance_nearest", 3, Builtin<&InstanceNearest>},
     {"instance_furthest", 3, Builtin<&InstanceFurthest>},
     {"instance_create_depth", -1, Builtin<&InstanceCreateDepth>},
+    {"instance_create_layer", -1, Builtin<&InstanceCreateLayer>},
     {"instance_copy", 1, Builtin<&InstanceCopy>},
     {"instance_change", 2, Builtin<&InstanceChange>},
     {"instance_destroy", -1, Builtin<&InstanceDestroy>},

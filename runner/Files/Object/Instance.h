@@ -306,6 +306,16 @@ inline CInstance* Object_AsInstance(KXObjectBase* object) {
 CInstance* Object_RequireInstance(KXObjectBase* self, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Moving variables from one object to another (InstanceCopy.cpp). In both, a variable
+// that holds a method bound to the source becomes, on the target, a copy of that
+// method bound to the target; the source's own method is left as it was.
+// Object_CopyVariables gives the target a new variable map holding copies of the
+// source's variables (instance copies). Struct_RebindMethods sets each variable of the
+// struct on the target as a script write would, built-in variables of an instance
+// through their setters (a struct of initial variables).
+void Object_CopyVariables(KXObjectBase* target, KXObjectBase* source);
+void Struct_RebindMethods(KXObjectBase* target, KXObjectBase* source);
+
 // The prototype all instances share, made on first use while the keep-alive
 // container exists (null without one), and remade when the container was replaced.
 KXObjectBase* Instance_GetPrototype();

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "Buffer/ByteBuffer.h"
+#include "Code/Method.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
+#include "Variable/VariableAccess.h"
 
 namespace {
 
@@ -44,7 +46,34 @@ float* MotionField(CInstance* instance, int32_t i) {
 }
 constexpr int32_t kMotionFieldCount = 13;
 
+// A method bound to the source in the target's slot becomes a copy bound to the
+// target.
+void RebindCopiedMethod(KXObjectBase* target, RValue* slot, KXObjectBase* source) {
+  CScriptRef* method = slot ? Method_FromValue(slot) : nullptr;
+  if (!method || method->m_boundSelf.Kind() != VALUE_OBJECT || method->m_boundSelf.obj != source) return;
+  RValue rebound;
+  Method_CopyBoundTo(&rebound, method, target);
+  rebound.flags = slot->flags;
+  Object_StoreValue(target, slot, &rebound);
+}
+
 } // namespace
+
+void Object_CopyVariables(KXObjectBase* target, KXObjectBase* source) {
+  target->FreeVarsDeferred(false, nullptr);
+  if (!source->m_varMap) return;
+  for (const auto& entry : *source->m_varMap)
+    if (entry.value)
+      RebindCopiedMethod(target, target->AddRValueById(entry.key, entry.value, entry.value->flags), source);
+}
+
+void Struct_RebindMethods(KXObjectBase* target, KXObjectBase* source) {
+  if (!source || !source->m_varMap) return;
+  for (const auto& entry : *source->m_varMap) {
+    if (entry.value && Object_SetVariable(target, entry.key, ARRAY_INDEX_WHOLE, entry.value))
+      RebindCopiedMethod(target, target->FindVar(entry.key), source);
+  }
+}
 
 void CInstance::CopyFrom(CInstance* source, bool joinObjectLists) {
   LeaveObjectLists();
@@ -77,11 +106,7 @@ void CInstance::CopyFrom(CInstance* source, bool joinObjectLists) {
   m_object = source->m_object;
   if (joinObjectLists) JoinObjectLists();
   std::memcpy(m_alarm, source->m_alarm, sizeof(m_alarm));
-  if (source->m_varMap) {
-    FreeVarsDeferred(false, nullptr);
-    for (const auto& entry : *source->m_varMap)
-      if (entry.value) AddRValueById(entry.key, entry.value, entry.value->flags);
-  }
+  if (source->m_varMap) Object_CopyVariables(this, source);
   m_instanceFlags = MergeFlags(m_instanceFlags, source->m_instanceFlags);
   if (source->m_pathState) TakePathState(this, *source->m_pathState);
   m_creationCode = source->m_creationCode;

@@ -4,12 +4,12 @@
 #include <cfloat>
 
 #include "Code/Exception.h"
-#include "Code/Method.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
 #include "Room/DeferredChanges.h"
+#include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Run/EventDispatch.h"
 
@@ -30,24 +30,35 @@ bool IsOfObject(const CInstance* instance, int32_t objectIndex) {
   return object && (object->m_index == objectIndex || object->IsDescendantOf(objectIndex));
 }
 
-// Copies the struct's variables onto the new instance. A method bound to the struct
-// is bound to the instance instead, on the instance's copy and on the struct's own
-// value, so that `self` inside it names the instance either way.
-void CopyVariables(CInstance* instance, KXObjectBase* variables) {
-  if (!variables->m_varMap) return;
-  for (const auto& entry : *variables->m_varMap) {
-    RValue* source = entry.value;
-    if (!source) continue;
-    RValue value(*source);
-    CScriptRef* method = Method_FromValue(source);
-    if (method && method->m_scriptFn && method->m_boundSelf.Kind() == VALUE_OBJECT &&
-        method->m_boundSelf.obj == variables) {
-      Method_Make(&value, method->m_scriptFn, instance);
-      RValue boundToInstance(static_cast<KXObjectBase*>(instance));
-      Object_StoreValue(method, &method->m_boundSelf, &boundToInstance);
-    }
-    Object_StoreValue(instance, instance->GetOwnVarSlot(entry.key), &value);
+// The steps after the room made the instance: the owner, the pre-create event, the
+// struct's variables (methods bound to the struct get copies bound to the instance;
+// the struct is left as it was), the created flag and the create event. The layer
+// forms go on past pre-create only when its dispatch says it ran.
+CInstance* FinishCreation(CInstance* instance, KXObjectBase* owner, KXObjectBase* variables,
+                          bool needsPreCreate) {
+  if (owner) {
+    instance->m_flags |= kSequenceOwnedFlags;
+    instance->m_sequenceInstance = owner;
+    GC_WriteBarrier(instance, owner);
   }
+  bool preCreateRan = Instance_PerformEvent(instance, instance, EVENT_PRE_CREATE, 0);
+  if (needsPreCreate && !preCreateRan) return instance;
+  if (variables) Struct_RebindMethods(instance, variables);
+  instance->m_instanceFlags |= INSTANCE_CREATED;
+  Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
+  return instance;
+}
+
+// Whether the object exists; reported when it does not.
+bool CheckObject(int32_t objectIndex) {
+  if (Object_Exists(objectIndex)) return true;
+  Error_Report("Creating instance for non-existing object: %d", objectIndex);
+  return false;
+}
+
+CInstance* CreateOnLayer(CLayer* layer, int32_t objectIndex, float x, float y, KXObjectBase* owner,
+                         KXObjectBase* variables) {
+  return FinishCreation(Run_Room->CreateInstanceOnLayer(x, y, layer, objectIndex), owner, variables, true);
 }
 
 // The live instance nearest (or furthest) from (x, y) among the candidates the
@@ -81,22 +92,33 @@ CInstance* FindByDistance(float x, float y, int32_t target, float start, Better 
 
 CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KXObjectBase* owner,
                                 KXObjectBase* variables) {
-  if (!Run_Room) return nullptr;
-  if (!Object_Exists(objectIndex)) {
-    Error_Report("Creating instance for non-existing object: %d", objectIndex);
+  if (!Run_Room || !CheckObject(objectIndex)) return nullptr;
+  return FinishCreation(Run_Room->CreateInstance(x, y, float(depth), objectIndex), owner, variables, false);
+}
+
+// The layer forms check the object before the layer; without a room no layer is
+// found, so the layer is reported missing.
+CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId, KXObjectBase* owner,
+                                KXObjectBase* variables) {
+  if (!CheckObject(objectIndex)) return nullptr;
+  CLayer* layer = Layer_GetFromId(Run_Room, layerId);
+  if (!layer) {
+    Error_Report("instance_create_layer :: specified layer (%d) does not exist", layerId);
     return nullptr;
   }
-  CInstance* instance = Run_Room->CreateInstance(x, y, float(depth), objectIndex);
-  if (owner) {
-    instance->m_flags |= kSequenceOwnedFlags;
-    instance->m_sequenceInstance = owner;
-    GC_WriteBarrier(instance, owner);
+  return CreateOnLayer(layer, objectIndex, x, y, owner, variables);
+}
+
+CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName,
+                                      KXObjectBase* owner, KXObjectBase* variables) {
+  if (!CheckObject(objectIndex)) return nullptr;
+  CLayer* layer = Layer_GetFromName(Run_Room, layerName);
+  if (!layer) {
+    Error_Report("instance_create_layer :: specified layer \"%s\" does not exist",
+                 layerName ? layerName : "");
+    return nullptr;
   }
-  Instance_PerformEvent(instance, instance, EVENT_PRE_CREATE, 0);
-  if (variables) CopyVariables(instance, variables);
-  instance->m_instanceFlags |= INSTANCE_CREATED;
-  Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
-  return instance;
+  return CreateOnLayer(layer, objectIndex, x, y, owner, variables);
 }
 
 void Instance_DestroyWithEvents(KXObjectBase* object) {

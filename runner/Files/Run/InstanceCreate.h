@@ -17,12 +17,19 @@ class CInstance;
 extern int32_t g_DestroyedInstanceCount;
 
 // A new instance of the object at (x, y) with that depth in the current room; its
-// pre-create event, then (when given) the variables of the struct copied onto it with
-// methods bound to the struct rebound to it, then its create event. owner, when set,
-// is the sequence instance it was made for. Null with no current room or when the
-// object does not exist (reported).
+// pre-create event, then (when given) the variables of the struct set on it, a method
+// bound to the struct arriving as a copy bound to the instance (the struct keeps its
+// own), then its create event. owner, when set, is the sequence instance it was made
+// for. Null with no current room or when the object does not exist (reported).
 CInstance* Instance_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth, KXObjectBase* owner,
                                 KXObjectBase* variables);
+// The same on a layer of the current room, by id or by name. The object is checked
+// first; a layer that is not there (nor any, without a room) is reported and gives
+// null.
+CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId, KXObjectBase* owner,
+                                KXObjectBase* variables);
+CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName,
+                                      KXObjectBase* owner, KXObjectBase* variables);
 
 // The destroy path with events: once per instance, the destroy and clean-up events
 // run, then it is marked destroyed for the end-of-step removal. Reports "not an

@@ -1,9 +1,10 @@
 // The instance and game-control built-ins called through the registered table:
 // creation with a struct of variables (after pre-create, before create) and its
-// argument errors, destroy with and without the destroy event, find, deactivate-all
-// keeping self, copy with a new id, instance_change, the room order and the room and
-// restart requests, the game_end line, and game_change starting the new process with
-// an argument vector so that no launch text reaches a shell.
+// argument errors, creation on a layer given by id or name, destroy with and without
+// the destroy event, find, deactivate-all keeping self, copy with a new id,
+// instance_change, the room order and the room and restart requests, the game_end
+// line, and game_change starting the new process with an argument vector so that no
+// launch text reaches a shell.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,45 @@ TEST_F(InstanceBuiltins, CreateDepthWithStructAndItsErrors) {
   g_ErrorSuppress = false;
   EXPECT_TRUE(g_ErrorSeen);
   g_ErrorSeen = false;
+}
+
+TEST_F(InstanceBuiltins, CreateLayerByIdOrNameAndItsErrors) {
+  Load({Obj("obj_ib_vars", {Ev(EVENT_PRE_CREATE, 0, "ril_Object_obj_ib_vars_PreCreate_0"),
+                            Ev(EVENT_CREATE, 0, "ril_Object_obj_ib_vars_Create_0")})});
+  Enter({RoomOf({})});
+  CLayer* layer = Layer_Create(Run_Room, 50, "ib_layer", kLayerKindRoom);
+  KXObjectBase* variables = Struct_Create();
+  variables->AddReal("ib_hp", 5.0, 0);
+  int32_t byId =
+      HandleIndex(Call("instance_create_layer", {RValue(1.0), RValue(2.0), RValue(double(layer->m_id)),
+                                                 RValue(0.0), RValue(variables)}));
+  int32_t byName =
+      HandleIndex(Call("instance_create_layer", {RValue(3.0), RValue(4.0), RValue("ib_layer"), RValue(0.0)}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"100000:pre: none", "100000:create: hp", "100001:pre: none",
+                                             "100001:create: none"}));
+  for (int32_t id : {byId, byName}) {
+    ASSERT_NE(LayerInstanceMap_Find(Run_Room, id), nullptr);
+    EXPECT_EQ(LayerInstanceMap_Find(Run_Room, id)->m_layer, layer);
+  }
+  EXPECT_EQ(Instance_FindById(byName)->m_x, 3.0f);
+
+  EXPECT_EQ(ErrorOf("instance_create_layer", {RValue(0.0), RValue(0.0), RValue(-7.0), RValue(0.0)}),
+            "instance_create_layer :: specified layer (-7) does not exist");
+  EXPECT_EQ(ErrorOf("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("ib_none"), RValue(0.0)}),
+            "instance_create_layer :: specified layer \"ib_none\" does not exist");
+  EXPECT_NE(ErrorOf("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("ib_layer")})
+                .find("Insufficient arguments for instance_create_layer"),
+            std::string::npos);
+  // Error handling that returns: the result is noone.
+  g_ErrorSuppress = true;
+  EXPECT_EQ(
+      HandleIndex(Call("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("ib_none"), RValue(0.0)})),
+      kTargetNoone);
+  EXPECT_EQ(HandleIndex(Call("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("ib_layer")})),
+            kTargetNoone);
+  g_ErrorSuppress = false;
+  g_ErrorSeen = false;
+  EXPECT_EQ(Run_Room->m_active.count, 2);
 }
 
 TEST_F(InstanceBuiltins, DestroyWithAndWithoutTheDestroyEvent) {

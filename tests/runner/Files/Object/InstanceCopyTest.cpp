@@ -1,13 +1,15 @@
 // Moving instance state as a whole: the save record round-trips (fields, alarms,
 // variables, path state present or absent) and keeps the reader's own on-layer flag;
 // the binary value form matches its byte layout and a short record reads safely;
-// CopyFrom replaces the variables only when the source has some.
+// CopyFrom replaces the variables only when the source has some, and gives the copy
+// its own methods where the source's were bound to the source.
 #include <cstring>
 
 #include "Buffer/ByteBuffer.h"
 #include "Code/Array.h"
-#include "ObjectFixture.h"
+#include "Code/Method.h"
 #include "Object/Struct.h"
+#include "ObjectFixture.h"
 
 namespace {
 
@@ -180,6 +182,29 @@ TEST_F(InstanceCopy, CopyReplacesVariablesOnlyWhenTheSourceHasThem) {
   EXPECT_EQ(target->FindVarByName("theirs")->real, 2.0);
   rich->AddReal("theirs", 5.0, 0); // a copy, not a shared slot
   EXPECT_EQ(target->FindVarByName("theirs")->real, 2.0);
+}
+
+RValue* NoOp(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) { return result; }
+
+TEST_F(InstanceCopy, MethodsBoundToTheSourceAreBoundToTheCopy) {
+  ASSERT_TRUE(Load({Obj("obj_a")}));
+  CInstance* source = Make(0);
+  CInstance* target = Make(0);
+  IdKeeper keep(target);
+  RValue own, global;
+  Method_Make(&own, NoOp, source);
+  Method_Make(&global, NoOp, g_GlobalObject);
+  source->AddRValue("own", &own, 0);
+  source->AddRValue("global", &global, 0);
+  target->CopyFrom(source, true);
+  auto boundSelf = [](CInstance* i, const char* name) {
+    return Method_FromValue(i->FindVarByName(name))->m_boundSelf.obj;
+  };
+  EXPECT_EQ(boundSelf(target, "own"), target);
+  EXPECT_EQ(boundSelf(source, "own"), source);
+  EXPECT_EQ(Method_FromValue(source->FindVarByName("own"))->m_scriptFn,
+            Method_FromValue(target->FindVarByName("own"))->m_scriptFn);
+  EXPECT_EQ(target->FindVarByName("global")->obj, global.obj);
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 // Creating, destroying and counting instances: pre-create, variables and create in
-// that order, destroy events once, destruction inside the create event, counting
-// through parents and pending relinks, and nearest/furthest ties.
+// that order, a struct's methods copied onto each new instance while the struct keeps
+// its own, creation on a layer by id and by name, destroy events once, destruction
+// inside the create event, counting through parents and pending relinks, and
+// nearest/furthest ties.
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "Code/Exception.h"
+#include "Code/Method.h"
 #include "FrameFixture.h"
+#include "Object/ScriptRef.h"
 #include "Object/Struct.h"
+#include "Room/Layer.h"
 
 RIL_EVENT(obj_fr_kill, Destroy, 0) { frametest::NoteSelf(self, "destroy"); }
 RIL_EVENT(obj_fr_kill, CleanUp, 0) { frametest::NoteSelf(self, "cleanup"); }
@@ -23,6 +30,24 @@ RIL_EVENT(obj_fr_vars, Create, 0) {
 namespace {
 
 using namespace frametest;
+
+// The self the last method call ran with, for a native script function and a built-in.
+KXObjectBase* g_ranAs = nullptr;
+RValue* RecordSelfScript(KXObjectBase* self, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_ranAs = self;
+  return result;
+}
+void RecordSelfBuiltin(RValue*, KXObjectBase* self, KXObjectBase*, int32_t, RValue*) { g_ranAs = self; }
+
+// The self the method in the holder's variable runs with when called.
+KXObjectBase* SelfOfCall(KXObjectBase* holder, const char* name) {
+  g_ranAs = nullptr;
+  RValue result;
+  const RValue* method = holder->FindVarByName(name);
+  EXPECT_NE(method, nullptr) << name;
+  if (!method || Method_CallValue(nullptr, nullptr, &result, method, 0, nullptr) != 0) return nullptr;
+  return g_ranAs;
+}
 
 using InstanceCreate = FrameFixture;
 
@@ -70,6 +95,99 @@ TEST_F(InstanceCreate, VariablesArriveBetweenPreCreateAndCreate) {
   EXPECT_EQ(instance->m_depth, -10.0f);
   ASSERT_NE(instance->FindVarByName("fr_hp"), nullptr);
   EXPECT_EQ(instance->FindVarByName("fr_hp")->real, 5.0);
+}
+
+TEST_F(InstanceCreate, StructOfVariablesKeepsItsOwnMethods) {
+  Load({Obj("obj_fr_plain", {})});
+  Enter({RoomOf({})});
+  KXObjectBase* variables = Struct_Create();
+  RValue script;
+  Method_Make(&script, RecordSelfScript, variables);
+  variables->AddRValue("fr_script", &script, 0);
+  CScriptRef* builtin = JS_NewFunction(RecordSelfBuiltin, 0, false);
+  RValue boundToStruct(variables);
+  Object_StoreValue(builtin, &builtin->m_boundSelf, &boundToStruct);
+  variables->AddObject("fr_builtin", builtin, 0);
+  RValue elsewhere;
+  Method_Make(&elsewhere, RecordSelfScript, g_GlobalObject);
+  variables->AddRValue("fr_elsewhere", &elsewhere, 0);
+
+  CInstance* a = Instance_CreateDepth(0, 0.0f, 0.0f, 0, nullptr, variables);
+  CInstance* b = Instance_CreateDepth(0, 0.0f, 0.0f, 0, nullptr, variables);
+  ASSERT_TRUE(a && b);
+  for (const char* name : {"fr_script", "fr_builtin"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SelfOfCall(a, name), a);
+    EXPECT_EQ(SelfOfCall(b, name), b);
+    EXPECT_EQ(SelfOfCall(variables, name), variables);
+    EXPECT_NE(a->FindVarByName(name)->obj, variables->FindVarByName(name)->obj);
+    EXPECT_NE(a->FindVarByName(name)->obj, b->FindVarByName(name)->obj);
+  }
+  EXPECT_EQ(variables->FindVarByName("fr_builtin")->obj, builtin);
+  // A method bound to something else is shared as it is.
+  EXPECT_EQ(a->FindVarByName("fr_elsewhere")->obj, elsewhere.obj);
+  EXPECT_EQ(SelfOfCall(b, "fr_elsewhere"), g_GlobalObject);
+}
+
+TEST_F(InstanceCreate, OnALayerByIdAndByName) {
+  Load({Obj("obj_fr_vars", {Ev(EVENT_PRE_CREATE, 0, "ril_Object_obj_fr_vars_PreCreate_0"),
+                            Ev(EVENT_CREATE, 0, "ril_Object_obj_fr_vars_Create_0")})});
+  // Without a room no layer is found: the layer is what is reported.
+  EXPECT_THROW(Instance_CreateLayer(0, 0.0f, 0.0f, 1, nullptr, nullptr), KXRILException);
+  Enter({RoomOf({})});
+  CLayer* low = Layer_Create(Run_Room, 300, "fr_low", kLayerKindRoom);
+  CLayer* high = Layer_Create(Run_Room, -200, "fr_high", kLayerKindRoom);
+  KXObjectBase* variables = Struct_Create();
+  variables->AddReal("fr_hp", 5.0, 0);
+
+  CInstance* byId = Instance_CreateLayer(0, 4.0f, 5.0f, high->m_id, nullptr, variables);
+  CInstance* byName = Instance_CreateLayerByName(0, 6.0f, 7.0f, "fr_low", nullptr, nullptr);
+  ASSERT_TRUE(byId && byName);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"100000:pre: none", "100000:create: hp", "100001:pre: none",
+                                             "100001:create: none"}));
+  for (auto [instance, layer] : {std::pair{byId, high}, std::pair{byName, low}}) {
+    ASSERT_NE(LayerInstanceMap_Find(Run_Room, instance->m_id), nullptr);
+    EXPECT_EQ(LayerInstanceMap_Find(Run_Room, instance->m_id)->m_layer, layer);
+    EXPECT_EQ(instance->m_layer, layer->m_id);
+    EXPECT_EQ(instance->m_depth, float(layer->m_depth));
+    EXPECT_TRUE(instance->m_instanceFlags & INSTANCE_CREATED);
+  }
+  EXPECT_EQ(byId->m_x, 4.0f);
+  EXPECT_EQ(byName->m_y, 7.0f);
+}
+
+TEST_F(InstanceCreate, OnAMissingLayerOrOfAMissingObject) {
+  Load({Obj("obj_fr_plain", {})});
+  Enter({RoomOf({})});
+  Layer_Create(Run_Room, 0, "fr_there", kLayerKindRoom);
+  struct Case {
+    std::function<CInstance*()> create;
+    const char* message;
+  } cases[] = {
+      {[] { return Instance_CreateLayer(0, 0.0f, 0.0f, 987654, nullptr, nullptr); },
+       "instance_create_layer :: specified layer (987654) does not exist"},
+      {[] { return Instance_CreateLayerByName(0, 0.0f, 0.0f, "fr_nowhere", nullptr, nullptr); },
+       "instance_create_layer :: specified layer \"fr_nowhere\" does not exist"},
+      // The object is checked before the layer.
+      {[] { return Instance_CreateLayerByName(42, 0.0f, 0.0f, "fr_nowhere", nullptr, nullptr); },
+       "Creating instance for non-existing object: 42"},
+      {[] { return Instance_CreateLayerByName(42, 0.0f, 0.0f, "fr_there", nullptr, nullptr); },
+       "Creating instance for non-existing object: 42"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.create();
+      ADD_FAILURE() << "no report for " << c.message;
+    } catch (const KXRILException& e) {
+      EXPECT_STREQ(e.Message(), c.message);
+    }
+    // A report that returns gives null.
+    g_ErrorSuppress = true;
+    EXPECT_EQ(c.create(), nullptr) << c.message;
+    g_ErrorSuppress = false;
+    g_ErrorSeen = false;
+  }
+  EXPECT_EQ(Run_Room->m_active.count, 0);
 }
 
 TEST_F(InstanceCreate, CreatingWithoutRoomOrObject) {
