@@ -260,14 +260,21 @@ KXObjectBase* KXObjectBase::Alloc(uint32_t capacityHint, uint32_t defaultVarKind
   return object;
 }
 
-void KXObjectBase::DrainFreeLists() {
+bool KXObjectBase::DrainFreeListsUntil(bool (*stop)(void* context), void* context) {
+  // Reading the clock costs more than deleting an object, so the caller is asked
+  // only every few objects.
+  constexpr int32_t kObjectsBetweenChecks = 8;
   for (FreeList& list : g_freeLists) {
+    int32_t deleted = 0;
     while (KXObjectBase* object = list.head) {
       list.head = object->m_next;
+      if (list.head) list.head->m_prev = nullptr;
+      --list.count;
       delete object;
+      if (++deleted % kObjectsBetweenChecks == 0 && stop && stop(context)) return false;
     }
-    list.count = 0;
   }
+  return true;
 }
 
 int32_t KXObjectBase::FreeListCount(int32_t kind) { return g_freeLists[kind].count; }

@@ -130,7 +130,11 @@ public:
   // new objects get.
   static KXObjectBase* Alloc(uint32_t capacityHint, uint32_t defaultVarKind, int32_t kind);
   // Deletes every pooled object (game end and restart).
-  static void DrainFreeLists();
+  static void DrainFreeLists() { DrainFreeListsUntil(nullptr, nullptr); }
+  // Deletes pooled objects list by list in kind order. After every 8th object of a
+  // list, stop(context) is asked whether to stop; when it says so the list keeps the
+  // rest. Returns false when it stopped before the lists were empty.
+  static bool DrainFreeListsUntil(bool (*stop)(void* context), void* context);
   // Pooled objects waiting on a kind's free list (diagnostics and tests).
   static int32_t FreeListCount(int32_t kind);
   static KXObjectBase* FreeListHead(int32_t kind);

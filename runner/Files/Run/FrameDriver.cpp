@@ -9,6 +9,8 @@
 #include "Code/RValue.h"
 #include "Code/Script.h"
 #include "Object/GC.h"
+#include "Object/ObjectBase.h"
+#include "Platform/Mutex.h"
 #include "Run/GameClock.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
@@ -64,8 +66,10 @@ int32_t Tick() {
   if (g_hooks.advanceRealTimeSources) g_hooks.advanceRealTimeSources(sinceLastTick);
   Call(g_hooks.tickGameClock);
 
+  // A game without a speed runs unpaced; the clock's own fallback rate only sizes
+  // work that needs some rate.
   double clockFps = g_GameClock.GetFPS();
-  t.fpsSet = UsableFps(clockFps);
+  t.fpsSet = g_GameClock.FpsSet() && UsableFps(clockFps);
   t.fps = t.fpsSet ? clockFps : double(kDefaultFps);
   int64_t elapsed = t.lastTickTime - t.frameStart;
   Wait(t, FramePacing_SleepBudget(t.fpsSet, t.fps, elapsed), t.fps);
@@ -83,6 +87,9 @@ int32_t Tick() {
   ++t.totalTicks;
   int32_t fps = int32_t(t.fps);
 
+  // Everything from the audio update to the room change runs under the frame lock, so
+  // threads that share buffers with the frame never see one half-way through a frame.
+  CMutexLock frameLock(Frame_GetLock());
   Call(g_hooks.audioUpdate);
   if (t.debuggerPause) {
     Call(g_hooks.debugService);
@@ -230,9 +237,22 @@ void RunFrame_Draw() {
 void RunFrame_Collect() { GC_Step(-1); }
 
 int64_t FreedObjects_DrainWithin(int64_t budget) {
-  // The pooled objects' free lists offer no way yet to take objects off them a few at
-  // a time; they are kept for reuse until the game ends.
-  return budget;
+  struct Window {
+    int64_t start, budget;
+  } window{Timing_Time(), budget};
+  KXObjectBase::DrainFreeListsUntil(
+      [](void* context) {
+        const Window* w = static_cast<const Window*>(context);
+        return Timing_Time() - w->start > w->budget;
+      },
+      &window);
+  return std::max<int64_t>(0, budget - (Timing_Time() - window.start));
+}
+
+CMutex* Frame_GetLock() {
+  // The buffer module's lock, which extension threads take around buffer access.
+  static CMutex* const lock = Mutex_Named("g_pBufferMutex");
+  return lock;
 }
 
 void FrameDriver_Reset() {

@@ -114,5 +114,10 @@ void RunFrame_Collect();
 // is read every 8 objects); returns the budget left.
 int64_t FreedObjects_DrainWithin(int64_t budget);
 
+// The global frame lock (recursive): held by the main thread from the audio update to
+// the room change of every frame; threads that touch buffer contents take it too.
+class CMutex;
+CMutex* Frame_GetLock();
+
 // Resets the frame loop's timing for a new run.
 void FrameDriver_Reset();

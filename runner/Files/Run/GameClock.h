@@ -9,6 +9,9 @@ public:
   // The game speed in frames per second: the fixed speed when set, else 1e6 / the
   // frame period; 30 when the period is below 1 microsecond.
   double GetFPS() const;
+  // Whether the game has a speed at all (a fixed speed or a frame period); without
+  // one the frame loop runs unpaced and counts 60 frames per second.
+  bool FpsSet() const { return m_fixedSpeed > 0.0 || m_framePeriod >= 1; }
   void SetFixedSpeed(double fps) { m_fixedSpeed = fps; }
   void SetFramePeriod(int64_t microseconds) { m_framePeriod = microseconds; }
 

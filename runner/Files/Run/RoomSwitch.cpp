@@ -64,8 +64,10 @@ GameRestartHook g_restartHook = nullptr;
 // --- Services of systems not built yet: each is the call the room switch makes, with
 // nothing to do until its system exists.
 
-// The debugger link's notices (no debugger link yet).
-void DebuggerLink_Message(int32_t, const char*) {}
+DebuggerMessageHook g_debuggerMessageHook = nullptr;
+void DebuggerLink_Message(int32_t kind, const char* text) {
+  if (g_debuggerMessageHook) g_debuggerMessageHook(kind, text);
+}
 // The camera manager: cameras of a room's views kept for a persistent room, the others
 // freed; the views' cameras set up when a room starts.
 void Cameras_EndRoom(CRoom*) {}
@@ -324,6 +326,7 @@ void Game_RequestRestart() {
 }
 
 void Game_SetRestartHook(GameRestartHook hook) { g_restartHook = hook; }
+void Room_SetDebuggerMessageHook(DebuggerMessageHook hook) { g_debuggerMessageHook = hook; }
 
 void Game_RunEndScripts() {
   if (g_endScriptsRunning) return;
@@ -387,7 +390,11 @@ void SwitchRoom(int32_t index) {
     g_PendingRoomChange = kRoomChangeNone;
     return;
   }
-  if (!g_GameHeader.debugOff) DebuggerLink_Message(kDebuggerMessageNotice, "Room switch");
+  if (!g_GameHeader.debugOff) {
+    std::string notice =
+        std::string("Room switch from ") + Room_GetName(g_CurrentRoomIndex) + " to " + Room_GetName(index);
+    DebuggerLink_Message(kDebuggerMessageNotice, notice.c_str());
+  }
   EndRoom(false);
   StartRoom(index, false);
 }

@@ -58,6 +58,10 @@ void Game_End(int32_t argc, const RValue* args);
 // start-up wiring. Without one the first room of the order is entered again.
 using GameRestartHook = void (*)();
 void Game_SetRestartHook(GameRestartHook hook);
+// Where the notices for the debugger link go ("Game restarted", "Room switch from
+// <room> to <room>", kind 2) until the link itself takes them; null drops them.
+using DebuggerMessageHook = void (*)(int32_t kind, const char* text);
+void Room_SetDebuggerMessageHook(DebuggerMessageHook hook);
 
 // Acts on the pending request after a frame; true when the game must stop running
 // (g_Running is then cleared).

@@ -3,6 +3,7 @@
 // the step.
 #include "Run/StepOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <utility>
@@ -32,6 +33,10 @@ constexpr int32_t kOtherOutsideRoom = 0;
 constexpr int32_t kOtherIntersectBoundary = 1;
 constexpr int32_t kOtherAnimationEnd = 7;
 constexpr int32_t kOtherPathEnd = 8;
+constexpr int32_t kOtherOutsideView0 = 40;
+constexpr int32_t kOtherBoundaryView0 = 50;
+// The view events leave out instances on UI layers, which no view shows.
+constexpr uint32_t kNotInViews = INSTANCE_NOT_ACTIVE | INSTANCE_SPACE_UI;
 
 StepHooks g_hooks;
 std::deque<std::pair<RValue, RValue>> g_deferredCalls;
@@ -61,6 +66,89 @@ template <typename F> void ForEachListed(int32_t type, int32_t subtype, int64_t 
 
 bool HasShape(const CInstance* instance) {
   return Sprite_Exists(instance->m_spriteIndex) || Sprite_Exists(instance->m_maskIndex);
+}
+
+// The area a view shows: its corners (top-left, top-right, bottom-right, bottom-left,
+// turned by the view's angle round its centre) and their axis-aligned bounds.
+struct ViewArea {
+  float x[4], y[4];
+  float left, top, right, bottom;
+  bool rotated;
+
+  explicit ViewArea(const CView& view) {
+    rotated = view.angle != 0.0f;
+    const float halfW = view.viewW * 0.5f, halfH = view.viewH * 0.5f;
+    const float cx = view.viewX + halfW, cy = view.viewY + halfH;
+    const double radians = double(view.angle) * (3.14159265358979323846 / 180.0);
+    const float c = rotated ? float(std::cos(radians)) : 1.0f, s = rotated ? float(std::sin(radians)) : 0.0f;
+    const float ox[4] = {-halfW, halfW, halfW, -halfW}, oy[4] = {-halfH, -halfH, halfH, halfH};
+    left = top = INFINITY;
+    right = bottom = -INFINITY;
+    for (int32_t i = 0; i < 4; ++i) {
+      x[i] = cx + ox[i] * c + oy[i] * s;
+      y[i] = cy - ox[i] * s + oy[i] * c;
+      left = std::min(left, x[i]);
+      right = std::max(right, x[i]);
+      top = std::min(top, y[i]);
+      bottom = std::max(bottom, y[i]);
+    }
+  }
+  bool BoundsOverlap(const BBox& box) const {
+    return !(box.right < left || box.left > right || box.bottom < top || box.top > bottom);
+  }
+  bool BoundsHold(float px, float py) const { return px >= left && px <= right && py >= top && py <= bottom; }
+  // Inside the turned rectangle: on the inner side of all four edges.
+  bool Contains(float px, float py) const {
+    for (int32_t i = 0; i < 4; ++i) {
+      int32_t j = (i + 1) % 4;
+      if ((py - y[i]) * (x[j] - x[i]) - (px - x[i]) * (y[j] - y[i]) < 0.0f) return false;
+    }
+    return true;
+  }
+  // Whether the box meets the turned rectangle. Past the bounds test only the
+  // rectangle's own two axes can still separate them.
+  bool Overlaps(const BBox& box) const {
+    if (!BoundsOverlap(box)) return false;
+    if (!rotated) return true;
+    const float bx[4] = {box.left, box.right, box.right, box.left},
+                by[4] = {box.top, box.top, box.bottom, box.bottom};
+    for (int32_t axis = 1; axis <= 3; axis += 2) {
+      const float ux = x[axis] - x[0], uy = y[axis] - y[0];
+      const float viewLow = 0.0f, viewHigh = ux * ux + uy * uy;
+      float low = INFINITY, high = -INFINITY;
+      for (int32_t i = 0; i < 4; ++i) {
+        float along = (bx[i] - x[0]) * ux + (by[i] - y[0]) * uy;
+        low = std::min(low, along);
+        high = std::max(high, along);
+      }
+      if (high < viewLow || low > viewHigh) return false;
+    }
+    return true;
+  }
+  // The box lies wholly inside: strictly within the bounds when the view is not
+  // turned, else all four corners inside the turned rectangle.
+  bool Encloses(const BBox& box) const {
+    if (!rotated) return box.left > left && box.right < right && box.top > top && box.bottom < bottom;
+    return Contains(box.left, box.top) && Contains(box.right, box.top) && Contains(box.right, box.bottom) &&
+           Contains(box.left, box.bottom);
+  }
+};
+
+// Outside view v and boundary view v (other 40 + v, 50 + v) for the view's area.
+void ViewEvents_Perform(int32_t view, const ViewArea& area) {
+  ForEachListed(EVENT_OTHER, kOtherOutsideView0 + view, EventStamp_Next(), [&](CInstance* instance) {
+    if (instance->m_instanceFlags & kNotInViews) return;
+    bool outside = HasShape(instance) ? !area.Overlaps(instance->GetBoundingBox())
+                                      : !(area.BoundsHold(instance->m_x, instance->m_y) &&
+                                          (!area.rotated || area.Contains(instance->m_x, instance->m_y)));
+    if (outside) Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherOutsideView0 + view);
+  });
+  ForEachListed(EVENT_OTHER, kOtherBoundaryView0 + view, EventStamp_Next(), [&](CInstance* instance) {
+    if ((instance->m_instanceFlags & kNotInViews) || !HasShape(instance)) return;
+    const BBox& box = instance->GetBoundingBox();
+    if (area.Overlaps(box) && !area.Encloses(box))
+      Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherBoundaryView0 + view);
+  });
 }
 
 // Previous positions, image animation, and what later groups need to know.
@@ -217,8 +305,13 @@ void OutsideEvents_Perform() {
     }
     if (crosses) Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherIntersectBoundary);
   });
-  // Outside-view and boundary-view events need the room's views and cameras, which
-  // come with the render pipeline.
+  if (!Run_Room->m_enableViews) return;
+  // A view's camera is made from the view's own rectangle and angle, so the view holds
+  // the area its camera shows.
+  for (int32_t view = 0; view < CRoom::kViewCount; ++view) {
+    const CView* v = Run_Room->m_views[view];
+    if (v && v->visible) ViewEvents_Perform(view, ViewArea(*v));
+  }
 }
 
 void AsyncEvents_Perform() {

@@ -56,7 +56,8 @@ int64_t EventStamp_Next();
 void StepEvents_Perform(int32_t subtype);
 // Alarms 0 to 11: each alarm at 0 or above counts down; one that reaches 0 fires.
 void AlarmEvents_Perform();
-// Outside room (latched), intersect boundary (every step); views come with cameras.
+// Outside room (latched), intersect boundary (every step), then, when the room's views
+// are enabled, outside view and boundary view for each visible view (every step).
 void OutsideEvents_Perform();
 // Deferred calls, then the asynchronous requests hook.
 void AsyncEvents_Perform();

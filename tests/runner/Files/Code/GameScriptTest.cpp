@@ -157,9 +157,12 @@ void Twice(RValue* result, KXObjectBase*, KXObjectBase*, int32_t, RValue* args) 
 }
 void Fail(RValue*, KXObjectBase*, KXObjectBase*, int32_t, RValue*) { Error_Report("gametest failure"); }
 
-// What the catch block of gs_level1 saw.
+// What the catch block of gs_level1 saw. The frame itself is gone once the script
+// returns, so what is checked of it is copied here.
 struct Probe {
   const ScriptTraceFrame* top = nullptr;
+  std::string topName;
+  const ScriptTraceFrame* topPrev = nullptr;
   int32_t line = -1;
   KXObjectBase* arrayOwner = nullptr;
   KXObjectBase* self = nullptr;
@@ -167,6 +170,8 @@ struct Probe {
 Probe g_probe;
 void ProbeBuiltin(RValue*, KXObjectBase* self, KXObjectBase*, int32_t, RValue*) {
   g_probe.top = g_ScriptTraceTop;
+  g_probe.topName = g_ScriptTraceTop && g_ScriptTraceTop->name ? g_ScriptTraceTop->name : "";
+  g_probe.topPrev = g_ScriptTraceTop ? g_ScriptTraceTop->prev : nullptr;
   g_probe.line = g_ScriptTraceTop ? g_ScriptTraceTop->line : -1;
   g_probe.arrayOwner = g_ArrayOwner;
   g_probe.self = self;
@@ -419,8 +424,8 @@ TEST_F(SampleGame, ExceptionThreeDeepRestoresTraceAndOwner) {
 
   RValue error = Perform("ril_Script_gs_level1", m_a, {Obj(other)});
   ASSERT_NE(g_probe.top, nullptr);
-  EXPECT_STREQ(g_probe.top->name, "ril_Script_gs_level1");
-  EXPECT_EQ(g_probe.top->prev, nullptr);
+  EXPECT_EQ(g_probe.topName, "ril_Script_gs_level1");
+  EXPECT_EQ(g_probe.topPrev, nullptr);
   EXPECT_EQ(g_probe.line, 3);
   EXPECT_EQ(g_probe.arrayOwner, m_a);
   EXPECT_EQ(g_probe.self, m_a) << "the with block gave self back";

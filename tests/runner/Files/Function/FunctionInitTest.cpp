@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Code/Array.h"
 #include "Code/Function.h"
+#include "Code/ScriptTrace.h"
 #include "Debug/Error.h"
 #include "Support/ValueCompare.h"
 
@@ -83,4 +85,18 @@ TEST_F(RegisteredTable, MathEpsilon) {
     EXPECT_EQ(got.real, c.expected);
   }
   g_MathEpsilon = saved;
+}
+
+TEST_F(RegisteredTable, DebugGetCallstackIsFoundByName) {
+  ScriptTraceScope outer("ril_Script_outer", 4);
+  ScriptTraceScope inner("ril_Script_inner", -1);
+  RValue stack = CallByName("debug_get_callstack", {});
+  ASSERT_TRUE(stack.IsArray());
+  ASSERT_EQ(stack.arr->length, 3);
+  EXPECT_STREQ(Value_CStringOrEmpty(&stack.arr->items[0]), "ril_Script_inner");
+  EXPECT_STREQ(Value_CStringOrEmpty(&stack.arr->items[1]), "ril_Script_outer:5");
+  EXPECT_EQ(stack.arr->items[2].real, 0.0);
+  RValue one = CallByName("debug_get_callstack", {1});
+  ASSERT_TRUE(one.IsArray());
+  EXPECT_EQ(one.arr->length, 2);
 }

@@ -52,6 +52,8 @@ protected:
     g_ExitCode = 0;
     g_Running = false;
     Game_SetRestartHook(nullptr);
+    Room_SetDebuggerMessageHook(nullptr);
+    g_GameHeader.debugOff = false;
     FrameFixture::TearDown();
   }
   // Object 0 logs every room event; object 1 does the same and is persistent.
@@ -340,6 +342,28 @@ TEST_F(RoomSwitch, RestartEndsTheGameAndStartsItAgain) {
   EXPECT_FALSE(HandleRoomChangeRequest());
   ASSERT_GE(Log().size(), 7u);
   EXPECT_EQ(Log()[6], "restart");
+}
+
+TEST_F(RoomSwitch, TheDebuggerHearsOfSwitchesByRoomNameAndOfRestarts) {
+  static std::vector<std::string> notices;
+  notices.clear();
+  Room_SetDebuggerMessageHook(
+      [](int32_t kind, const char* text) { notices.push_back(std::to_string(kind) + " " + text); });
+  LoadRoomObjects();
+  Enter({RoomOf({}, "rm_title"), RoomOf({}, "rm_level")});
+  SwitchRoom(1);
+  SwitchRoom(0);
+  Game_RequestRestart();
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"2 Room switch from rm_title to rm_level",
+                                      "2 Room switch from rm_level to rm_title", "2 Game restarted"}));
+  // Game data that turns debugging off sends nothing.
+  g_PendingRoomChange = kRoomChangeNone;
+  g_GameHeader.debugOff = true;
+  notices.clear();
+  SwitchRoom(1);
+  Game_RequestRestart();
+  EXPECT_TRUE(notices.empty());
 }
 
 } // namespace

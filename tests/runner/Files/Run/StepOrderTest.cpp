@@ -35,6 +35,9 @@ RIL_EVENT(obj_fr_log, Step, 2) { frametest::NoteSelf(self, "end"); }
 RIL_EVENT(obj_fr_log, Other, 0) { frametest::NoteSelf(self, "outside"); }
 RIL_EVENT(obj_fr_log, Other, 7) { frametest::NoteSelf(self, "animation end"); }
 RIL_EVENT(obj_fr_log, Other, 4) { frametest::NoteSelf(self, "room start"); }
+RIL_EVENT(obj_fr_log, Other, 40) { frametest::Note("outside view 0"); }
+RIL_EVENT(obj_fr_log, Other, 41) { frametest::Note("outside view 1"); }
+RIL_EVENT(obj_fr_log, Other, 50) { frametest::Note("boundary view 0"); }
 
 namespace {
 
@@ -162,6 +165,75 @@ TEST_F(StepOrder, OutsideRoomFiresOncePerExit) {
   }
   // x = room width exactly is still inside; leaving fires once; coming back re-arms it.
   EXPECT_EQ(events, (std::vector<int32_t>{0, 1, 0, 0, 1}));
+}
+
+TEST_F(StepOrder, ViewEventsFollowTheRoomsVisibleViews) {
+  Load({Obj("obj_fr_view", {Ev(EVENT_OTHER, 40, "ril_Object_obj_fr_log_Other_40"),
+                            Ev(EVENT_OTHER, 41, "ril_Object_obj_fr_log_Other_41"),
+                            Ev(EVENT_OTHER, 50, "ril_Object_obj_fr_log_Other_50")})});
+  Enter({RoomOf({0})});
+  CInstance* instance = First(0);
+  ASSERT_NE(instance, nullptr);
+  int32_t sprite = Sprite_AddEmpty(nullptr);
+  CSprite* s = Sprite_Get(sprite);
+  s->m_width = s->m_height = 16;
+  s->m_bboxRight = s->m_bboxBottom = 15.0f;
+  s->m_frameCount = 1;
+  CView& view = *Run_Room->m_views[0];
+  view.visible = true;
+  view.viewX = view.viewY = 100.0f;
+  view.viewW = 200.0f;
+  view.viewH = 100.0f;
+  Run_Room->m_views[1]->visible = false;
+
+  struct Case {
+    bool enabled;
+    float angle;
+    bool sprite;
+    float x, y;
+    const char* events;
+  } cases[] = {
+      {false, 0, true, 0, 0, ""}, // views off: no view events
+      {true, 0, true, 0, 0, "outside view 0;"},
+      {true, 0, true, 150, 150, ""},                // wholly inside
+      {true, 0, true, 95, 150, "boundary view 0;"}, // across the left edge
+      {true, 0, true, 290, 150, "boundary view 0;"},
+      {true, 0, true, 150, 300, "outside view 0;"},
+      {true, 0, false, 100, 100, ""}, // a position on the edge is inside
+      {true, 0, false, 99, 150, "outside view 0;"},
+      // Turned by 45 degrees, a 100 x 100 view at (100, 100) is a diamond round
+      // (150, 150) reaching 70.7 along each axis.
+      {true, 45, true, 85, 85, "outside view 0;"}, // inside the bounds, outside the diamond
+      {true, 45, true, 142, 142, ""},
+      {true, 45, true, 140, 80, "boundary view 0;"}, // one corner in
+      {true, 45, false, 90, 90, "outside view 0;"},
+      {true, 45, false, 150, 205, ""},
+  };
+  for (const Case& c : cases) {
+    Run_Room->m_enableViews = c.enabled;
+    view.angle = c.angle;
+    view.viewW = c.angle != 0 ? 100.0f : 200.0f;
+    instance->SetSpriteIndex(c.sprite ? sprite : -1);
+    instance->SetPosition(c.x, c.y);
+    Log().clear();
+    OutsideEvents_Perform();
+    std::string events;
+    for (const std::string& line : Log())
+      events += line + ";";
+    EXPECT_EQ(events, c.events) << "angle " << c.angle << " at " << c.x << "," << c.y << " sprite "
+                                << c.sprite;
+  }
+
+  // Instances on a UI layer are in no view.
+  Run_Room->m_enableViews = true;
+  view.angle = 0;
+  view.viewW = 200.0f;
+  instance->SetPosition(0, 0);
+  instance->m_instanceFlags |= INSTANCE_SPACE_UI;
+  Log().clear();
+  OutsideEvents_Perform();
+  EXPECT_TRUE(Log().empty());
+  instance->m_instanceFlags &= ~uint32_t(INSTANCE_SPACE_UI);
 }
 
 TEST_F(StepOrder, AnimationEnd) {
