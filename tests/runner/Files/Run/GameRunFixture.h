@@ -134,6 +134,8 @@ inline GameRun RunGameFile(const char* sourceFile, const std::vector<uint8_t>& b
   Startup_SetHooks(StartupHooks{});
   Exception_SetExitHook(nullptr);
   Console_SetHook(nullptr);
+  Error_SetNameLookups(ErrorNameLookups()); // the run installed the event and asset names
+  Error_ClearState();
   g_RunnerSettings = RunnerSettings{};
   RunnerPaths_ResetRun();
   g_ExitCode = 0;
