@@ -34,7 +34,22 @@ bool StartsWith(const char* text, const char* prefix) {
 // ---------------------------------------------------------------------------
 // Native game link
 
-void NativeGame_Register(const NativeGameLink& tables) { g_registeredTables = tables; }
+namespace {
+NativeIdRecord* const* g_assetRecords = nullptr;
+} // namespace
+
+void NativeGame_Register(const NativeGameLink& tables) {
+  g_registeredTables = tables;
+  g_assetRecords = nullptr;
+}
+
+void NativeGame_SetAssetRecords(NativeIdRecord* const* records) { g_assetRecords = records; }
+NativeIdRecord* const* NativeGame_AssetRecords(const NativeGameLink& link) {
+  const NativeGameLink& registered = g_registeredTables;
+  bool same = link.variables == registered.variables && link.functions == registered.functions &&
+              link.scripts == registered.scripts;
+  return same ? g_assetRecords : nullptr;
+}
 
 int32_t NativeGame_Init(NativeGameLink* link) {
   *link = g_registeredTables;

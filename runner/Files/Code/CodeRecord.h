@@ -64,6 +64,12 @@ extern NativeGameLink g_NativeGame;
 // The native game code registers its tables once (the trace pointer is the
 // runner's and is not taken from them); tests register fixture tables.
 void NativeGame_Register(const NativeGameLink& tables);
+// The asset names the native game code refers to (null-terminated), kept beside the
+// registered tables, as the link record's layout stays as it is; the loader binds
+// them to asset indices. Registering tables forgets them: set them after
+// NativeGame_Register. A link filled from other tables has none (null).
+void NativeGame_SetAssetRecords(NativeIdRecord* const* records);
+NativeIdRecord* const* NativeGame_AssetRecords(const NativeGameLink& link);
 // Fills link from the registered tables (all zero without any), pointing its trace
 // pointer at g_ScriptTraceTop. Returns 0.
 int32_t NativeGame_Init(NativeGameLink* link);

@@ -12,39 +12,58 @@
 #include "Code/Function.h"
 #include "Code/InternalBuiltins.h"
 #include "Code/Script.h"
+#include "Code/Targets.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
-#include "Code/Targets.h"
 
 namespace ril {
 
 constinit NamedId* g_VariableIds = nullptr;
 constinit NamedId* g_FunctionIds = nullptr;
+constinit NamedId* g_AssetIds = nullptr;
 
 namespace {
 
 constinit EntryDef* g_entries = nullptr;
-
 
 // The tables handed to the runner; rebuilt by each GameCode_Register.
 struct GameTables {
   std::vector<NativeScriptEntry> entries;
   std::vector<NativeIdRecord*> variables;
   std::vector<NativeIdRecord*> functions;
+  std::vector<NativeIdRecord*> assets;
   NativeGameLink link{};
 };
 GameTables g_tables;
 
 bool NameLess(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
 
-// The records of a declaration list, sorted by name, null-terminated.
-void CollectIds(NamedId* list, std::vector<NativeIdRecord*>* out) {
+bool InFiles(const NamedId& id, std::initializer_list<const char*> files) {
+  if (files.size() == 0) return true;
+  for (const char* file : files)
+    if (std::strcmp(file, id.File()) == 0) return true;
+  return false;
+}
+
+// One record per name of a declaration list (the first declaration's, in a fixed
+// order), sorted by name and null-terminated; every declaration of the name reads
+// that record. Declarations outside files read their own, unbound record.
+void CollectIds(NamedId* list, std::initializer_list<const char*> files, std::vector<NativeIdRecord*>* out) {
+  std::vector<NamedId*> ids;
+  for (NamedId* id = list; id; id = id->Next()) {
+    id->BindTo(id->Record());
+    if (InFiles(*id, files)) ids.push_back(id);
+  }
+  std::stable_sort(ids.begin(), ids.end(),
+                   [](const NamedId* a, const NamedId* b) { return NameLess(a->Name(), b->Name()); });
   out->clear();
-  for (NamedId* id = list; id; id = id->Next())
+  for (NamedId* id : ids) {
+    if (!out->empty() && std::strcmp(out->back()->name, id->Name()) == 0) {
+      id->BindTo(out->back());
+      continue;
+    }
     out->push_back(id->Record());
-  std::stable_sort(out->begin(), out->end(), [](const NativeIdRecord* a, const NativeIdRecord* b) {
-    return NameLess(a->name, b->name);
-  });
+  }
   out->push_back(nullptr);
 }
 
@@ -214,7 +233,7 @@ void ScriptContext::Constructor() {
 
 } // namespace ril
 
-const NativeGameLink& GameCode_Register() {
+const NativeGameLink& GameCode_Register(std::initializer_list<const char*> files) {
   using namespace ril;
   g_tables.entries.clear();
   for (EntryDef* def = g_entries; def; def = def->Next())
@@ -222,8 +241,9 @@ const NativeGameLink& GameCode_Register() {
   std::stable_sort(
       g_tables.entries.begin(), g_tables.entries.end(),
       [](const NativeScriptEntry& a, const NativeScriptEntry& b) { return NameLess(a.name, b.name); });
-  CollectIds(g_VariableIds, &g_tables.variables);
-  CollectIds(g_FunctionIds, &g_tables.functions);
+  CollectIds(g_VariableIds, files, &g_tables.variables);
+  CollectIds(g_FunctionIds, files, &g_tables.functions);
+  CollectIds(g_AssetIds, files, &g_tables.assets);
 
   int32_t variableCount = int32_t(g_tables.variables.size()) - 1;
   NativeGameLink& link = g_tables.link;
@@ -235,5 +255,6 @@ const NativeGameLink& GameCode_Register() {
   link.functions = g_tables.functions.data();
   link.scripts = g_tables.entries.empty() ? nullptr : g_tables.entries.data();
   NativeGame_Register(link);
+  NativeGame_SetAssetRecords(g_tables.assets.data());
   return link;
 }

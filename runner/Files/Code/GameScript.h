@@ -2,24 +2,31 @@
 //
 //   RIL_VAR(hp);
 //   RIL_FUNC(instance_destroy);
+//   RIL_ASSET(obj_bullet);
 //   RIL_SCRIPT(scr_damage) {
-//     Line(1); Var(self, v_hp) -= Arg(0);
-//     Line(2); if (Var(self, v_hp) <= 0) Call(f_instance_destroy);
-//     Line(3); return Result(Var(self, v_hp));
+//     Self(v_hp) -= Arg(0);
+//     if (Self(v_hp) <= 0) Call(f_instance_destroy);
+//     return Result(Self(v_hp));
 //   }
 //
 // RIL_SCRIPT, RIL_EVENT and RIL_GLOBAL_SCRIPT define the functions of the native
 // script table and register them; a body runs inside a ScriptContext, whose scope
 // does the entry and exit duties of every native function (array owner, trace frame,
-// result), exceptions included. RIL_VAR and RIL_FUNC declare ids by name; the loader
-// binds them. GameCode_Register hands the runner the tables, sorted by name. Values
-// are ordinary RValues: C++ locals, released on every exit. Main thread only.
+// result), exceptions included. Every helper (Self, Field, Global, Var, Call, With,
+// ...) sets the trace frame's line to its own line in the body (the line after the
+// definition's is 0), so error reports name the statement without hand numbering.
+// RIL_VAR, RIL_FUNC and RIL_ASSET declare ids by name; the loader binds them, and a
+// name that binds to nothing fails the load. GameCode_Register hands the runner the
+// tables, sorted by name. Values are ordinary RValues: C++ locals, released on every
+// exit. Main thread only.
 #pragma once
 
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +37,7 @@
 #include "Code/NativeScript.h"
 #include "Code/Operators.h"
 #include "Code/RValue.h"
+#include "Code/Targets.h"
 #include "Variable/VariableAccess.h"
 
 class KXObjectBase;
@@ -80,23 +88,32 @@ inline bool operator!(const RValue& v) { return !Value_GetBool(&v); }
 namespace ril {
 
 // ---------------------------------------------------------------------------
-// Ids declared by name: each declaration registers its record once (an inline
-// variable is one object however many files declare it); the loader binds the id.
+// Ids declared by name. A declaration is local to the file that makes it (so each
+// knows its file: a test binary links many games and registers one at a time);
+// GameCode_Register hands the runner one record per name and points every
+// declaration of that name at it, so all of them read the one bound id.
 
 class NamedId {
 public:
-  NamedId(const char* name, NamedId** list) : m_record{name, -1}, m_next(*list) { *list = this; }
+  NamedId(const char* name, const char* file, NamedId** list)
+      : m_record{name, -1}, m_bound(&m_record), m_file(file), m_next(*list) {
+    *list = this;
+  }
   NamedId(const NamedId&) = delete;
   NamedId& operator=(const NamedId&) = delete;
 
-  operator int32_t() const { return m_record.id; }
-  int32_t Id() const { return m_record.id; }
+  operator int32_t() const { return m_bound->id; }
+  int32_t Id() const { return m_bound->id; }
   const char* Name() const { return m_record.name; }
+  const char* File() const { return m_file; }
   NativeIdRecord* Record() { return &m_record; }
+  void BindTo(NativeIdRecord* record) { m_bound = record; }
   NamedId* Next() const { return m_next; }
 
 private:
   NativeIdRecord m_record;
+  NativeIdRecord* m_bound; // the record handed to the runner for this name
+  const char* m_file;
   NamedId* m_next;
 };
 
@@ -104,14 +121,36 @@ private:
 // during any static initialisation).
 extern NamedId* g_VariableIds;
 extern NamedId* g_FunctionIds;
+extern NamedId* g_AssetIds;
 
 // A variable id (user variable, or a built-in variable's index).
 struct VarId : NamedId {
-  explicit VarId(const char* name) : NamedId(name, &g_VariableIds) {}
+  VarId(const char* name, const char* file) : NamedId(name, file, &g_VariableIds) {}
 };
 // A function id as Function_Find gives it (built-in index, script or extension id).
 struct FuncId : NamedId {
-  explicit FuncId(const char* name) : NamedId(name, &g_FunctionIds) {}
+  FuncId(const char* name, const char* file) : NamedId(name, file, &g_FunctionIds) {}
+};
+// An asset by its name: an object, sprite, room or path index, or a script's id.
+struct AssetId : NamedId {
+  AssetId(const char* name, const char* file) : NamedId(name, file, &g_AssetIds) {}
+};
+
+// A helper's argument with the source line of the call it appears in (variadic
+// helpers can't take a defaulted location after their pack).
+template <typename T> struct At {
+  At(const T& v, std::source_location where = std::source_location::current())
+      : value(v), line(int32_t(where.line())) {}
+  const T& value;
+  int32_t line;
+};
+// A value argument (anything an RValue is made from) with its line.
+struct AtValue {
+  template <typename U>
+  AtValue(U&& v, std::source_location where = std::source_location::current())
+      : value(std::forward<U>(v)), line(int32_t(where.line())) {}
+  RValue value;
+  int32_t line;
 };
 
 // One function of the native script table. Script entries carry an id record, bound
@@ -243,10 +282,12 @@ private:
 
 class ScriptContext {
 public:
+  // firstLine: the source line that counts as line 0 of the body.
   ScriptContext(const char* name, ScriptFunction function, KXObjectBase* self, KXObjectBase* other,
-                RValue* result, int32_t argc, RValue** args)
+                RValue* result, int32_t argc, RValue** args, int32_t firstLine)
       : m_scope(name, self, result), self(self), other(other), m_function(function), m_result(result),
-        m_argc(args && argc > 0 ? argc : 0), m_args(args) {}
+        m_argc(args && argc > 0 ? argc : 0), m_args(args), m_firstLine(firstLine),
+        m_lineSlot(m_scope.LineSlot()) {}
   ScriptContext(const ScriptContext&) = delete;
   ScriptContext& operator=(const ScriptContext&) = delete;
 
@@ -258,8 +299,16 @@ public:
   KXObjectBase* other;
 
 protected:
-  // Before each statement: its line (from 0), which error reports name.
-  void Line(int32_t line) { m_scope.SetLine(line); }
+  using var = RValue;
+  static constexpr int32_t noone = kTargetNoone;
+  static constexpr int32_t all = kTargetAll;
+
+  // Numbers the lines by hand from here on: the statement's line (from 0) becomes
+  // line, and helpers no longer set it (for a report that must name a given line).
+  void Line(int32_t line) {
+    m_scope.SetLine(line);
+    m_lineSlot = &m_pinnedLine;
+  }
 
   // Argument i; undefined when the caller passed fewer.
   const RValue& Arg(int32_t i) const { return Arg_OrMissing(m_argc, m_args, i); }
@@ -270,39 +319,60 @@ protected:
     *m_result = std::move(value);
   }
 
-  VarRef<0> Var(KXObjectBase* target, int32_t id) const {
+  // Variables. Self(v_hp) is self.hp; Self(v_stats, v_hits) is self.stats.hits;
+  // Field(value, v_damage) is value.damage (an instance, struct, id or target
+  // number); Global(v_speed) is global.speed. Each is a Var proxy.
+  template <typename... More> VarRef<0> Self(At<NamedId> id, const More&... more) {
+    Track(id.line);
+    return FieldChain(VarRef<0>(VarPlace{VarTargetKind::kObject, self, 0, id.value}, {}), more...);
+  }
+  template <typename... More> VarRef<0> Field(const RValue& target, At<NamedId> id, const More&... more) {
+    Track(id.line);
+    return FieldChain(VarRef<0>(Var_PlaceOf(target, id.value, self, other), {}), more...);
+  }
+  template <typename... More> VarRef<0> Global(At<NamedId> id, const More&... more) {
+    Track(id.line);
+    return FieldChain(VarRef<0>(VarPlace{VarTargetKind::kGlobal, nullptr, 0, id.value}, {}), more...);
+  }
+  // The long form: a variable of a target object or value by id.
+  VarRef<0> Var(KXObjectBase* target, int32_t id,
+                std::source_location where = std::source_location::current()) {
+    Track(int32_t(where.line()));
     return VarRef<0>(VarPlace{VarTargetKind::kObject, target, 0, id}, {});
   }
-  VarRef<0> Var(const RValue& target, int32_t id) const {
+  VarRef<0> Var(const RValue& target, int32_t id,
+                std::source_location where = std::source_location::current()) {
+    Track(int32_t(where.line()));
     return VarRef<0>(Var_PlaceOf(target, id, self, other), {});
-  }
-  VarRef<0> Global(int32_t id) const {
-    return VarRef<0>(VarPlace{VarTargetKind::kGlobal, nullptr, 0, id}, {});
   }
 
   // A built-in (or any function) by its bound id.
-  template <typename... A> RValue Call(const FuncId& function, A&&... args) {
+  template <typename... A> RValue Call(At<FuncId> function, A&&... args) {
     ArgPack<sizeof...(A)> pack(std::forward<A>(args)...);
-    return CallFunctionId(function.Id(), pack.Count(), pack.Pointers());
+    Track(function.line);
+    return CallFunctionId(function.value.Id(), pack.Count(), pack.Pointers());
   }
   // Another script, called directly with this function's self and other.
-  template <typename... A> RValue CallScript(ScriptFunction script, A&&... args) {
+  template <typename... A> RValue CallScript(At<ScriptFunction> script, A&&... args) {
     ArgPack<sizeof...(A)> pack(std::forward<A>(args)...);
+    Track(script.line);
     RValue result;
-    script(self, other, &result, pack.Count(), pack.Pointers());
+    script.value(self, other, &result, pack.Count(), pack.Pointers());
     return result;
   }
   // A value: a method value, or a number or script reference naming a function.
-  template <typename... A> RValue CallMethod(const RValue& callee, A&&... args) {
+  template <typename... A> RValue CallMethod(AtValue callee, A&&... args) {
     ArgPack<sizeof...(A)> pack(std::forward<A>(args)...);
+    Track(callee.line);
     RValue result;
-    Method_Call(self, other, &result, pack.Count(), &callee, pack.Pointers());
+    Method_Call(self, other, &result, pack.Count(), &callee.value, pack.Pointers());
     return result;
   }
   // `new`: a new struct constructed by the constructor script.
-  template <typename... A> RValue New(ScriptFunction constructor, A&&... args) {
+  template <typename... A> RValue New(At<ScriptFunction> constructor, A&&... args) {
     ArgPack<sizeof...(A)> pack(std::forward<A>(args)...);
-    return Construct(constructor, pack.Count(), pack.Pointers());
+    Track(constructor.line);
+    return Construct(constructor.value, pack.Count(), pack.Pointers());
   }
   // The first statement of a constructor script.
   void Constructor();
@@ -327,7 +397,9 @@ protected:
   // with (target) { body }: body runs once per instance the target names, with self
   // switched to it and other to the enclosing self. A body returning bool ends the
   // loop by returning false (break). self and other come back on every exit.
-  template <typename F> void With(const RValue& target, F&& body) {
+  template <typename F>
+  void With(const RValue& target, F&& body, std::source_location where = std::source_location::current()) {
+    Track(int32_t(where.line()));
     WithIterator it{self, other, nullptr, 0};
     WithEnd end{&it, &self, &other};
     if (With_Begin(&it, &self, &other, &target) < 1) return;
@@ -354,20 +426,38 @@ private:
   RValue CallFunctionId(int32_t id, int32_t argc, RValue** args);
   RValue Construct(ScriptFunction constructor, int32_t argc, RValue** args);
 
+  // The statement's line from a helper's source line (the frame's, unless Line took
+  // over the numbering).
+  void Track(int32_t sourceLine) {
+    int32_t line = sourceLine - m_firstLine;
+    *m_lineSlot = line < 0 ? 0 : line;
+  }
+  // A field of the value a proxy holds, then its fields, one level per id.
+  VarRef<0> FieldChain(const VarRef<0>& ref) { return ref; }
+  template <typename... More>
+  VarRef<0> FieldChain(const VarRef<0>& ref, const NamedId& id, const More&... more) {
+    return FieldChain(VarRef<0>(Var_PlaceOf(ref.Get(), id, self, other), {}), more...);
+  }
+
   ScriptFunction m_function;
   RValue* m_result;
   int32_t m_argc;
   RValue** m_args;
+  int32_t m_firstLine;
+  int32_t* m_lineSlot;
+  int32_t m_pinnedLine = 0;
 };
 
 } // namespace ril
 
 // Hands the runner the native script table (sorted by name, so an entry's index
-// never depends on link order), the variable records and the function records of
-// every definition and declaration compiled in (NativeGame_Register). The start-up
-// calls it before NativeGame_Init; the returned tables stay valid until it is called
-// again.
-const NativeGameLink& GameCode_Register();
+// never depends on link order) of every definition compiled in, and one variable,
+// function and asset record per declared name (NativeGame_Register,
+// NativeGame_SetAssetRecords). files, when given, limits the declarations to those
+// made in these source files (`__FILE__`): a test binary links many small games and
+// loads one at a time; declarations left out stay unbound. The start-up calls it
+// before NativeGame_Init; the returned tables stay valid until it is called again.
+const NativeGameLink& GameCode_Register(std::initializer_list<const char*> files = {});
 
 // ---------------------------------------------------------------------------
 // Definitions. Each opens the body of the function it defines; the body runs as a
@@ -385,7 +475,7 @@ const NativeGameLink& GameCode_Register();
   ::ril::EntryDef ril_Entry_##fn(tableName, ::NativeFunction(&fn), true);                                    \
   }                                                                                                          \
   RValue* fn(KXObjectBase* self, KXObjectBase* other, RValue* result, int32_t argc, RValue** args) {         \
-    RIL_DETAIL_BODY(fn) body(tableName, &fn, self, other, result, argc, args);                               \
+    RIL_DETAIL_BODY(fn) body(tableName, &fn, self, other, result, argc, args, __LINE__ + 1);                 \
     body.Run();                                                                                              \
     return result;                                                                                           \
   }                                                                                                          \
@@ -401,7 +491,7 @@ const NativeGameLink& GameCode_Register();
   ::ril::EntryDef ril_Entry_##fn(tableName, ::NativeFunction(&fn), false);                                   \
   }                                                                                                          \
   void fn(KXObjectBase* self, KXObjectBase* other) {                                                         \
-    RIL_DETAIL_BODY(fn) body(tableName, nullptr, self, other, nullptr, 0, nullptr);                          \
+    RIL_DETAIL_BODY(fn) body(tableName, nullptr, self, other, nullptr, 0, nullptr, __LINE__ + 1);            \
     body.Run();                                                                                              \
   }                                                                                                          \
   void RIL_DETAIL_BODY(fn)::Run()
@@ -420,6 +510,8 @@ const NativeGameLink& GameCode_Register();
 #define RIL_USE_SCRIPT(name)                                                                                 \
   RValue* ril_Script_##name(KXObjectBase*, KXObjectBase*, RValue*, int32_t, RValue**)
 
-// Ids by name: v_<name> for a variable, f_<name> for a function.
-#define RIL_VAR(name) inline ::ril::VarId v_##name(#name)
-#define RIL_FUNC(name) inline ::ril::FuncId f_##name(#name)
+// Ids by name: v_<name> for a variable, f_<name> for a function, the asset's own name
+// for an asset (`RIL_ASSET(obj_bullet)`: Call(f_instance_place, x, y, obj_bullet)).
+#define RIL_VAR(name) static ::ril::VarId v_##name(#name, __FILE__)
+#define RIL_FUNC(name) static ::ril::FuncId f_##name(#name, __FILE__)
+#define RIL_ASSET(name) static ::ril::AssetId name(#name, __FILE__)

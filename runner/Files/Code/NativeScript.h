@@ -53,6 +53,7 @@ public:
 
   // Before each statement: the line (from 0) that error reports name.
   void SetLine(int32_t line) { m_frame.line = line; }
+  int32_t* LineSlot() { return &m_frame.line; }
   const ScriptTraceFrame* Frame() const { return &m_frame; }
 
 private:

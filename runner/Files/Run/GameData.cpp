@@ -563,6 +563,39 @@ void TakeImage(uint8_t* data, uint32_t size) {
   g_data.size = size;
 }
 
+// The index of the asset named exactly so, looked for as objects, sprites, rooms,
+// paths and scripts (a script's id); -1 when none.
+int32_t FindAssetByName(const char* name) {
+  if (int32_t object = Object_FindByName(name); object >= 0) return object;
+  for (int32_t i = 0; i < Sprite_Count(); ++i) {
+    const char* sprite = Sprite_GetName(i);
+    if (sprite && std::strcmp(sprite, name) == 0) return i;
+  }
+  if (int32_t room = Room_Find(name); room >= 0) return room;
+  if (int32_t path = Path_FindByName(name); path >= 0) return path;
+  return Script_FindId(name);
+}
+
+// Binds the native game's asset names, then reports every variable, function or
+// asset name of the game code that bound to nothing, all in one report; false when
+// there was any (the game would fail only when the line using it ran).
+bool BindAssetsAndCheckNames(const NativeGameLink& link) {
+  NativeIdRecord* const* assets = NativeGame_AssetRecords(link);
+  for (NativeIdRecord* const* record = assets; record && *record; ++record)
+    (*record)->id = FindAssetByName((*record)->name);
+  std::string unbound;
+  auto check = [&](NativeIdRecord* const* records, const char* what) {
+    for (NativeIdRecord* const* record = records; record && *record; ++record)
+      if ((*record)->id < 0) unbound += std::string(what) + " " + (*record)->name + "\n";
+  };
+  check(link.variables, "variable");
+  check(link.functions, "function");
+  check(assets, "asset");
+  if (unbound.empty()) return true;
+  ReportText(("The game code names what the game does not have:\n" + unbound).c_str());
+  return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -645,6 +678,7 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
   if (native) Variable_BindNativeFinal(link.instanceVarCount, link.variables);
   int64_t variablesDone = Timing_Time();
   NativeGame_BindFunctions(link);
+  if (ok && !BindAssetsAndCheckNames(link)) ok = false;
   int64_t functionsDone = Timing_Time();
   int32_t functionRecords = 0;
   for (NativeIdRecord* const* record = link.functions; record && *record; ++record)

@@ -111,7 +111,10 @@ void StartRunnerSteps() {
 
   // The native game's tables are registered first: RunnerLoadGame takes them into
   // g_NativeGame and the main pass binds its functions once SCPT is loaded.
-  GameCode_Register();
+  if (g_hooks.registerGameCode)
+    g_hooks.registerGameCode();
+  else
+    GameCode_Register();
   if (!RunnerLoadGame()) {
     // Only reached when the exit path returned (the process normally ends inside).
     DebugConsole->Output("Failed to load the game\n");

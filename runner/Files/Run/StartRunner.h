@@ -13,6 +13,9 @@
 // Steps of modules that plug into the start-up; a null hook is a step with nothing
 // to do yet (it still logs its line and keeps its place in the order).
 struct StartupHooks {
+  // Registers the native game code's tables (null: all of it, GameCode_Register); a
+  // test binary, which links many small games, registers the one it runs.
+  void (*registerGameCode)() = nullptr;
   // Global services made before the game file is read.
   void (*createJobManager)() = nullptr;
   void (*createTextureLoadManager)() = nullptr;

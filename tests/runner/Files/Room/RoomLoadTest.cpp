@@ -337,11 +337,11 @@ TEST(RoomLoadGame, RoomFromTheDataFileRunsUntilGameEnd) {
   room.instances = {RoomInstanceDef{}};
   room.creationOrder = {100001};
 
-  runtest::GameRun run =
-      runtest::RunGameFile(runtest::OneObjectGame("obj_room_e2e", gen8, {room}), StartupHooks{}, [] {
-        EXPECT_EQ(g_creates, 1);
-        EXPECT_STREQ(Room_GetName(g_CurrentRoomIndex), "rm_e2e");
-      });
+  runtest::GameRun run = runtest::RunGameFile(__FILE__, runtest::OneObjectGame("obj_room_e2e", gen8, {room}),
+                                              StartupHooks{}, [] {
+                                                EXPECT_EQ(g_creates, 1);
+                                                EXPECT_STREQ(Room_GetName(g_CurrentRoomIndex), "rm_e2e");
+                                              });
 
   runtest::ExpectEndedByGameEnd(run);
   EXPECT_EQ(g_creates, 1);

@@ -38,8 +38,8 @@ TEST(FrameLoop, GameEndsFromItsStepEventAtFrameTen) {
   DataWriter::RoomDef room;
   room.name = "rm_e2e";
   room.instances.push_back(DataWriter::RoomInstanceDef{});
-  runtest::GameRun run = runtest::RunGameFile(runtest::OneObjectGame("obj_fr_e2e", gen8, {room}), StartupHooks{},
-                                              [] { EXPECT_EQ(g_creates, 1); });
+  runtest::GameRun run = runtest::RunGameFile(__FILE__, runtest::OneObjectGame("obj_fr_e2e", gen8, {room}),
+                                              StartupHooks{}, [] { EXPECT_EQ(g_creates, 1); });
 
   runtest::ExpectEndedByGameEnd(run);
   EXPECT_EQ(g_creates, 1);

@@ -62,6 +62,7 @@ protected:
     m_native = g_NativeGame;
     m_sleepMargin = g_SleepMargin.load();
     m_gameName = SaveArea_GetGameName();
+    NativeGame_Register(NativeGameLink{}); // these games have no game code
     g_NativeGame = NativeGameLink{};
     Error_ClearState();
   }
@@ -311,7 +312,8 @@ TEST_F(GameDataTest, StringTableEntriesOutsideTheFileFailTheHeaderPass) {
 
 // The native game's records are bound around the chunk loop: variables by name,
 // function records through Function_Find (a script name gives its script id), and
-// each script's entry gets its script id.
+// each script's entry gets its script id. A record that binds to nothing fails the
+// load, named in the report, once every other record is bound.
 TEST_F(GameDataTest, BindsTheNativeGamesRecords) {
   VariableRegistryTestScope registry;
   NativeIdRecord hp{"hp", -1}, speed{"speed_x", -1};
@@ -326,7 +328,9 @@ TEST_F(GameDataTest, BindsTheNativeGamesRecords) {
   FormWriter file;
   BuildGame(file);
   std::vector<uint8_t> image = file.Build();
-  ASSERT_TRUE(Load(image)) << GameData_LastError();
+  EXPECT_FALSE(Load(image));
+  EXPECT_STREQ(GameData_LastError(),
+               "The game code names what the game does not have:\nfunction no_such_function\n");
   EXPECT_GE(hp.id, kFirstUserVariableId);
   EXPECT_GE(speed.id, kFirstUserVariableId);
   EXPECT_NE(hp.id, speed.id);

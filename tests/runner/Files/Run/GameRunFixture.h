@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Exception.h"
+#include "Code/Function.h"
 #include "Code/GameScript.h"
 #include "Code/Script.h"
 #include "Debug/Console.h"
@@ -66,6 +67,12 @@ struct GameRun {
   int64_t frameCount = 0;     // frames the driver completed
 };
 
+// The source file whose declarations the running game uses.
+inline const char*& GameSourceFile() {
+  static const char* file = nullptr;
+  return file;
+}
+
 inline std::string& CapturedOutput() {
   static std::string output;
   return output;
@@ -75,8 +82,11 @@ inline std::vector<int32_t>& CapturedExits() {
   return exits;
 }
 
+// The game code is the native table of the whole binary with the id declarations of
+// sourceFile (the test's `__FILE__`), so other test games' names don't fail the load.
 // afterStart runs once the start-up is done (the first room entered), before the loop.
-inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks& hooks = StartupHooks{},
+inline GameRun RunGameFile(const char* sourceFile, const std::vector<uint8_t>& bytes,
+                           const StartupHooks& hooks = StartupHooks{},
                            const std::function<void()>& afterStart = nullptr) {
   GameRun run;
   testfiles::TempFolder folder;
@@ -84,7 +94,8 @@ inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks
   EXPECT_TRUE(testfiles::WriteFile(path, std::string(bytes.begin(), bytes.end())));
   CapturedOutput().clear();
   CapturedExits().clear();
-  GameCode_Register();
+  GameSourceFile() = sourceFile;
+  GameCode_Register({sourceFile});
   NativeGame_Init(&g_NativeGame);
 
   g_RunnerSettings = RunnerSettings{};
@@ -93,11 +104,14 @@ inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks
   RunnerPaths_ResetRun();
   g_Running = false;
   g_PendingRoomChange = kRoomChangeNone;
-  g_ExitCode = 0; // as a process starts
+  g_ExitCode = 0;       // as a process starts
+  Function_FreeTable(); // the start-up registers every built-in, as a process starts
   Error_ClearState();
   Console_SetHook([](const char* text) { CapturedOutput() += text; });
   Exception_SetExitHook([](int32_t code) { CapturedExits().push_back(code); });
-  Startup_SetHooks(hooks);
+  StartupHooks withGameCode = hooks;
+  withGameCode.registerGameCode = [] { GameCode_Register({GameSourceFile()}); };
+  Startup_SetHooks(withGameCode);
 
   StartRunner();
   run.started = g_Running;
@@ -120,6 +134,8 @@ inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks
   Startup_SetHooks(StartupHooks{});
   Exception_SetExitHook(nullptr);
   Console_SetHook(nullptr);
+  Error_SetNameLookups(ErrorNameLookups()); // the run installed the event and asset names
+  Error_ClearState();
   g_RunnerSettings = RunnerSettings{};
   RunnerPaths_ResetRun();
   g_ExitCode = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Code/Exception.h"
+#include "Code/GameScript.h"
 #include "Code/MessageBox.h"
 #include "Code/Script.h"
 #include "Debug/Console.h"
@@ -37,6 +38,14 @@ namespace {
 std::string g_all;
 std::vector<std::string> g_exits;
 std::vector<std::string> g_boxes;
+
+// The start-up hooks with no game code: these games run no native functions, and the
+// test binary's other games declare names these files don't have.
+StartupHooks NoGameCode() {
+  StartupHooks hooks;
+  hooks.registerGameCode = [] { GameCode_Register({__FILE__}); };
+  return hooks;
+}
 
 // A game with the rooms (named, empty) in the room order given.
 std::vector<uint8_t> GameFile(bool withUnknownChunk = false, const std::vector<const char*>& rooms = {},
@@ -83,7 +92,7 @@ protected:
     g_Running = false;
     g_PendingRoomChange = kRoomChangeNone;
     Error_ClearState();
-    Startup_SetHooks(StartupHooks{});
+    Startup_SetHooks(NoGameCode());
     Console_SetHook([](const char* text) { g_all += text; });
     // The step log prints only with a debug log file.
     Console_SetDebugOutputFile((m_folder / "debug.log").c_str());
@@ -230,7 +239,7 @@ TEST_F(StartRunnerTest, AFailedPreparationShowsItsMessageAndTheGameNeverRuns) {
     SCOPED_TRACE(c.message);
     g_all.clear();
     g_boxes.clear();
-    StartupHooks hooks;
+    StartupHooks hooks = NoGameCode();
     hooks.*c.step = [] { return false; };
     Startup_SetHooks(hooks);
     StartRunner();
@@ -269,7 +278,7 @@ TEST_F(StartRunnerTest, StartGameHonoursARequestMadeBeforeTheFirstRoom) {
   }
   // A failed extension set-up stops before any room.
   EndGame();
-  StartupHooks hooks;
+  StartupHooks hooks = NoGameCode();
   hooks.extensionsInit = [] { return false; };
   Startup_SetHooks(hooks);
   g_all.clear();
