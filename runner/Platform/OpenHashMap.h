@@ -52,6 +52,15 @@ struct PointerKeyTraits {  // object pointers
   static bool Equal(Key a, Key b) { return Hash_PtrEqual(a, b); }
 };
 
+template <typename T>
+struct MixedPointerKeyTraits {  // pointers at pool-block strides, whose low bits repeat
+  using Key = T*;
+  static uint32_t Hash(Key key) {
+    return static_cast<uint32_t>((uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  static bool Equal(Key a, Key b) { return a == b; }
+};
+
 template <typename Traits, typename V>
 class OpenHashMap {
 public:

@@ -108,6 +108,8 @@ RTree::Node* RTree::AllocNode() {
   }
   node->count = 0;
   node->level = -1;
+  node->parent = nullptr;
+  node->slot = 0;
   return node;
 }
 
@@ -136,6 +138,7 @@ int32_t RTree::Count() const { return CountRec(m_root); }
 
 void RTree::InsertBox(const float min[2], const float max[2], CInstance* instance) {
   assert(!Busy());
+  assert(instance && !m_leafOf.Contains(instance) && "an instance is held once");
   Branch branch{RTreeRect{min[0], min[1], max[0], max[1]}, nullptr, instance};
   InsertRect(branch, &m_root, 0);
 }
@@ -178,9 +181,27 @@ bool RTree::InsertRec(const Branch& branch, Node* node, Node** newNode, int32_t 
   return AddBranch(branch, node, newNode);
 }
 
+void RTree::Place(const Branch& branch, Node* node) {
+  int32_t slot = node->count++;
+  node->branches[slot] = branch;
+  if (branch.child) {
+    branch.child->parent = node;
+    branch.child->slot = slot;
+  } else if (branch.data) {
+    m_leafOf.Insert(branch.data, node);
+  }
+}
+
+// Branch i leaves the node; the last branch takes its slot.
+void RTree::DropBranch(Node* node, int32_t i) {
+  Branch& b = node->branches[i];
+  b = node->branches[--node->count];
+  if (b.child && i < node->count) b.child->slot = i;
+}
+
 bool RTree::AddBranch(const Branch& branch, Node* node, Node** newNode) {
   if (node->count < kMaxBranches) {
-    node->branches[node->count++] = branch;
+    Place(branch, node);
     return false;
   }
   assert(newNode);
@@ -269,9 +290,14 @@ void RTree::SplitNode(Node* node, const Branch& branch, Node** newNode) {
 // Removal
 
 bool RTree::RemoveRect(const RTreeRect& rect, CInstance* instance) {
+  if (!instance) return true;
   // The tree must keep its shape under a running walk: blank the entry instead.
   if (Busy()) {
-    if (!BlankEntry(&rect, instance, m_root)) return true;
+    int32_t slot;
+    Node* leaf = FindEntry(rect, instance, &slot);
+    if (!leaf) return true;
+    leaf->branches[slot].data = nullptr;
+    m_leafOf.Remove(instance);
     ++m_blanked;
     return false;
   }
@@ -283,25 +309,52 @@ bool RTree::RemoveWithFallback(const RTreeRect& rect, CInstance* instance) {
   return !RemoveRect(Everywhere(), instance);
 }
 
-bool RTree::BlankEntry(const RTreeRect* rect, CInstance* instance, Node* node) {
-  for (int32_t i = 0; i < node->count; ++i) {
-    Branch& b = node->branches[i];
-    if (node->level > 0) {
-      if (Overlaps(*rect, b.rect) && BlankEntry(rect, instance, b.child)) return true;
-    } else if (b.data == instance) {
-      b.data = nullptr;
-      return true;
+RTree::Node* RTree::FindEntry(const RTreeRect& rect, CInstance* instance, int32_t* slot) {
+  Node** held = m_leafOf.Find(instance);
+  if (!held) return nullptr;
+  Node* leaf = *held;
+  for (Node* node = leaf; node->parent; node = node->parent)
+    if (!Overlaps(rect, node->parent->branches[node->slot].rect)) return nullptr;
+  for (int32_t i = 0; i < leaf->count; ++i)
+    if (leaf->branches[i].data == instance) {
+      *slot = i;
+      return leaf;
     }
+  assert(false && "the leaf index names a leaf without the entry");
+  return nullptr;
+}
+
+// From the leaf that lost an entry up to the root: a node still full enough gets its
+// branch box recomputed, an underfull one leaves its parent to be reinserted.
+void RTree::Condense(Node* leaf) {
+  for (Node* node = leaf; node->parent;) {
+    Node* parent = node->parent;
+    if (node->count >= kMinBranches) {
+      parent->branches[node->slot].rect = NodeCover(node);
+    } else {
+      m_reinsert.push_back(node);
+      DropBranch(parent, node->slot);
+    }
+    node = parent;
   }
-  return false;
 }
 
 bool RTree::RemoveNow(const RTreeRect& rect, CInstance* instance) {
-  std::vector<Node*> reinsert;
-  if (!RemoveRec(rect, instance, m_root, &reinsert)) return false;
-  while (!reinsert.empty()) {
-    Node* node = reinsert.back();
-    reinsert.pop_back();
+  assert(m_reinsert.empty());
+  if (instance) {
+    int32_t slot;
+    Node* leaf = FindEntry(rect, instance, &slot);
+    if (!leaf) return false;
+    leaf->branches[slot] = leaf->branches[--leaf->count];
+    m_leafOf.Remove(instance);
+    Condense(leaf);
+  } else if (!RemoveBlank(m_root, &m_reinsert)) {
+    return false;
+  }
+  // The deepest underfull node went in first; the highest is reinserted first.
+  while (!m_reinsert.empty()) {
+    Node* node = m_reinsert.back();
+    m_reinsert.pop_back();
     for (int32_t i = 0; i < node->count; ++i)
       InsertRect(node->branches[i], &m_root, node->level);
     FreeNode(node);
@@ -309,15 +362,17 @@ bool RTree::RemoveNow(const RTreeRect& rect, CInstance* instance) {
   if (m_root->count == 1 && m_root->level > 0) {
     Node* old = m_root;
     m_root = old->branches[0].child;
+    m_root->parent = nullptr;
     FreeNode(old);
   }
   return true;
 }
 
-bool RTree::RemoveRec(const RTreeRect& rect, CInstance* instance, Node* node, std::vector<Node*>* reinsert) {
+// The first blanked entry in walk order, taken out as a removal would.
+bool RTree::RemoveBlank(Node* node, std::vector<Node*>* reinsert) {
   if (node->level == 0) {
     for (int32_t i = 0; i < node->count; ++i)
-      if (node->branches[i].data == instance) {
+      if (!node->branches[i].data) {
         node->branches[i] = node->branches[--node->count];
         return true;
       }
@@ -325,12 +380,12 @@ bool RTree::RemoveRec(const RTreeRect& rect, CInstance* instance, Node* node, st
   }
   for (int32_t i = 0; i < node->count; ++i) {
     Branch& b = node->branches[i];
-    if (!Overlaps(rect, b.rect) || !RemoveRec(rect, instance, b.child, reinsert)) continue;
+    if (!RemoveBlank(b.child, reinsert)) continue;
     if (b.child->count >= kMinBranches) {
       b.rect = NodeCover(b.child);
     } else {
       reinsert->push_back(b.child);
-      node->branches[i] = node->branches[--node->count];
+      DropBranch(node, i);
     }
     return true;
   }
@@ -411,7 +466,8 @@ void EmptyList(InstanceLinkList* list, InstanceLinkField link) {
 }
 
 // Inserts an instance found by a query preparation under its normalised, freshly
-// computed box (the tree entry is made here, not by the box update).
+// computed box (the tree entry is made here, not by the box update). One already in a
+// tree is excluded by the mask (flag 0x8000): a second entry would outlive it.
 void ForceIntoTree(CInstance* instance, bool needSprite) {
   if (instance->m_instanceFlags & g_CollisionExcludeMask) return;
   if (needSprite &&

@@ -2,11 +2,16 @@
 // least, quadratic split) per collision space, brought up to date lazily from the moved
 // list just before it is searched. A tree never restructures while a search walks it:
 // entry updates made from search callbacks wait on the moved list, and removals only
-// blank the entry until the last search over the tree has ended. Main thread only.
+// blank the entry until the last search over the tree has ended. Each tree holds an
+// instance at most once, and knows the leaf holding it and every node's parent, so a
+// removal goes straight to its entry; the shape is the one the walking removal makes.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "Platform/OpenHashMap.h"
 
 class CInstance;
 class CObject;
@@ -41,6 +46,8 @@ public:
   struct Node {
     int32_t count;
     int32_t level; // 0 leaf, -1 while just allocated
+    Node* parent;  // null for the root (and for a node taken out of the tree)
+    int32_t slot;  // the index of this node's branch in its parent
     Branch branches[kMaxBranches];
   };
 
@@ -52,8 +59,9 @@ public:
   void InsertBox(const float min[2], const float max[2], CInstance* instance);
   // Inserts the branch into a node of that level; true when the root split.
   bool InsertRect(const Branch& branch, Node** root, int32_t level);
-  // Removes the instance's entry (found by identity under branches overlapping the
-  // rectangle). True when the instance was NOT found. While a search runs the entry is
+  // Removes the instance's entry when the branches leading to it all overlap the
+  // rectangle (where a walk under the rectangle would find it). True when the instance
+  // was NOT found. While a search runs the entry is
   // only blanked, and removed once the last search ends.
   bool RemoveRect(const RTreeRect& rect, CInstance* instance);
   // Removes the instance under that rectangle, else anywhere in the tree; false when
@@ -81,9 +89,14 @@ private:
   bool InsertRec(const Branch& branch, Node* node, Node** newNode, int32_t level);
   bool AddBranch(const Branch& branch, Node* node, Node** newNode);
   void SplitNode(Node* node, const Branch& branch, Node** newNode);
-  bool RemoveRec(const RTreeRect& rect, CInstance* instance, Node* node, std::vector<Node*>* reinsert);
+  // Puts the branch in a free slot of the node and notes where its child or entry now is.
+  void Place(const Branch& branch, Node* node);
+  void DropBranch(Node* node, int32_t i);
+  bool RemoveBlank(Node* node, std::vector<Node*>* reinsert);
   bool RemoveNow(const RTreeRect& rect, CInstance* instance);
-  bool BlankEntry(const RTreeRect* rect, CInstance* instance, Node* node);
+  // The leaf and slot of the instance's entry when a walk under the rectangle reaches it.
+  Node* FindEntry(const RTreeRect& rect, CInstance* instance, int32_t* slot);
+  void Condense(Node* leaf);
   int32_t SearchRec(Node* node, const RTreeRect& rect, Callback callback, void* context, bool* stop);
   bool SearchLineRec(Node* node, const RTreeLine& line, int32_t* counter, Callback callback, void* context);
   // Ends one search; true when the tree was retired meanwhile and must now be deleted.
@@ -97,6 +110,8 @@ private:
   int32_t m_busy = 0;     // nested searches running over this tree
   int32_t m_blanked = 0;  // entries blanked while busy, removed when the last search ends
   bool m_retired = false; // deleted by the end of the last search
+  OpenHashMap<MixedPointerKeyTraits<CInstance>, Node*> m_leafOf; // the leaf holding each entry
+  std::vector<Node*> m_reinsert; // underfull nodes of a removal, kept to reuse the block
 };
 
 // The tree of collision space 0, 1 or 2, made when absent.

@@ -2,6 +2,7 @@
 // and the objects' instance lists.
 #include "Object/ObjectResource.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,7 @@ void CObject::Clear() {
     instance->ForgetObject(this);
   m_instances.Clear();
   m_allInstances.Clear();
+  m_listNodes.Clear(false);
   m_events->Clear(false);
 }
 
@@ -207,15 +209,29 @@ bool CObject::IsDescendantOf(int32_t index) const {
 }
 
 void CObject::AddInstance(CInstance* instance) {
-  m_instances.Append(instance);
-  for (CObject* object = this; object; object = object->m_parent)
-    object->m_allInstances.Append(instance);
+  assert(!m_listNodes.Contains(instance) && "an instance joins its object's lists once");
+  m_listNodes.Insert(instance, ListNodes{m_instances.Append(instance), nullptr});
+  for (CObject* object = this; object; object = object->m_parent) {
+    SLinkedList<CInstance>::Node* node = object->m_allInstances.Append(instance);
+    if (ListNodes* nodes = object->m_listNodes.Find(instance))
+      nodes->all = node;
+    else
+      object->m_listNodes.Insert(instance, ListNodes{nullptr, node});
+  }
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
-  m_instances.Remove(instance);
-  for (CObject* object = this; object; object = object->m_parent)
-    object->m_allInstances.Remove(instance);
+  if (ListNodes* nodes = m_listNodes.Find(instance); nodes && nodes->own) {
+    m_instances.RemoveNode(nodes->own);
+    nodes->own = nullptr;
+  }
+  for (CObject* object = this; object; object = object->m_parent) {
+    ListNodes* nodes = object->m_listNodes.Find(instance);
+    if (!nodes) continue;
+    if (nodes->all) object->m_allInstances.RemoveNode(nodes->all);
+    nodes->all = nullptr;
+    if (!nodes->own) object->m_listNodes.Remove(instance);
+  }
 }
 
 void CObject::MarkCollisionTracked() {

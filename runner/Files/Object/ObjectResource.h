@@ -92,7 +92,7 @@ public:
   bool IsDescendantOf(int32_t index) const;
 
   // Joins this object's own list, then the all-instances lists of it and every
-  // ancestor; RemoveInstance undoes that.
+  // ancestor; RemoveInstance undoes that. An instance is in each list at most once.
   void AddInstance(CInstance* instance);
   void RemoveInstance(CInstance* instance);
   // Keeps the instances of this object and its descendants in the spatial index.
@@ -122,6 +122,12 @@ public:
   int32_t m_physicsPointCount = 0;
   SLinkedList<CInstance> m_instances;
   SLinkedList<CInstance> m_allInstances;
+  // Where each listed instance's nodes are, so leaving the lists never searches them.
+  struct ListNodes {
+    SLinkedList<CInstance>::Node* own; // in m_instances
+    SLinkedList<CInstance>::Node* all; // in m_allInstances
+  };
+  OpenHashMap<MixedPointerKeyTraits<CInstance>, ListNodes> m_listNodes;
   uint32_t m_flags = OBJECT_VISIBLE | OBJECT_COLLISION_CHECKED;
   int32_t m_spriteIndex = -1;
   int32_t m_depth = 0;

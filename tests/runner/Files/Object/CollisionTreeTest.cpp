@@ -266,6 +266,21 @@ TEST_F(CollisionTreeTest, PrepareObjectTree) {
   EXPECT_EQ(CollisionTree_Get(0)->Count(), 2);
 }
 
+// A solid instance of an untracked object is in the tree already when a query first
+// tracks its object: it must not get a second entry, which would outlive it.
+TEST_F(CollisionTreeTest, PreparingAnObjectKeepsItsSolidInstancesOnce) {
+  CInstance* solid = MakeWithSprite(1, 0, 0);
+  solid->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
+  solid->LinkToCollisionLists();
+  Collision_FlushMoved();
+  ASSERT_EQ(CollisionTree_Get(0)->Count(), 1);
+  EXPECT_EQ(Collision_PrepareObjectTree(1, nullptr), 1);
+  EXPECT_EQ(CollisionTree_Get(0)->Count(), 1);
+  EXPECT_EQ(At(0, 8, 8), std::vector<CInstance*>{solid});
+  solid->RemoveFromCollision();
+  EXPECT_EQ(CollisionTree_Get(0)->Count(), 0) << "no entry left behind";
+}
+
 TEST_F(CollisionTreeTest, MassDestructionRebuildsTheTrees) {
   std::vector<CInstance*> all;
   for (int32_t i = 0; i < 260; ++i)

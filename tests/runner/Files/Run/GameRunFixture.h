@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerPaths.h"
 #include "datawriter/DataWriter.h"
-#include "platform/TempFolder.h"
+#include "support/HeadlessGame.h"
 
 namespace runtest {
 
@@ -45,100 +46,28 @@ inline int32_t NativeIndex(const char* name) {
 // Frames a test game may run before it counts as hung: a game whose own end fails
 // (game_end missing, an error every step) then fails its test instead of looping forever.
 constexpr int64_t kFrameBudget = 3000; // under a minute at 60 frames a second
-inline int64_t& FramesLeft() {
-  static int64_t left = 0;
-  return left;
-}
-inline void BoundedTick() {
-  if (--FramesLeft() < 0) {
-    ADD_FAILURE() << "the game did not stop within " << kFrameBudget << " frames";
-    g_Running = false;
-    return;
-  }
-  Run_MainLoopTickHook();
-}
 
-struct GameRun {
-  bool started = false;       // g_Running after the start-up
-  std::string output;         // everything the consoles printed
-  std::vector<int32_t> exits; // codes the exit path was called with
-  int32_t exitCode = 0;       // g_ExitCode once the game ended
-  bool runningAfter = true;   // g_Running after the main loop
-  int64_t frameCount = 0;     // frames the driver completed
-};
+using GameRun = headless::Run;
 
-// The source file whose declarations the running game uses.
-inline const char*& GameSourceFile() {
-  static const char* file = nullptr;
-  return file;
-}
-
-inline std::string& CapturedOutput() {
-  static std::string output;
-  return output;
-}
-inline std::vector<int32_t>& CapturedExits() {
-  static std::vector<int32_t> exits;
-  return exits;
-}
-
-// The game code is the native table of the whole binary with the id declarations of
-// sourceFile (the test's `__FILE__`), so other test games' names don't fail the load.
-// afterStart runs once the start-up is done (the first room entered), before the loop.
+// The game runs the runner's own frame (HeadlessGame.h) with the game code of the whole
+// binary and the id declarations of sourceFile (the test's `__FILE__`), so other test
+// games' names don't fail the load. afterStart runs once the start-up is done (the
+// first room entered), before the loop.
 inline GameRun RunGameFile(const char* sourceFile, const std::vector<uint8_t>& bytes,
                            const StartupHooks& hooks = StartupHooks{},
                            const std::function<void()>& afterStart = nullptr) {
-  GameRun run;
-  testfiles::TempFolder folder;
-  std::string path = folder / "data.win";
-  EXPECT_TRUE(testfiles::WriteFile(path, std::string(bytes.begin(), bytes.end())));
-  CapturedOutput().clear();
-  CapturedExits().clear();
-  GameSourceFile() = sourceFile;
-  GameCode_Register({sourceFile});
-  NativeGame_Init(&g_NativeGame);
-
-  g_RunnerSettings = RunnerSettings{};
-  g_RunnerSettings.headless = true; // no dialog, no splash
-  g_RunnerSettings.gamePath = path;
-  RunnerPaths_ResetRun();
-  g_Running = false;
-  g_PendingRoomChange = kRoomChangeNone;
-  g_ExitCode = 0;       // as a process starts
-  Function_FreeTable(); // the start-up registers every built-in, as a process starts
-  Error_ClearState();
-  Console_SetHook([](const char* text) { CapturedOutput() += text; });
-  Exception_SetExitHook([](int32_t code) { CapturedExits().push_back(code); });
-  StartupHooks withGameCode = hooks;
-  withGameCode.registerGameCode = [] { GameCode_Register({GameSourceFile()}); };
-  Startup_SetHooks(withGameCode);
-
-  StartRunner();
-  run.started = g_Running;
-  if (run.started) {
-    if (afterStart) afterStart();
-    FramesLeft() = kFrameBudget;
-    Runner_MainLoop(BoundedTick);
-    EndGame();
-  }
-  run.runningAfter = g_Running;
-  run.exitCode = g_ExitCode;
-  run.frameCount = g_FrameTiming.frameCount;
-  run.output = CapturedOutput();
-  run.exits = CapturedExits();
-
-  StartRunner_Shutdown();
-  StartRunner_ResetRunGlobals();
-  g_Running = false;
-  Graphics_SetDevice(nullptr);
-  Startup_SetHooks(StartupHooks{});
-  Exception_SetExitHook(nullptr);
-  Console_SetHook(nullptr);
-  Error_SetNameLookups(ErrorNameLookups()); // the run installed the event and asset names
-  Error_ClearState();
-  g_RunnerSettings = RunnerSettings{};
-  RunnerPaths_ResetRun();
-  g_ExitCode = 0;
+  headless::Options options;
+  options.hooks = hooks;
+  options.sourceFile = sourceFile;
+  options.afterStart = afterStart;
+  auto framesLeft = std::make_shared<int64_t>(kFrameBudget);
+  options.afterFrame = [framesLeft] {
+    if (--*framesLeft >= 0) return true;
+    ADD_FAILURE() << "the game did not stop within " << kFrameBudget << " frames";
+    return false;
+  };
+  GameRun run = headless::RunGame(bytes, options);
+  EXPECT_TRUE(run.written);
   return run;
 }
 

@@ -1,0 +1,364 @@
+// The bullet frame, measured against Lua side by side: a generated game of 5,000
+// bullets moving by motion_set among 20 targets, where collision and outside-room
+// events destroy and replace bullets, run for 600 frames through the runner's own
+// frame; then the same workload in plain Lua tables on Lua 5.4 and on LuaJIT, loaded
+// at run time into this process. Reports CPU time per frame, the ratios, and the
+// game's resident memory (peak, and growth once the bullet pool is steady).
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Code/GameScript.h"
+#include "Run/FrameDriver.h"
+#include "Sprite/Sprite.h"
+#include "datawriter/DataWriter.h"
+#include "support/HeadlessGame.h"
+
+namespace {
+
+constexpr int32_t kBullets = 5000;
+constexpr int32_t kTargets = 20;
+constexpr int32_t kFrames = 600;
+constexpr int32_t kRoomWidth = 1280;
+constexpr int32_t kRoomHeight = 720;
+// Frames after which the pool of bullets counts as steady for the memory check.
+constexpr int32_t kSteadyFrom = 200;
+
+// The workload's random numbers (Park-Miller, exact in doubles, so Lua and LuaJIT
+// draw the same sequence).
+int64_t g_seed = 12345;
+int64_t Rnd() {
+  g_seed = g_seed * 16807 % 2147483647;
+  return g_seed;
+}
+int64_t g_hits = 0;
+int64_t g_outs = 0;
+
+double CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+int64_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The game, as native game code
+
+RIL_FUNC(instance_create_depth);
+RIL_FUNC(instance_destroy);
+RIL_FUNC(motion_set);
+
+RIL_SCRIPT(bb_spawn_bullet) {
+  Line(1);
+  double x = double(Rnd() % kRoomWidth), y = double(Rnd() % kRoomHeight);
+  Call(f_instance_create_depth, x, y, 0, 0);
+}
+
+RIL_EVENT(obj_bb_bullet, Create, 0) {
+  Line(1);
+  double direction = double(Rnd() % 360), speed = double(1 + Rnd() % 4);
+  Call(f_motion_set, direction, speed);
+}
+RIL_EVENT(obj_bb_bullet, Collision, 1) {
+  Line(1);
+  ++g_hits;
+  Call(f_instance_destroy);
+  CallScript(ril_Script_bb_spawn_bullet);
+}
+RIL_EVENT(obj_bb_bullet, Other, 0) {
+  Line(1);
+  ++g_outs;
+  Call(f_instance_destroy);
+  CallScript(ril_Script_bb_spawn_bullet);
+}
+RIL_EVENT(obj_bb_control, Create, 0) {
+  Line(1);
+  for (int32_t i = 0; i < kTargets; ++i)
+    Call(f_instance_create_depth, 64 + (i % 5) * 256, 64 + (i / 5) * 160, 0, 1);
+  for (int32_t i = 0; i < kBullets; ++i)
+    CallScript(ril_Script_bb_spawn_bullet);
+}
+
+namespace {
+
+int32_t NativeIndex(const char* name) {
+  GameCode_Register();
+  NativeGame_Init(&g_NativeGame);
+  for (uint32_t i = 0; i < g_NativeGame.scriptCount; ++i)
+    if (std::strcmp(g_NativeGame.scripts[i].name, name) == 0) return int32_t(i);
+  std::fprintf(stderr, "no native function %s\n", name);
+  std::abort();
+}
+
+std::vector<uint8_t> BulletGame() {
+  DataWriter::FormWriter file;
+  DataWriter::Gen8Def gen8;
+  gen8.roomOrder = {0};
+  DataWriter::BuildGEN8(file, gen8);
+  DataWriter::ObjectDef bullet, target, control;
+  bullet.name = "obj_bb_bullet";
+  bullet.spriteIndex = 0;
+  bullet.events = {DataWriter::EventDef{0, 0, NativeIndex("ril_Object_obj_bb_bullet_Create_0")},
+                   DataWriter::EventDef{4, 1, NativeIndex("ril_Object_obj_bb_bullet_Collision_1")},
+                   DataWriter::EventDef{7, 0, NativeIndex("ril_Object_obj_bb_bullet_Other_0")}};
+  target.name = "obj_bb_target";
+  target.spriteIndex = 1;
+  control.name = "obj_bb_control";
+  control.events = {DataWriter::EventDef{0, 0, NativeIndex("ril_Object_obj_bb_control_Create_0")}};
+  DataWriter::BuildOBJT(file, {bullet, target, control}, gen8.version);
+  DataWriter::RoomDef room;
+  room.name = "rm_bb";
+  room.width = kRoomWidth;
+  room.height = kRoomHeight;
+  DataWriter::RoomInstanceDef controller;
+  controller.objectIndex = 2;
+  room.instances.push_back(controller);
+  DataWriter::BuildROOM(file, {room});
+  return file.Build();
+}
+
+// The data file carries no sprites: the two boxes are made once the table is loaded.
+void AddSprites() {
+  for (int32_t size : {8, 32}) {
+    CSprite* sprite = Sprite_Get(Sprite_AddEmpty(nullptr));
+    sprite->m_width = sprite->m_height = size;
+    sprite->m_bboxRight = sprite->m_bboxBottom = float(size - 1);
+    sprite->m_frameCount = 1;
+  }
+}
+
+struct RunnerResult {
+  double seconds = 0.0;
+  int64_t hits = 0, outs = 0;
+  int64_t peakResident = 0;
+  int64_t steadyResident = 0; // at kSteadyFrom
+  int64_t endResident = 0;
+  int32_t growingFrames = 0; // frames after kSteadyFrom whose resident memory rose
+  bool ran = false;
+};
+
+RunnerResult RunRunnerGame() {
+  RunnerResult r;
+  g_seed = 12345;
+  g_hits = g_outs = 0;
+  std::vector<uint8_t> bytes = BulletGame();
+  headless::Options options;
+  options.hooks.effectsInit = AddSprites;
+  int32_t frame = 0;
+  int64_t last = 0;
+  double start = 0.0;
+  options.afterStart = [&] {
+    g_FrameTiming.framePacing = false; // as fast as the frames go: only CPU time counts
+    r.ran = true;
+    start = CpuSeconds();
+  };
+  options.afterFrame = [&] {
+    ++frame;
+    if (frame == kFrames) r.seconds = CpuSeconds() - start;
+    int64_t resident = ResidentBytes();
+    r.peakResident = std::max(r.peakResident, resident);
+    if (frame == kSteadyFrom) r.steadyResident = resident;
+    if (frame > kSteadyFrom && resident > last) ++r.growingFrames;
+    last = resident;
+    return frame < kFrames;
+  };
+  headless::Run run = headless::RunGame(bytes, options);
+  r.ran = r.ran && run.started && frame == kFrames;
+  r.endResident = last;
+  r.hits = g_hits;
+  r.outs = g_outs;
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// The Lua peers: the same workload in plain tables
+
+const char kLuaWorkload[] = R"LUA(
+local W, H = 1280, 720
+local seed = 12345
+local function rnd() seed = (seed * 16807) % 2147483647; return seed end
+local cos, sin, rad, floor = math.cos, math.sin, math.pi / 180, math.floor
+local targets, bullets = {}, {}
+local hits, outs = 0, 0
+local function spawn()
+  local x = rnd() % W
+  local y = rnd() % H
+  local dir = (rnd() % 360) * rad
+  local speed = 1 + rnd() % 4
+  return {x = x, y = y, hs = cos(dir) * speed, vs = -sin(dir) * speed}
+end
+function setup()
+  for i = 0, 19 do targets[#targets + 1] = {x = 64 + (i % 5) * 256, y = 64 + floor(i / 5) * 160} end
+  for i = 1, 5000 do bullets[i] = spawn() end
+end
+function frames(n)
+  for f = 1, n do
+    for i = 1, #bullets do
+      local b = bullets[i]
+      local x, y = b.x + b.hs, b.y + b.vs
+      b.x, b.y = x, y
+      if x + 8 < 0 or x > W or y + 8 < 0 or y > H then
+        outs = outs + 1
+        bullets[i] = spawn()
+      else
+        for t = 1, #targets do
+          local g = targets[t]
+          if x < g.x + 32 and g.x < x + 8 and y < g.y + 32 and g.y < y + 8 then
+            hits = hits + 1
+            bullets[i] = spawn()
+            break
+          end
+        end
+      end
+    end
+  end
+  return hits .. " " .. outs
+end
+)LUA";
+
+struct LuaResult {
+  bool ran = false;
+  double seconds = 0.0;
+  std::string counts; // "hits outs"
+};
+
+// One Lua library loaded privately; both export the same names, so each gets its own
+// handle and its functions are looked up through it.
+class LuaPeer {
+public:
+  explicit LuaPeer(const char* library) {
+    m_lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!m_lib) return;
+    m_newState = reinterpret_cast<NewState>(dlsym(m_lib, "luaL_newstate"));
+    m_openLibs = reinterpret_cast<OpenLibs>(dlsym(m_lib, "luaL_openlibs"));
+    m_loadString = reinterpret_cast<LoadString>(dlsym(m_lib, "luaL_loadstring"));
+    m_pcallk = reinterpret_cast<PCallK>(dlsym(m_lib, "lua_pcallk")); // Lua 5.4
+    m_pcall = reinterpret_cast<PCall>(dlsym(m_lib, "lua_pcall"));    // LuaJIT
+    m_toString = reinterpret_cast<ToString>(dlsym(m_lib, "lua_tolstring"));
+    m_setTop = reinterpret_cast<SetTop>(dlsym(m_lib, "lua_settop"));
+    m_close = reinterpret_cast<Close>(dlsym(m_lib, "lua_close"));
+  }
+  ~LuaPeer() {
+    if (m_lib) dlclose(m_lib);
+  }
+  LuaPeer(const LuaPeer&) = delete;
+  LuaPeer& operator=(const LuaPeer&) = delete;
+
+  LuaResult Run() {
+    LuaResult r;
+    if (!m_newState || !m_openLibs || !m_loadString || !(m_pcallk || m_pcall) || !m_toString || !m_setTop ||
+        !m_close)
+      return r;
+    void* L = m_newState();
+    m_openLibs(L);
+    if (Do(L, kLuaWorkload) && Do(L, "setup()")) {
+      double start = CpuSeconds();
+      std::string frames = "return frames(" + std::to_string(kFrames) + ")";
+      if (Do(L, frames.c_str())) {
+        r.seconds = CpuSeconds() - start;
+        const char* text = m_toString(L, -1, nullptr);
+        r.counts = text ? text : "";
+        r.ran = true;
+      }
+    }
+    m_close(L);
+    return r;
+  }
+
+private:
+  using NewState = void* (*)();
+  using OpenLibs = void (*)(void*);
+  using LoadString = int (*)(void*, const char*);
+  using PCallK = int (*)(void*, int, int, int, intptr_t, void*);
+  using PCall = int (*)(void*, int, int, int);
+  using ToString = const char* (*)(void*, int, size_t*);
+  using SetTop = void (*)(void*, int);
+  using Close = void (*)(void*);
+
+  bool Do(void* L, const char* code) {
+    m_setTop(L, 0);
+    int status = m_loadString(L, code);
+    if (status == 0) status = m_pcallk ? m_pcallk(L, 0, 1, 0, 0, nullptr) : m_pcall(L, 0, 1, 0);
+    if (status != 0) {
+      const char* text = m_toString(L, -1, nullptr);
+      std::fprintf(stderr, "lua: %s\n", text ? text : "error");
+    }
+    return status == 0;
+  }
+
+  void* m_lib = nullptr;
+  NewState m_newState = nullptr;
+  OpenLibs m_openLibs = nullptr;
+  LoadString m_loadString = nullptr;
+  PCallK m_pcallk = nullptr;
+  PCall m_pcall = nullptr;
+  ToString m_toString = nullptr;
+  SetTop m_setTop = nullptr;
+  Close m_close = nullptr;
+};
+
+double Ms(double seconds) { return seconds * 1000.0 / kFrames; }
+
+void BM_BulletFrame(benchmark::State& state) {
+  RunnerResult runner;
+  LuaResult lua54, luajit;
+  for (auto _ : state) {
+    runner = RunRunnerGame();
+    lua54 = LuaPeer("liblua5.4.so.0").Run();
+    luajit = LuaPeer("libluajit-5.1.so.2").Run();
+    state.SetIterationTime(runner.seconds);
+  }
+  if (!runner.ran) {
+    state.SkipWithError("the bullet game did not run its frames");
+    return;
+  }
+  state.counters["runner_ms_per_frame"] = Ms(runner.seconds);
+  state.counters["peak_rss_MB"] = double(runner.peakResident) / (1024.0 * 1024.0);
+  state.counters["rss_growth_kB"] = double(runner.endResident - runner.steadyResident) / 1024.0;
+  if (lua54.ran) {
+    state.counters["lua54_ms_per_frame"] = Ms(lua54.seconds);
+    state.counters["vs_lua54"] = runner.seconds / lua54.seconds;
+  }
+  if (luajit.ran) {
+    state.counters["luajit_ms_per_frame"] = Ms(luajit.seconds);
+    state.counters["vs_luajit"] = runner.seconds / luajit.seconds;
+  }
+  std::printf("bullet frame: runner %.3f ms (hits %" PRId64 " outs %" PRId64 ")", Ms(runner.seconds), runner.hits,
+              runner.outs);
+  if (lua54.ran)
+    std::printf(", Lua 5.4 %.3f ms (%s) -> %.2fx", Ms(lua54.seconds), lua54.counts.c_str(),
+                runner.seconds / lua54.seconds);
+  else
+    std::printf(", Lua 5.4 not available");
+  if (luajit.ran)
+    std::printf(", LuaJIT %.3f ms (%s) -> %.2fx", Ms(luajit.seconds), luajit.counts.c_str(),
+                runner.seconds / luajit.seconds);
+  else
+    std::printf(", LuaJIT not available");
+  std::printf("\nbullet game memory: peak resident %.1f MB; from frame %d to %d %+.1f kB, %d frames grew: %s\n",
+              double(runner.peakResident) / (1024.0 * 1024.0), kSteadyFrom, kFrames,
+              double(runner.endResident - runner.steadyResident) / 1024.0, runner.growingFrames,
+              runner.endResident <= runner.steadyResident ? "steady" : "GROWS");
+}
+BENCHMARK(BM_BulletFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Release tree into build-release/ (or $BUILD_DIR) and runs the benchmarks
+# on one core. Extra arguments go to the benchmark executable, for example
+# --benchmark_filter=Bullet.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export BUILD_DIR=${BUILD_DIR:-$root/build-release}
+BUILD_TYPE=Release "$root/scripts/build.sh" -DRUNNER_BENCH=ON
+core=${BENCH_CORE:-0}
+if command -v taskset >/dev/null; then
+  exec taskset -c "$core" "$BUILD_DIR/bench/runner_bench" "$@"
+fi
+exec "$BUILD_DIR/bench/runner_bench" "$@"

@@ -1,0 +1,152 @@
+// Runs a whole game in process from a data file, for tests and benchmarks: the bytes
+// go to a temporary data.win, the start-up runs on it without a display, and the main
+// loop runs the runner's own per-frame entry with the runner's loop and step hooks
+// installed (collision pass, layer steps) and automatic collection on, as a windowed
+// run has them; then the game is ended and every global the run touched is put back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Code/CodeRecord.h"
+#include "Code/Exception.h"
+#include "Code/Function.h"
+#include "Code/GameScript.h"
+#include "Code/Script.h"
+#include "Debug/Console.h"
+#include "Debug/Error.h"
+#include "Graphics/GraphicsDevice.h"
+#include "Object/GC.h"
+#include "Run/FrameDriver.h"
+#include "Run/GameData.h"
+#include "Run/MessagePump.h"
+#include "Run/RoomSwitch.h"
+#include "Run/StartRunner.h"
+#include "Run/StepOrder.h"
+#include "Runner/CommandLine.h"
+#include "Runner/RunnerEntry.h"
+#include "Runner/RunnerPaths.h"
+#include "platform/TempFolder.h"
+
+namespace headless {
+
+struct Run {
+  bool written = false;       // the data file could be written
+  bool started = false;       // g_Running after the start-up
+  std::string output;         // everything the consoles printed
+  std::vector<int32_t> exits; // codes the exit path was called with
+  int32_t exitCode = 0;       // g_ExitCode once the game ended
+  bool runningAfter = true;   // g_Running after the main loop
+  int64_t frameCount = 0;     // frames the driver completed
+};
+
+struct Options {
+  StartupHooks hooks;
+  // The source file whose id declarations the game uses (GameCode_Register); null
+  // registers the game code of the whole binary.
+  const char* sourceFile = nullptr;
+  // Once the start-up is done (the first room entered), before the loop.
+  std::function<void()> afterStart;
+  // After each pass of the main loop; false stops the loop (g_Running goes false).
+  std::function<bool()> afterFrame;
+};
+
+namespace detail {
+inline std::string& Output() {
+  static std::string output;
+  return output;
+}
+inline std::vector<int32_t>& Exits() {
+  static std::vector<int32_t> exits;
+  return exits;
+}
+inline const char*& SourceFile() {
+  static const char* file = nullptr;
+  return file;
+}
+inline std::function<bool()>& AfterFrame() {
+  static std::function<bool()> afterFrame;
+  return afterFrame;
+}
+// The runner's per-frame entry, then the caller's check.
+inline void Tick() {
+  if (void (*tick)() = Runner_GetLoopHooks().mainLoopTick) tick();
+  if (AfterFrame() && !AfterFrame()()) g_Running = false;
+}
+} // namespace detail
+
+inline Run RunGame(const std::vector<uint8_t>& bytes, const Options& options = Options{}) {
+  Run run;
+  testfiles::TempFolder folder;
+  std::string path = folder / "data.win";
+  run.written = testfiles::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+  detail::Output().clear();
+  detail::Exits().clear();
+
+  // The hooks the runner's entry installs; what a test had installed comes back after.
+  RunnerLoopHooks savedLoop = Runner_GetLoopHooks();
+  StepHooks savedStep = Step_GetHooks();
+  bool savedAutomatic = GC_IsAutomatic();
+  StartRunner_InstallLoopHooks();
+  GC_SetHeadless(false);
+  GC_SetAutomatic(true);
+
+  g_RunnerSettings = RunnerSettings{};
+  g_RunnerSettings.headless = true; // no dialog, no splash
+  g_RunnerSettings.gamePath = path;
+  RunnerPaths_ResetRun();
+  g_Running = false;
+  g_PendingRoomChange = kRoomChangeNone;
+  g_ExitCode = 0;       // as a process starts
+  Function_FreeTable(); // the start-up registers every built-in, as a process starts
+  Error_ClearState();
+  ErrorNameLookups savedNames = Error_SetNameLookups(ErrorNameLookups());
+  Error_SetNameLookups(savedNames);
+  Console_SetHook([](const char* text) { detail::Output() += text; });
+  Exception_SetExitHook([](int32_t code) { detail::Exits().push_back(code); });
+  StartupHooks hooks = options.hooks;
+  if (options.sourceFile) {
+    detail::SourceFile() = options.sourceFile;
+    GameCode_Register({options.sourceFile});
+    NativeGame_Init(&g_NativeGame);
+    hooks.registerGameCode = [] { GameCode_Register({detail::SourceFile()}); };
+  }
+  Startup_SetHooks(hooks);
+
+  StartRunner();
+  run.started = g_Running;
+  if (run.started) {
+    if (options.afterStart) options.afterStart();
+    detail::AfterFrame() = options.afterFrame;
+    Runner_MainLoop(detail::Tick);
+    detail::AfterFrame() = nullptr;
+    EndGame();
+  }
+  run.runningAfter = g_Running;
+  run.exitCode = g_ExitCode;
+  run.frameCount = g_FrameTiming.frameCount;
+  run.output = detail::Output();
+  run.exits = detail::Exits();
+
+  StartRunner_Shutdown();
+  StartRunner_ResetRunGlobals();
+  g_Running = false;
+  Graphics_SetDevice(nullptr);
+  Startup_SetHooks(StartupHooks{});
+  Exception_SetExitHook(nullptr);
+  Console_SetHook(nullptr);
+  Error_SetNameLookups(savedNames); // the run installed the game's event and asset names
+  Error_ClearState();
+  g_RunnerSettings = RunnerSettings{};
+  RunnerPaths_ResetRun();
+  g_ExitCode = 0;
+  Runner_SetLoopHooks(savedLoop);
+  Step_SetHooks(savedStep);
+  Game_SetRestartHook(nullptr);
+  GC_SetAutomatic(savedAutomatic);
+  return run;
+}
+
+} // namespace headless
