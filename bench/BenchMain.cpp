@@ -1,10 +1,49 @@
 // Entry point of the benchmark executable: the calling thread is the runner's main
-// thread and the pools are on, as in the runner; console output stays quiet.
+// thread and the pools are on, as in the runner; console output stays quiet. A
+// workload registered as "<name>/runner", "<name>/lua54" and "<name>/luajit" (same
+// arguments) gets a closing table of the runner's time over each Lua peer's.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
+        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool header = false;
+    for (const auto& [name, time] : m_times) {
+      size_t at = name.find("/runner");
+      if (at == std::string::npos) continue;
+      std::string rest = name.substr(at + 7);
+      auto peer = [&](const char* label) {
+        auto it = m_times.find(name.substr(0, at) + "/" + label + rest);
+        return it == m_times.end() || it->second <= 0 ? -1.0 : time / it->second;
+      };
+      if (!header) std::printf("\n%-40s %12s %12s\n", "runner time / peer time", "Lua 5.4", "LuaJIT");
+      header = true;
+      std::printf("%-40s %12.2f %12.2f\n", name.c_str(), peer("lua54"), peer("luajit"));
+    }
+  }
+
+private:
+  std::map<std::string, double> m_times;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
   Thread_MarkMain();
@@ -12,7 +51,8 @@ int main(int argc, char** argv) {
   Console_SetStdout(false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }
