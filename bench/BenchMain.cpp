@@ -1,7 +1,8 @@
 // Entry point of the benchmark executable: the calling thread is the runner's main
 // thread and the pools are on, as in the runner; console output stays quiet. A
 // workload registered as "<name>/runner", "<name>/lua54" and "<name>/luajit" (same
-// arguments) gets a closing table of the runner's time over each Lua peer's.
+// arguments) gets a closing table of the runner's time over each Lua peer's (medians
+// when the run has repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,12 +19,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
-        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // With repetitions the median stands for the workload; else its one run.
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations <= 0) continue;
+      std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        m_medians[name] = run.GetAdjustedRealTime();
+      else if (run.run_type == Run::RT_Iteration)
+        m_times[name] = run.GetAdjustedRealTime();
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    for (const auto& [name, time] : m_medians)
+      m_times[name] = time;
     bool header = false;
     for (const auto& [name, time] : m_times) {
       size_t at = name.find("/runner");
@@ -41,6 +50,7 @@ public:
 
 private:
   std::map<std::string, double> m_times;
+  std::map<std::string, double> m_medians;
 };
 
 } // namespace
