@@ -24,9 +24,9 @@ public:
       if (run.error_occurred || run.iterations <= 0) continue;
       std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        m_medians[name] = run.GetAdjustedRealTime();
+        m_medians[name] = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
       else if (run.run_type == Run::RT_Iteration)
-        m_times[name] = run.GetAdjustedRealTime();
+        m_times[name] = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
   }
   void Finalize() override {
@@ -38,19 +38,26 @@ public:
       size_t at = name.find("/runner");
       if (at == std::string::npos) continue;
       std::string rest = name.substr(at + 7);
-      auto peer = [&](const char* label) {
+      auto peer = [&](const char* label, bool cpu) {
         auto it = m_times.find(name.substr(0, at) + "/" + label + rest);
-        return it == m_times.end() || it->second <= 0 ? -1.0 : time / it->second;
+        double mine = cpu ? time.cpu : time.real, theirs = it == m_times.end() ? 0 : cpu ? it->second.cpu : it->second.real;
+        return theirs <= 0 ? -1.0 : mine / theirs;
       };
-      if (!header) std::printf("\n%-40s %12s %12s\n", "runner time / peer time", "Lua 5.4", "LuaJIT");
+      if (!header)
+        std::printf("\n%-44s %10s %10s %10s %10s\n", "runner time / peer time", "5.4 real", "5.4 cpu", "JIT real",
+                    "JIT cpu");
       header = true;
-      std::printf("%-40s %12.2f %12.2f\n", name.c_str(), peer("lua54"), peer("luajit"));
+      std::printf("%-44s %10.2f %10.2f %10.2f %10.2f\n", name.c_str(), peer("lua54", false), peer("lua54", true),
+                  peer("luajit", false), peer("luajit", true));
     }
   }
 
 private:
-  std::map<std::string, double> m_times;
-  std::map<std::string, double> m_medians;
+  struct Times {
+    double real, cpu;
+  };
+  std::map<std::string, Times> m_times;
+  std::map<std::string, Times> m_medians;
 };
 
 } // namespace
