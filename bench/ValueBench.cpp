@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -200,7 +201,7 @@ end)";
 // new structs each frame, 600 frames. Runner: the pause is the frame's collector
 // step on the main thread. Lua: its collector runs inside the frame, so the whole
 // frame is the bound on its pause. Counters in milliseconds, frames after the first
-// second (60) only.
+// second (60) only; pause_cpu is the main thread's CPU time in the step.
 
 constexpr int32_t kLiveStructs = 100000;
 constexpr int32_t kNewPerFrame = 1000;
@@ -228,6 +229,13 @@ void SetPauseCounters(benchmark::State& s, const char* prefix, const PauseStats&
   s.counters[base + "_mean_ms"] = p.mean;
 }
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The calling thread's CPU time in milliseconds: on a loaded machine wall-clock pauses
+// include time the thread was not running; this is the work the step itself did.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // One new struct as game code makes it: {x, y, z}.
 RValue NewPoint(const RunnerIds& ids, int32_t i) {
@@ -245,7 +253,7 @@ void CollectorRunner(benchmark::State& s) {
   for (auto _ : s) {
     for (int32_t i = 0; i < kLiveStructs; ++i)
       Var(g_GlobalObject, ids.live)[i] = NewPoint(ids, i);
-    std::vector<double> pauses, frames;
+    std::vector<double> pauses, cpuPauses, frames;
     int32_t next = 0;
     for (int32_t frame = 0; frame < kFrames; ++frame) {
       Clock::time_point start = Clock::now();
@@ -254,12 +262,15 @@ void CollectorRunner(benchmark::State& s) {
         next = (next + 1) % kLiveStructs;
       }
       Clock::time_point stepStart = Clock::now();
+      double cpuStart = ThreadCpuMs();
       GC_Step(-1);
+      cpuPauses.push_back(ThreadCpuMs() - cpuStart);
       Clock::time_point end = Clock::now();
       pauses.push_back(Ms(end - stepStart));
       frames.push_back(Ms(end - start));
     }
     SetPauseCounters(s, "pause", Summarise(pauses));
+    SetPauseCounters(s, "pause_cpu", Summarise(cpuPauses));
     SetPauseCounters(s, "frame", Summarise(frames));
     s.PauseTiming();
     ReleaseGlobal(ids.live);
