@@ -17,14 +17,6 @@ KXObjectBase* StoreTopOrGlobal() {
   return top ? top : g_GlobalObject;
 }
 
-// Grows items to at least minCapacity (zero-filled), 3/2 for stack-like arrays.
-void Array_Grow(ValueArray* a, int32_t minCapacity) {
-  int64_t cap = minCapacity;
-  if (a->flags & ARRAY_FLAG_GROW_GEOMETRIC) cap = std::max<int64_t>(int64_t(a->capacity) * 3 / 2, minCapacity);
-  MemoryManager::ReAllocVar(a->items, uint64_t(cap) * sizeof(RValue), __FILE__, __LINE__);
-  a->capacity = int32_t(cap);
-}
-
 void Array_CopyElements(ValueArray* dst, ValueArray* src, int32_t start, int32_t count) {
   if (count <= 0) return;
   dst->items = static_cast<RValue*>(MEM_ALLOC(uint64_t(count) * sizeof(RValue)));
@@ -34,6 +26,30 @@ void Array_CopyElements(ValueArray* dst, ValueArray* src, int32_t start, int32_t
 }
 
 } // namespace
+
+// Stack-like arrays (array_push) take 3/2 of the capacity. A write just past the end
+// doubles it, so filling element by element costs amortised constant time per element;
+// a write further out takes exactly index + 1, so an array filled from its end
+// allocates once. Capacity is never seen by scripts: only length is.
+bool Array_GrowFor(ValueArray* a, int32_t index) {
+  if (index < a->capacity) return true;
+  int64_t cap = int64_t(index) + 1;
+  if (a->flags & ARRAY_FLAG_GROW_GEOMETRIC)
+    cap = std::max<int64_t>(int64_t(a->capacity) * 3 / 2, cap);
+  else if (index <= a->length)
+    cap = std::max<int64_t>({int64_t(a->capacity) * 2, cap, kArrayMinAppendCapacity});
+  cap = std::min<int64_t>(cap, INT32_MAX);
+  // A fresh zero-filled block rather than a reallocation that clears the new part by
+  // hand: large blocks then come zeroed from the system, and pages past the length are
+  // not touched until elements are written there.
+  RValue* grown = static_cast<RValue*>(MEM_ALLOC(uint64_t(cap) * sizeof(RValue)));
+  if (!grown) return false; // exhaustion was reported; the array keeps its items
+  if (a->items) std::memcpy(static_cast<void*>(grown), a->items, size_t(a->capacity) * sizeof(RValue));
+  MemoryManager::Free(a->items);
+  a->items = grown;
+  a->capacity = int32_t(cap);
+  return true;
+}
 
 ValueArray* Array_New() {
   GCArrayThing* holder = new GCArrayThing();
@@ -102,8 +118,8 @@ RValue* Array_ElementForWrite(RValue* value, int32_t index) {
     return nullptr;
   }
   if (index >= a->length) {
+    if (!Array_GrowFor(a, index)) return nullptr;
     a->length = index + 1;
-    if (a->capacity < index + 1) Array_Grow(a, index + 1);
   }
   return &a->items[index];
 }
@@ -125,15 +141,15 @@ void Array_SetElement(RValue* arrayValue, const RValue* newValue, int32_t index)
     return;
   }
   if (index >= a->length) {
-    a->length = index + 1;
     if (index >= a->capacity) {
       // The new value may live inside these items: follow it into the new block.
       RValue* oldItems = a->items;
       bool inside = oldItems && newValue >= oldItems && newValue < oldItems + a->capacity;
       ptrdiff_t offset = inside ? newValue - oldItems : 0;
-      Array_Grow(a, index + 1);
+      if (!Array_GrowFor(a, index)) return;
       if (inside) newValue = a->items + offset;
     }
+    a->length = index + 1;
   }
   RValue* element = &a->items[index];
   if (element == newValue) return;

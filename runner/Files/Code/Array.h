@@ -27,6 +27,12 @@ ValueArray* Array_New();
 // The holder object of an array (what the collector and write barrier see).
 KXObjectBase* Array_Holder(ValueArray* array);
 
+// The smallest capacity an append gives an array.
+constexpr int64_t kArrayMinAppendCapacity = 4;
+// Makes room for element index (zero-filled, length unchanged); nothing when it fits.
+// False when memory ran out (reported; the array is unchanged).
+bool Array_GrowFor(ValueArray* array, int32_t index);
+
 RValue* Value_ArrayElement(RValue* value, int32_t index);
 RValue* Array_ElementOrNull(RValue* value, int32_t index);
 RValue* Array_ElementForWrite(RValue* value, int32_t index);

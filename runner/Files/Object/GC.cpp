@@ -45,10 +45,15 @@ constexpr double kSleepStep = 0.02;
 constexpr int64_t kThreadSliceCap = 40000;
 constexpr int32_t kRememberedInitial = 16;
 
+// Elements of an array queued per mark entry: a huge array is walked in chunks, each
+// its own entry, so the step's budget can end the walk between them.
+constexpr int32_t kArrayMarkChunk = 256;
+
 struct MarkEntry {
   KXObjectBase* object;
   uint8_t valueEntry;
   uint8_t force;
+  int32_t nextElement; // above 0: an array holder's walk, resumed at this element
 };
 
 struct RecycledList {
@@ -67,6 +72,7 @@ struct GCState {
   int32_t markCount = 0;
   int32_t markCapacity = 0;
   int32_t resumeIndex = 0;
+  KXObjectBase* continued = nullptr; // the holder whose walk the last entry resumes
   int32_t touched = 0;
   int32_t ageMax = 0;
 
@@ -278,8 +284,27 @@ void GC_QueueMark(KXObjectBase* object, bool force) {
   if (!force && object->m_generation > g_gc.markFilter) return;
   object->m_flags |= OBJECT_FLAG_QUEUED;
   if (g_gc.markCount == g_gc.markCapacity) GrowDoubling(g_gc.markList, g_gc.markCapacity);
-  g_gc.markList[g_gc.markCount++] = MarkEntry{object, 0, uint8_t(force ? 1 : 0)};
+  g_gc.markList[g_gc.markCount++] = MarkEntry{object, 0, uint8_t(force ? 1 : 0), 0};
 }
+
+namespace {
+
+// Queues one chunk of an array's elements from first; what is left goes back on the
+// mark list as a continuation entry. The length is read anew each time: elements
+// written behind the walk pass the write barrier (the holder is marked), elements
+// ahead of it are queued when the walk gets there.
+void QueueArrayChunk(GCArrayThing* holder, int32_t first) {
+  ValueArray* a = holder->Array();
+  int32_t end = int32_t(std::min<int64_t>(a->length, int64_t(first) + kArrayMarkChunk));
+  for (int32_t i = first; i < end; ++i)
+    Value_GCMark(&a->items[i]);
+  if (end >= a->length) return;
+  if (g_gc.markCount == g_gc.markCapacity) GrowDoubling(g_gc.markList, g_gc.markCapacity);
+  g_gc.markList[g_gc.markCount++] = MarkEntry{holder, 0, 0, end};
+  g_gc.continued = holder;
+}
+
+} // namespace
 
 void Value_GCMark(const RValue* value) {
   switch (value->kind & KIND_MASK) {
@@ -333,8 +358,7 @@ void KXObjectBase::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
 
 bool GCArrayThing::MarkAndTraverse(uint32_t* bitmap, int32_t bitCount) {
   if (!MarkBase(bitmap, bitCount)) return false;
-  for (int32_t i = 0; i < m_array.length; ++i)
-    Value_GCMark(&m_array.items[i]);
+  QueueArrayChunk(this, 0);
   return true;
 }
 
@@ -610,9 +634,14 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
     MarkEntry entry = s.markList[s.resumeIndex++];
     if (entry.object) {
       s.forceNext = entry.force != 0;
-      entry.object->MarkAndTraverse(s.markBitmap, bitCount);
-      entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+      if (entry.nextElement > 0)
+        QueueArrayChunk(static_cast<GCArrayThing*>(entry.object), entry.nextElement);
+      else
+        entry.object->MarkAndTraverse(s.markBitmap, bitCount);
       s.forceNext = false;
+      // A holder whose walk goes on stays flagged, so deleting it early clears the entry.
+      if (s.continued != entry.object) entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+      s.continued = nullptr;
     }
     ++*processed;
     if (forced || *processed < minimum || *processed % kClockCheckInterval != 0) continue;

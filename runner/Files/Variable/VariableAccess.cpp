@@ -215,6 +215,14 @@ RValue* FindInChain(KXObjectBase* first, int32_t id, KXObjectBase** holder) {
   return nullptr;
 }
 
+// The object's own slot of the id: FindVar with the map probe in line, as every
+// variable read and write of a script starts here.
+inline RValue* OwnSlot(const KXObjectBase* object, int32_t id) {
+  if (!object->m_varMap) return nullptr;
+  RValue* const* slot = object->m_varMap->Find(id);
+  return slot ? *slot : nullptr;
+}
+
 bool IsInstanceBuiltin(CInstance* instance, int32_t id) {
   return instance && id >= 0 && id < g_FirstGlobalBuiltin;
 }
@@ -329,13 +337,7 @@ bool Variable_SlotGet(RValue* out, RValue* slot, KXObjectBase* self, int32_t ind
         CopyForWriter(slot, g_ReadContainer);
         array = slot->arr;
       }
-      if (index >= array->length) {
-        if (array->capacity < index + 1) {
-          MemoryManager::ReAllocVar(array->items, uint64_t(index + 1) * sizeof(RValue), __FILE__, __LINE__);
-          array->capacity = index + 1;
-        }
-        array->length = index + 1;
-      }
+      if (index >= array->length && Array_GrowFor(array, index)) array->length = index + 1;
     }
     if (index < array->length) {
       RValue* element = &array->items[index];
@@ -394,7 +396,12 @@ bool Object_GetVariable(KXObjectBase* object, int32_t id, int32_t index, RValue*
   if (!object) return false;
   CInstance* instance = Object_AsInstance(object);
   if (IsInstanceBuiltin(instance, id)) return Variable_BuiltIn_Get(instance, id, index, out);
-  RValue* slot = object->FindVar(id);
+  RValue* slot = OwnSlot(object, id);
+  // A number read whole: no accessor to run, no array to own, no container to note.
+  if (slot && index == ARRAY_INDEX_WHOLE && slot->IsNumberKind()) {
+    Value_Copy(out, slot);
+    return true;
+  }
   if (!slot) {
     KXObjectBase* holder = nullptr;
     RValue* inherited = FindInChain(object->m_prototype, id, &holder);
@@ -429,8 +436,16 @@ bool Object_SetVariable(KXObjectBase* object, int32_t id, int32_t index, const R
     Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_Name(id));
     return false;
   }
+  RValue* slot = OwnSlot(object, id);
+  // A number over a number, whole: nothing to release, no barrier, no setter; the
+  // store is the plain copy (flags included) that the general path makes.
+  if (slot && index == ARRAY_INDEX_WHOLE && slot->IsNumberKind() && value->IsNumberKind()) {
+    slot->kind = value->kind;
+    slot->flags = value->flags;
+    slot->v64 = value->v64;
+    return true;
+  }
   StoreContainerScope container(object);
-  RValue* slot = object->FindVar(id);
   if (!slot) {
     // An accessor on a prototype runs its setter; anything else makes an own variable.
     KXObjectBase* holder = nullptr;

@@ -41,6 +41,39 @@ TEST_F(ArrayFixture, WritePastEndGrowsWithZeros) {
   EXPECT_EQ(Value_ArrayElement(&v, 5)->real, 9.0);
 }
 
+// Filling element by element: the length follows each write exactly and every
+// element reads back, while the block moves only a logarithmic number of times
+// (capacity is kept apart from length). A write further out than one past the end
+// still takes exactly what it needs, and the gap reads as zeros.
+TEST_F(ArrayFixture, AppendsGrowAmortisedWithExactLength) {
+  RValue v;
+  int32_t moves = 0;
+  const RValue* items = nullptr;
+  for (int32_t i = 0; i < 5000; ++i) {
+    RValue value{double(i)};
+    if (i == 0) {
+      Value_AssignReal(Array_ElementForWrite(&v, 0), 0.0);
+    } else {
+      Array_SetElement(&v, &value, i);
+    }
+    ASSERT_EQ(v.arr->length, i + 1);
+    if (v.arr->items != items) ++moves;
+    items = v.arr->items;
+  }
+  EXPECT_LE(moves, 16);
+  EXPECT_GE(v.arr->capacity, v.arr->length);
+  for (int32_t i = 0; i < 5000; ++i)
+    ASSERT_EQ(Value_ArrayElement(&v, i)->real, double(i));
+  Array_SetElement(&v, &v.arr->items[7], v.arr->capacity + 10);
+  EXPECT_EQ(v.arr->length, v.arr->capacity);
+  EXPECT_EQ(v.arr->items[v.arr->length - 1].real, 7.0);
+  for (int32_t i = 5000; i < v.arr->length - 1; ++i) {
+    ASSERT_EQ(v.arr->items[i].Kind(), VALUE_REAL);
+    ASSERT_EQ(v.arr->items[i].real, 0.0);
+  }
+  EXPECT_EQ(Array_ElementOrNull(&v, v.arr->length), nullptr);
+}
+
 TEST_F(ArrayFixture, GeometricGrowthForStackArrays) {
   RValue v;
   Array_ElementForWrite(&v, 9);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Code/Array.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Object/GC.h"
@@ -298,6 +299,41 @@ TEST_F(GCCollector, ArrayCountsDropOnlyOnTheMainThread) {
   EXPECT_EQ(record->refCount, 2);
   GC_ProcessDecRefLists();
   EXPECT_EQ(record->refCount, 1);
+}
+
+// A huge array is walked a chunk at a time, so a small budget ends steps inside it;
+// its elements, and an object stored into it while the walk is under way, survive.
+TEST_F(GCCollector, HugeArrayIsMarkedAcrossStepsWithoutLosingElements) {
+  constexpr int32_t kCount = 20000;
+  RValue array;
+  Value_MakeArray(&array);
+  SetGlobal("gc_huge", Array_Holder(array.arr));
+  std::vector<CWeakRef*> watched;
+  for (int32_t i = 0; i < kCount; ++i) {
+    RValue element(Struct_Create());
+    Array_SetElement(&array, &element, i);
+    if (i % 4999 == 1) watched.push_back(Watch(element.obj));
+  }
+  KXObjectBase* orphan = Struct_Create();
+  CWeakRef* weakOrphan = Watch(orphan);
+  SetGlobal("gc_huge_orphan", orphan);
+
+  GC_SetTargetStepTime(0);
+  FrameStep();
+  ASSERT_EQ(GC_GetState(), 1) << "the walk did not fit one step";
+  ClearGlobal("gc_huge_orphan");
+  RValue moved(orphan);
+  Array_SetElement(&array, &moved, 0);
+  int32_t steps = 1;
+  while (GC_GetState() == 1 && steps < 1000000) {
+    FrameStep();
+    ++steps;
+  }
+  EXPECT_EQ(GC_GetState(), 0);
+  EXPECT_GT(steps, 2);
+  for (CWeakRef* weak : watched)
+    EXPECT_NE(weak->m_target, nullptr);
+  EXPECT_EQ(weakOrphan->m_target, orphan);
 }
 
 TEST_F(GCCollector, WriteBarrierUsesTheStoreContainerNotTheStackTop) {
