@@ -6,7 +6,6 @@
 // game's resident memory (peak, and growth once the bullet pool is steady).
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "Code/GameScript.h"
+#include "LuaPeer.h"
 #include "Run/FrameDriver.h"
 #include "Sprite/Sprite.h"
 #include "datawriter/DataWriter.h"
@@ -231,8 +231,9 @@ function frames(n)
       end
     end
   end
-  return hits .. " " .. outs
+  return hits
 end
+function exits() return outs end
 )LUA";
 
 struct LuaResult {
@@ -241,80 +242,23 @@ struct LuaResult {
   std::string counts; // "hits outs"
 };
 
-// One Lua library loaded privately; both export the same names, so each gets its own
-// handle and its functions are looked up through it.
-class LuaPeer {
-public:
-  explicit LuaPeer(const char* library) {
-    m_lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (!m_lib) return;
-    m_newState = reinterpret_cast<NewState>(dlsym(m_lib, "luaL_newstate"));
-    m_openLibs = reinterpret_cast<OpenLibs>(dlsym(m_lib, "luaL_openlibs"));
-    m_loadString = reinterpret_cast<LoadString>(dlsym(m_lib, "luaL_loadstring"));
-    m_pcallk = reinterpret_cast<PCallK>(dlsym(m_lib, "lua_pcallk")); // Lua 5.4
-    m_pcall = reinterpret_cast<PCall>(dlsym(m_lib, "lua_pcall"));    // LuaJIT
-    m_toString = reinterpret_cast<ToString>(dlsym(m_lib, "lua_tolstring"));
-    m_setTop = reinterpret_cast<SetTop>(dlsym(m_lib, "lua_settop"));
-    m_close = reinterpret_cast<Close>(dlsym(m_lib, "lua_close"));
-  }
-  ~LuaPeer() {
-    if (m_lib) dlclose(m_lib);
-  }
-  LuaPeer(const LuaPeer&) = delete;
-  LuaPeer& operator=(const LuaPeer&) = delete;
-
-  LuaResult Run() {
-    LuaResult r;
-    if (!m_newState || !m_openLibs || !m_loadString || !(m_pcallk || m_pcall) || !m_toString || !m_setTop ||
-        !m_close)
-      return r;
-    void* L = m_newState();
-    m_openLibs(L);
-    if (Do(L, kLuaWorkload) && Do(L, "setup()")) {
-      double start = CpuSeconds();
-      std::string frames = "return frames(" + std::to_string(kFrames) + ")";
-      if (Do(L, frames.c_str())) {
-        r.seconds = CpuSeconds() - start;
-        const char* text = m_toString(L, -1, nullptr);
-        r.counts = text ? text : "";
-        r.ran = true;
-      }
-    }
-    m_close(L);
-    return r;
-  }
-
-private:
-  using NewState = void* (*)();
-  using OpenLibs = void (*)(void*);
-  using LoadString = int (*)(void*, const char*);
-  using PCallK = int (*)(void*, int, int, int, intptr_t, void*);
-  using PCall = int (*)(void*, int, int, int);
-  using ToString = const char* (*)(void*, int, size_t*);
-  using SetTop = void (*)(void*, int);
-  using Close = void (*)(void*);
-
-  bool Do(void* L, const char* code) {
-    m_setTop(L, 0);
-    int status = m_loadString(L, code);
-    if (status == 0) status = m_pcallk ? m_pcallk(L, 0, 1, 0, 0, nullptr) : m_pcall(L, 0, 1, 0);
-    if (status != 0) {
-      const char* text = m_toString(L, -1, nullptr);
-      std::fprintf(stderr, "lua: %s\n", text ? text : "error");
-    }
-    return status == 0;
-  }
-
-  void* m_lib = nullptr;
-  NewState m_newState = nullptr;
-  OpenLibs m_openLibs = nullptr;
-  LoadString m_loadString = nullptr;
-  PCallK m_pcallk = nullptr;
-  PCall m_pcall = nullptr;
-  ToString m_toString = nullptr;
-  SetTop m_setTop = nullptr;
-  Close m_close = nullptr;
-};
+// The same workload in plain Lua tables on one peer: set up, then the frames timed.
+LuaResult RunLuaGame(LuaPeerKind kind) {
+  LuaResult r;
+  LuaState lua(kind);
+  std::string chunk = std::string(kLuaWorkload) + "\nreturn setup";
+  int32_t setup = lua.Load(chunk.c_str());
+  int32_t frames = lua.Load("return frames");
+  int32_t exits = lua.Load("return exits");
+  if (!lua.Ok() || setup < 0 || frames < 0 || exits < 0) return r;
+  lua.Call(setup);
+  double start = CpuSeconds();
+  double hits = lua.Call(frames, kFrames);
+  r.seconds = CpuSeconds() - start;
+  r.counts = std::to_string(int64_t(hits)) + " " + std::to_string(int64_t(lua.Call(exits)));
+  r.ran = lua.Ok();
+  return r;
+}
 
 double Ms(double seconds) { return seconds * 1000.0 / kFrames; }
 
@@ -323,8 +267,8 @@ void BM_BulletFrame(benchmark::State& state) {
   LuaResult lua54, luajit;
   for (auto _ : state) {
     runner = RunRunnerGame();
-    lua54 = LuaPeer("liblua5.4.so.0").Run();
-    luajit = LuaPeer("libluajit-5.1.so.2").Run();
+    lua54 = RunLuaGame(LuaPeerKind::kLua54);
+    luajit = RunLuaGame(LuaPeerKind::kLuaJIT);
     state.SetIterationTime(runner.seconds);
   }
   if (!runner.ran) {
