@@ -136,25 +136,12 @@ std::vector<uint8_t> LargestLayerId() {
   return file.Build();
 }
 
-// A variable chain whose first operand is the variable's own name at the end of the
-// file: the patch overwrites the name's NUL, and the chain then steps outside.
+// A variable chain over its own name (the fix-up writes over the name's NUL).
 std::vector<uint8_t> ChainOverItsName() {
   FormWriter file;
   file.PlaceStrings();
   BuildGEN8(file, Gen8Def{});
-  Chunk& vari = file.AddChunk("VARI");
-  Chunk& blob = file.AddChunk("DAFL");
-  blob.U32(0);
-  blob.U32(0x5A006261u);
-  vari.U32(1);
-  vari.U32(1);
-  vari.U32(0);
-  vari.Ref(blob.At(4));
-  vari.I32(0);
-  vari.I32(-5);
-  vari.U32(2);
-  vari.Ref(blob.At(0));
-  vari.Zeros(20);
+  BuildChainOverItsName(file);
   return file.Build();
 }
 

@@ -400,19 +400,7 @@ TEST_F(GameDataTest, AChainPatchingItsOwnNameLeavesTheMessageBounded) {
   FormWriter file;
   file.PlaceStrings();
   BuildGEN8(file, Gen8Def{});
-  Chunk& vari = file.AddChunk("VARI");
-  Chunk& blob = file.AddChunk("DAFL"); // the last chunk: the name ends the file
-  blob.U32(0);
-  blob.U32(0x5A006261u); // "ab", NUL, 'Z': read as the operand, a jump far back
-  vari.U32(1);
-  vari.U32(1);
-  vari.U32(0);
-  vari.Ref(blob.At(4));
-  vari.I32(0);
-  vari.I32(-5);
-  vari.U32(2);
-  vari.Ref(blob.At(0));
-  vari.Zeros(20);
+  BuildChainOverItsName(file);
   std::vector<uint8_t> image = file.Build();
   EXPECT_FALSE(Load(image));
   std::string error = GameData_LastError();
