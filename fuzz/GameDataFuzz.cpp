@@ -10,10 +10,13 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
+#include "Object/GC.h"
 #include "Object/ObjectResource.h"
+#include "Path/Path.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Room/Room.h"
+#include "Room/RoomTable.h"
 #include "Run/GameClock.h"
 #include "Run/GameData.h"
 #include "Run/Options.h"
@@ -38,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProcessGameDataChunks(image.data(), uint32_t(image.size()));
   }
   GameData_Free();
+  Room_Free(); // the templates and their layers
+  Path_FreeAll();
   Object_Free();
   Code_FreeTable(); // the records went with their objects; only the slots remain
   Script_Init();
@@ -46,5 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_InstanceCounter = 99999;
   g_GameClock.SetFixedSpeed(0.0);
   Error_ClearState();
+  // Reports made error structs, and loaders made objects: the collector frees them, so
+  // memory stays flat over any number of inputs.
+  GC_CollectAll();
   return 0;
 }

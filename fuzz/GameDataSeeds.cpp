@@ -1,9 +1,13 @@
 // Seeds: complete small games in each header layout, each options layout, variable
-// and function references with their chains, old-format code, and the container
-// faults the writer can make.
+// and function references with their chains, old-format code, the container faults
+// the writer can make, and the inputs of faults fuzzing found (kept as regressions).
 #include "GameDataSeeds.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "datawriter/DataWriter.h"
+#include "datawriter/LayerWriter.h"
 
 namespace {
 
@@ -101,6 +105,46 @@ std::vector<uint8_t> Game(uint8_t version, bool references, const FormWriter::Fa
   return file.Build(faults);
 }
 
+// A physics room in a game whose speed does not fit an integer.
+std::vector<uint8_t> PhysicsGame(float gameSpeed) {
+  FormWriter file;
+  Gen8Def gen8;
+  gen8.gameSpeed = gameSpeed;
+  gen8.roomOrder = {0};
+  BuildGEN8(file, gen8);
+  RoomDef room;
+  room.name = "rm_physics";
+  room.physics = true;
+  room.gravityY = NAN;
+  BuildROOM(file, {room});
+  return file.Build();
+}
+
+// A room whose data layer takes the largest id, then a layer made while loading (the
+// sequence layer) and one more data room.
+std::vector<uint8_t> LargestLayerId() {
+  FormWriter file;
+  BuildGEN8(file, Gen8Def{});
+  RoomDef room;
+  room.name = "rm_layers";
+  LayerDef layer;
+  layer.name = "top";
+  layer.id = INT32_MAX;
+  room.layers = {layer};
+  room.sequences = {0};
+  BuildROOM(file, {room, room});
+  return file.Build();
+}
+
+// A variable chain over its own name (the fix-up writes over the name's NUL).
+std::vector<uint8_t> ChainOverItsName() {
+  FormWriter file;
+  file.PlaceStrings();
+  BuildGEN8(file, Gen8Def{});
+  BuildChainOverItsName(file);
+  return file.Build();
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> GameDataSeeds() {
@@ -129,6 +173,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> GameDataSeeds() {
     BuildOPTN(file, optn);
     seeds.emplace_back(marker < 0 ? "options_version3" : "options_old_layout", file.Build());
   }
+  seeds.emplace_back("physics_speed_nan", PhysicsGame(NAN));
+  seeds.emplace_back("physics_speed_huge", PhysicsGame(3e9f));
+  seeds.emplace_back("layer_id_largest", LargestLayerId());
+  seeds.emplace_back("chain_over_its_name", ChainOverItsName());
   FormWriter empty;
   seeds.emplace_back("empty_form", empty.Build());
   return seeds;

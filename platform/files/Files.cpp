@@ -50,6 +50,45 @@ bool Files_IsFolder(const char* path) {
   return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool Files_IsRegular(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Files_ReadRegular(const char* path, uint64_t limit, std::vector<uint8_t>* out) {
+  out->clear();
+  if (!path) return EINVAL;
+  // Non-blocking, so opening a FIFO returns at once; it is refused below.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  else if (uint64_t(st.st_size) > limit)
+    error = EFBIG;
+  if (error == 0) {
+    out->resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < out->size()) {
+      ssize_t n = read(fd, out->data() + done, out->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      if (n == 0) break; // cut short while reading: keep what is there
+      done += size_t(n);
+    }
+    out->resize(done);
+  }
+  close(fd);
+  if (error != 0) out->clear();
+  return error;
+}
+
 bool Files_CanRead(const char* path) {
   if (!path || !path[0] || Files_IsFolder(path)) return false;
   FILE* f = std::fopen(path, "rb");

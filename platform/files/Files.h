@@ -3,6 +3,7 @@
 // are UTF-8 with '/' separators; failures come back as errno values (0 = success).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,14 @@ std::string Files_SaveAreaFolder(const char* gameName);
 
 bool Files_Exists(const char* path);
 bool Files_IsFolder(const char* path);
+// Whether the path names a regular file (a link is followed).
+bool Files_IsRegular(const char* path);
 // Whether the file opens for reading.
 bool Files_CanRead(const char* path);
+// Reads a regular file whole into out: never waits on a pipe and never reads a device
+// or more than the size the file had when opened. EINVAL for anything but a regular
+// file, EFBIG when it is larger than limit, else an errno of opening or reading.
+int Files_ReadRegular(const char* path, uint64_t limit, std::vector<uint8_t>* out);
 
 // The absolute form of a path, with "." and ".." steps and repeated '/' folded away
 // (the file need not exist; links are not resolved). A relative path is taken from

@@ -213,6 +213,22 @@ Chunk& BuildGLOB(FormWriter& file, const std::vector<int32_t>& codeIndices) {
   return chunk;
 }
 
+void BuildChainOverItsName(FormWriter& file) {
+  Chunk& vari = file.AddChunk("VARI");
+  Chunk& blob = file.AddChunk("DAFL");
+  blob.U32(0);
+  blob.U32(0x5A006261u); // "ab", NUL, 'Z'
+  vari.U32(1);
+  vari.U32(1);
+  vari.U32(0);
+  vari.Ref(blob.At(4));
+  vari.I32(0);
+  vari.I32(-5); // global
+  vari.U32(2);
+  vari.Ref(blob.At(0)); // the operand is 4 bytes further: the name
+  vari.Zeros(20);
+}
+
 Chunk& BuildOBJT(FormWriter& file, const std::vector<ObjectDef>& objects, int32_t formatVersion) {
   Chunk& chunk = file.AddChunk("OBJT");
   chunk.U32(uint32_t(objects.size()));

@@ -142,6 +142,11 @@ struct ScriptDef {
 Chunk& BuildSCPT(FormWriter& file, const std::vector<ScriptDef>& scripts);
 // GLOB: u32 n, n i32 code indices of the global initialisation scripts.
 Chunk& BuildGLOB(FormWriter& file, const std::vector<int32_t>& codeIndices);
+// A damaged new-format VARI and, last in the file, a DAFL chunk holding the one
+// variable's name "ab": its chain of two starts on that name, read as an operand that
+// jumps far back, so patching it overwrites the name's NUL and the chain then steps
+// outside the file.
+void BuildChainOverItsName(FormWriter& file);
 
 // One event handler of an OBJT record: its event type and subtype and the code index
 // of its first action; nullopt writes no action at all (action offset 0), -1 an

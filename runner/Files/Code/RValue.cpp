@@ -2,6 +2,7 @@
 // string records, the typeof text, and the per-frame nursery.
 #include "Code/RValue.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -265,11 +266,16 @@ private:
 } // namespace
 
 void* Nursery_Alloc(uint64_t n) {
+  // Every block starts on an 8-byte boundary (values are built in them), so sizes are
+  // rounded up; the blocks the chain starts from are themselves aligned past the link.
+  if (n > UINT64_MAX - 7) return nullptr;
+  n = (n + 7) & ~uint64_t(7);
   NurseryLock lock;
   NurseryState& s = g_nursery;
   if (s.remaining < n) {
     s.target = s.target * 3 / 2;
     if (s.target < n) s.target = n * 3 / 2;
+    s.target = (s.target + 7) & ~uint64_t(7);
     char* block = static_cast<char*>(MemoryManager::Alloc(s.target + 8, __FILE__, __LINE__, true));
     if (!block) return nullptr;
     std::memcpy(block, &s.overflow, sizeof(char*));

@@ -307,7 +307,7 @@ void Layer_AppendToRoom(CRoom* room, CLayer* layer) {
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind) {
   Layer_InitPools();
   CLayer* layer = LayerPool_Take();
-  layer->m_id = Layer_NewId();
+  layer->m_id = Layer_NewId(room);
   layer->m_depth = depth;
   layer->m_layerType = kind;
   if (name) {
@@ -321,7 +321,7 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind)
 CLayer* Layer_CreateManaged(CRoom* room, int32_t depth) {
   Layer_InitPools();
   CLayer* layer = LayerPool_Take();
-  layer->m_id = Layer_NewId();
+  layer->m_id = Layer_NewId(room);
   layer->m_depth = depth;
   layer->m_dynamic = true;
   if (room) Layer_InsertIntoRoom(room, layer);

@@ -366,8 +366,9 @@ int32_t LayerPool_FreeCount(int32_t pool);
 // The next refill size of a pool (same numbering).
 int32_t LayerPool_RefillSize(int32_t pool);
 
-// Ids: a new layer id is one above both the counter and the data's largest id.
-int32_t Layer_NewId();
+// Ids: a new layer id is one above both the counter and the data's largest id; past
+// the largest int it starts again at 1, skipping the ids room holds.
+int32_t Layer_NewId(const CRoom* room = nullptr);
 // Raises the largest layer id seen in the data.
 void Layer_NoteDataId(int32_t id);
 int32_t LayerElement_NewId();

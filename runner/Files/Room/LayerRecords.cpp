@@ -3,12 +3,14 @@
 // layer's own contents and the collector proxy of its script values. A record taken
 // from a pool always holds its kind's defaults.
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Room.h"
 #include "Room/Layer.h"
 
 namespace {
@@ -69,8 +71,7 @@ RecordPool<CLayerSequenceElement> g_sequencePool;
 RecordPool<CLayerTextElement> g_textPool;
 RecordPool<TileBlock> g_blockPool;
 
-int32_t g_layerIdCounter = 0;
-int32_t g_largestDataLayerId = 0;
+int32_t g_layerIdCounter = 0; // the last id given out or the largest id of the data
 int32_t g_elementIdCounter = 0;
 
 // Runs visit with the pool of an element kind's record type.
@@ -221,13 +222,17 @@ LegacyTileList* LegacyTileList_Make(int32_t count) {
 // ---------------------------------------------------------------------------
 // Ids
 
-int32_t Layer_NewId() {
-  if (g_largestDataLayerId > g_layerIdCounter) g_layerIdCounter = g_largestDataLayerId;
-  return ++g_layerIdCounter;
+int32_t Layer_NewId(const CRoom* room) {
+  // The data may use ids up to the largest int: past it the ids start again at 1,
+  // skipping those the room holds, rather than overflow.
+  do
+    g_layerIdCounter = g_layerIdCounter == INT32_MAX ? 1 : g_layerIdCounter + 1;
+  while (room && room->m_layerMap.Find(g_layerIdCounter));
+  return g_layerIdCounter;
 }
 
 void Layer_NoteDataId(int32_t id) {
-  if (id > g_largestDataLayerId) g_largestDataLayerId = id;
+  if (id > g_layerIdCounter) g_layerIdCounter = id;
 }
 
 int32_t LayerElement_NewId() { return g_elementIdCounter++; }

@@ -96,8 +96,9 @@ void FreeText(char** text) {
   *text = nullptr;
 }
 
-// Whole-number gravity: truncated toward zero, kept inside the integer range.
-int32_t WholeGravity(float value) {
+// A whole number from the data's float (gravity, the game speed for physics): truncated
+// toward zero, kept inside the integer range, 0 for NaN.
+int32_t WholeNumber(float value) {
   if (!(std::fabs(value) < 2147483520.0f)) return std::isnan(value) ? 0 : (value < 0 ? INT32_MIN : INT32_MAX);
   return int32_t(value);
 }
@@ -721,11 +722,11 @@ bool CRoom::LoadFromChunk(DataReader& reader, const GameDataChunk& chunk, uint32
 
   if (g_GameHeader.version >= kDataVersionPhysics) {
     m_physicsWorldEnabled = reader.U32At(entry + kEntryPhysicsEnabled) != 0;
-    m_physicsGravityX = WholeGravity(reader.F32At(entry + kEntryGravityX));
-    m_physicsGravityY = WholeGravity(reader.F32At(entry + kEntryGravityY));
+    m_physicsGravityX = WholeNumber(reader.F32At(entry + kEntryGravityX));
+    m_physicsGravityY = WholeNumber(reader.F32At(entry + kEntryGravityY));
     m_physicsPixToMeters = reader.F32At(entry + kEntryPixToMeters);
     if (m_physicsWorldEnabled)
-      m_physicsWorld = RoomPhysics_CreateWorld(m_physicsPixToMeters, int32_t(g_GameHeader.gameSpeed),
+      m_physicsWorld = RoomPhysics_CreateWorld(m_physicsPixToMeters, WholeNumber(g_GameHeader.gameSpeed),
                                                m_physicsGravityX, m_physicsGravityY);
   }
 

@@ -1,8 +1,8 @@
-// The game data file: reading it, the container walk and the two chunk passes. The
-// image is outside input: the walk checks every chunk against the file before a
-// loader sees it, loaders read through DataReader, and the few in-place fix-ups write
-// only after the same check. A loader's report (thrown as a script exception on the
-// main thread) is caught here, shown, and turns the pass's result false.
+// The game data file: reading it (regular files only), the container walk and the two
+// chunk passes. The image is outside input: every chunk is checked against the file
+// before a loader reads it through DataReader, fix-ups write only after the same check,
+// and its bytes are printed escaped. A loader's report is shown and fails the pass; a
+// container whose length does not match the file is fatal (no room is ever entered).
 #include "Run/GameData.h"
 
 #include <algorithm>
@@ -116,9 +116,23 @@ bool Fail(const DataReader& reader) {
   return false;
 }
 
-// The chunk id as text: four bytes and a NUL.
+// The chunk id: its four bytes, and the text printed for it. The bytes come from the
+// file, so the text is escaped: printable ASCII as it is, anything else (a control
+// character, a NUL, a byte above 126) and the backslash as \xHH.
 struct ChunkId {
   char text[5];
+  char shown[17];
+  ChunkId(const uint8_t* bytes, uint32_t count) : text{}, shown{} {
+    std::memcpy(text, bytes, count);
+    char* out = shown;
+    for (uint32_t i = 0; i < count; ++i) {
+      auto c = uint8_t(text[i]);
+      if (c >= 0x20 && c < 0x7F && c != '\\')
+        *out++ = char(c);
+      else
+        out += std::snprintf(out, 5, "\\x%02X", c);
+    }
+  }
   uint32_t AsInt() const { return ReadU32(reinterpret_cast<const uint8_t*>(text)); }
   bool Is(const char* id) const { return std::memcmp(text, id, 4) == 0; }
 };
@@ -135,24 +149,22 @@ bool ContainerLengthOk(const uint8_t* data, uint32_t size, uint32_t* formLength)
 template <typename F> bool ForEachChunk(uint8_t* data, uint32_t size, F visit) {
   uint32_t at = kFirstChunk;
   while (at < size) {
-    ChunkId id{};
+    ChunkId id(data + at, size - at < 4 ? size - at : 4);
     if (size - at < kChunkHeader) {
-      std::memcpy(id.text, data + at, size - at < 4 ? size - at : 4);
       Report("Error attempting to load wad file: chunk %s at offset %u is cut short (%u bytes left of its "
              "8-byte header)\n",
-             id.text, at, size - at);
+             id.shown, at, size - at);
       return false;
     }
-    std::memcpy(id.text, data + at, 4);
     uint32_t length = ReadU32(data + at + 4);
     uint32_t content = at + kChunkHeader;
     if (length > size - content) {
       Report(
           "Error attempting to load wad file: chunk %s at offset %u has length %u but only %u bytes remain\n",
-          id.text, at, length, size - content);
+          id.shown, at, length, size - content);
       return false;
     }
-    if (length > 0) visit(id, GameDataChunk{data, size, content, length, id.text});
+    if (length > 0) visit(id, GameDataChunk{data, size, content, length, id.shown});
     at = content + length;
   }
   return true;
@@ -206,6 +218,7 @@ bool FEAT_Load(const GameDataChunk& chunk) {
 
 bool TPAG_Keep(const GameDataChunk& chunk) {
   g_data.tpag = chunk;
+  g_data.tpag.id = "TPAG"; // the walk's text lives only while it visits the chunk
   return true;
 }
 
@@ -315,21 +328,27 @@ struct ChainWalk {
 template <typename Patch>
 bool WalkChain(DataReader& reader, ChainWalk& walk, uint32_t first, uint32_t count, uint32_t operandOffset,
                const char* name, Patch patch) {
+  // The name lies in the image too, and a patch may overwrite its NUL: messages print
+  // only the length it had when it was checked.
+  int nameLength = int(std::strlen(name));
   uint32_t at = first;
   for (uint32_t i = 0; i < count; ++i) {
     if (walk.budget == 0) {
-      reader.Fail("fix-up: the occurrences of %s form a loop or outnumber the words of the game data", name);
+      reader.Fail("fix-up: the occurrences of %.*s form a loop or outnumber the words of the game data",
+                  nameLength, name);
       return false;
     }
     --walk.budget;
     uint32_t operandAt = at + operandOffset;
-    if (operandAt < at || !reader.BytesAt(operandAt, 4)) return false;
+    if (operandAt < at) reader.Fail("fix-up: the occurrence at offset %u lies outside the game data", at);
+    if (!reader.BytesAt(operandAt, 4)) return false;
     uint8_t* operand = walk.image + operandAt;
     int64_t distance = 0;
     WriteU32(operand, patch(ReadU32(operand), operandAt, &distance));
     int64_t next = int64_t(at) + distance;
     if (i + 1 < count && (next < 0 || next >= int64_t(walk.size))) {
-      reader.Fail("fix-up: the occurrence after offset %u of %s lies outside the game data", at, name);
+      reader.Fail("fix-up: the occurrence after offset %u of %.*s lies outside the game data", at, nameLength,
+                  name);
       return false;
     }
     at = uint32_t(next);
@@ -424,6 +443,7 @@ bool VARI_Load(const GameDataChunk& chunk) {
   }
   if (!reader.Ok()) return Fail(reader);
   g_data.vari = chunk;
+  g_data.vari.id = "VARI"; // the walk's text lives only while it visits the chunk
   return true;
 }
 
@@ -608,8 +628,14 @@ bool LoadGameDataHeader(uint8_t* data, uint32_t size) {
   g_data.headerPassDone = true;
   uint32_t formLength = 0;
   if (!data || !ContainerLengthOk(data, size, &formLength)) {
-    Report("Error attempting to load wad file with unexpected size %d szFORM %d\n", int32_t(size),
-           int32_t(formLength));
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error attempting to load wad file with unexpected size %d szFORM %d\n",
+                  int32_t(size), int32_t(formLength));
+    g_data.lastError = text;
+    // Fatal, and shown with its head: no game runs from this file. Never thrown (script
+    // exceptions cannot be caught before the main pass), so start-up goes on and the
+    // game ends before its first room.
+    Error_Handle(text, true, true);
     return false;
   }
   g_data.containerOk = true;
@@ -625,6 +651,7 @@ bool LoadGameDataHeader(uint8_t* data, uint32_t size) {
       // Bound in the main pass, after the native game's first pass has given out ids.
       StartupLog->Output("VARI_Load()\n");
       g_data.vari = chunk;
+      g_data.vari.id = "VARI";
     } else if (id.Is("GEN7") || id.Is("GEN8") || id.Is("GENL")) {
       ok &= Guarded([&] { return GEN8_Header(chunk); });
     }
@@ -655,16 +682,18 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
   GC_SetAllocGeneration(4);
   if (!g_GlobalObject) GC_InitGlobalObject();
 
-  bool ok = g_data.containerOk;
-  if (ok) {
+  // A wrong container was reported as fatal by the header pass, which ends the game
+  // before its first room: no chunk is read, and nothing here fails.
+  bool ok = true;
+  if (g_data.containerOk) {
     bool walked = ForEachChunk(data, size, [&](const ChunkId& id, const GameDataChunk& chunk) {
-      StartupLog->Output("Process Chunk: %s   %u  (%4.2fMB)\n", id.text, chunk.length,
+      StartupLog->Output("Process Chunk: %s   %u  (%4.2fMB)\n", id.shown, chunk.length,
                          double(chunk.length) / 1048576.0);
       const ChunkHandler* handler = FindHandler(id);
       if (!handler) {
-        DebugConsole->Output("unknown Chunk %s:%d\n", id.text, int32_t(id.AsInt()));
+        DebugConsole->Output("unknown Chunk %s:%d\n", id.shown, int32_t(id.AsInt()));
         char text[64];
-        std::snprintf(text, sizeof text, "unknown Chunk %s:%d", id.text, int32_t(id.AsInt()));
+        std::snprintf(text, sizeof text, "unknown Chunk %s:%d", id.shown, int32_t(id.AsInt()));
         g_data.lastError = text;
         ok = false;
         return;
@@ -696,7 +725,7 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
 }
 
 bool LoadGameData() {
-  OutputConsole->Output("LoadGameData()\n");
+  StartupLog->Output("LoadGameData()\n");
   if (!g_data.image) return false;
   return ProcessGameDataChunks(g_data.image, g_data.size);
 }
@@ -706,23 +735,10 @@ bool LoadGameData() {
 
 namespace {
 
+// Regular files only, read to the size they had when opened: a device or a pipe given
+// as the game file is refused rather than read for ever. Offsets in the file are 32-bit.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  out->clear();
-  uint8_t buffer[65536];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (out->size() + n > 0xFFFFFFFFull) {
-      ok = false; // offsets in the file are 32-bit
-      break;
-    }
-    out->insert(out->end(), buffer, buffer + n);
-  }
-  ok = ok && !std::ferror(file);
-  std::fclose(file);
-  return ok;
+  return Files_ReadRegular(path, 0xFFFFFFFFull, out) == 0;
 }
 
 // The runner's exit path with code 1 (the process ends unless a test replaced it).
@@ -749,7 +765,7 @@ void LoadDebugSymbols(const std::string& gamePath) {
   uint32_t formLength = 0;
   if (!ContainerLengthOk(data, size, &formLength)) return;
   ForEachChunk(data, size, [&](const ChunkId& id, const GameDataChunk& chunk) {
-    StartupLog->Output("Process Chunk: %s   %d\n", id.text, int32_t(chunk.length));
+    StartupLog->Output("Process Chunk: %s   %d\n", id.shown, int32_t(chunk.length));
     if (!id.Is("DBGI")) return; // SCPT and INST are kept in the image as they are
     DataReader reader(chunk);
     uint32_t g = reader.Count(4);
@@ -802,7 +818,7 @@ bool RunnerLoadGame() {
       ExitWithCode1();
       return false;
     }
-    OutputConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
+    StartupLog->Output("RunnerLoadGame() - %s\n", chosen.c_str());
     s.gamePath = chosen;
     WorkingDirectory_Init(s.gamePath.c_str());
   }

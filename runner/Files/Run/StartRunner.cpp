@@ -39,6 +39,7 @@
 #include "Run/RoomSwitch.h"
 #include "Run/Timing.h"
 #include "Runner/CommandLine.h"
+#include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
 #include "UI/UILayer.h"
 #include "Variable/VariableAccess.h"
@@ -100,9 +101,19 @@ bool OpenDisplay() {
   return true;
 }
 
+// What a fatal error does once shown: the room change that ends the game, and the
+// quit request.
+void EndGameAfterFatalError() {
+  g_PendingRoomChange = kRoomChangeEndAfterError;
+  Runner_QuitNow();
+}
+
 void StartRunnerSteps() {
   Thread_MarkMain();
   StartupLog->Output("Create Error Form\n");
+  // From here on a fatal error (a game file whose container is wrong, say) ends the
+  // game: the start-up goes on and stops before the first room.
+  Error_SetFatalHook(EndGameAfterFatalError);
   // The job manager's workers and the texture load manager come with their modules;
   // until then these steps make nothing. The memory manager's lock and its tag table
   // exist from static initialisation.
@@ -412,6 +423,7 @@ void StartRunner_InstallLoopHooks() {
 void StartRunner_Shutdown() {
   // What other threads reported during the run is recorded before the modules go.
   Error_ShowPending();
+  Error_SetFatalHook(nullptr);
   Splash_DrawFrame(-1);
   // A headless run (or one that never ended its game) still has its rooms: they go
   // while the object lists their Clean Up events may use still exist; the instances

@@ -146,8 +146,9 @@ int32_t Runner_Main(int argc, const char* const* argv) {
     if (!s.gamePath.empty()) {
       s.gamePath = Files_FullPath(s.gamePath.c_str());
       // Files shipped flat with '@' in their names go into their folders, inside the
-      // game's own folder only.
-      AtFiles_MoveIntoFolders(Game_GetDirectory());
+      // game's own folder only, and only once the game file is there: a mistyped path
+      // must not rearrange whatever folder it names.
+      if (Files_IsRegular(s.gamePath.c_str())) AtFiles_MoveIntoFolders(Game_GetDirectory());
     }
     if (!Runner_InitSystems()) return 0;
     SetSchedulerResolution(kTimerPeriodMin);

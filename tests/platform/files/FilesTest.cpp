@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/TempFolder.h"
@@ -108,6 +110,26 @@ TEST(FilesRead, CanReadFilesNotFolders) {
   EXPECT_FALSE(Files_CanRead(t.Path().c_str()));
   EXPECT_FALSE(Files_CanRead((t / "missing").c_str()));
   EXPECT_TRUE(Files_Exists((t / "data.win").c_str()));
+}
+
+// Only regular files are read, bounded by their size: a device never ends and a FIFO
+// with no writer would block the opening.
+TEST(FilesRead, ReadRegularRefusesDevicesPipesAndLargeFiles) {
+  testfiles::TempFolder t;
+  ASSERT_TRUE(testfiles::WriteFile(t / "data.win", "FORM1234"));
+  ASSERT_EQ(mkfifo((t / "pipe").c_str(), 0600), 0);
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(Files_ReadRegular((t / "data.win").c_str(), 8, &bytes), 0);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "FORM1234");
+  EXPECT_EQ(Files_ReadRegular((t / "data.win").c_str(), 7, &bytes), EFBIG);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(Files_ReadRegular("/dev/zero", 1u << 20, &bytes), EINVAL);
+  EXPECT_EQ(Files_ReadRegular((t / "pipe").c_str(), 1u << 20, &bytes), EINVAL);
+  EXPECT_EQ(Files_ReadRegular(t.Path().c_str(), 1u << 20, &bytes), EINVAL);
+  EXPECT_EQ(Files_ReadRegular((t / "missing").c_str(), 1u << 20, &bytes), ENOENT);
+  EXPECT_TRUE(Files_IsRegular((t / "data.win").c_str()));
+  EXPECT_FALSE(Files_IsRegular((t / "pipe").c_str()));
+  EXPECT_FALSE(Files_IsRegular("/dev/zero"));
 }
 
 } // namespace

@@ -200,18 +200,21 @@ TEST(Nursery, AllocReleaseAndReset) {
   uint64_t base = Nursery_BaseSize();
   if (base) Nursery_Alloc(Nursery_Remaining());
 
-  char* a = static_cast<char*>(Nursery_Alloc(100)); // served by a new overflow block
+  // More than the grown target (whatever earlier tests left): the new overflow block
+  // is sized from the request.
+  uint64_t n = 2 * Nursery_TargetSize() + 100;
+  char* a = static_cast<char*>(Nursery_Alloc(n));
   ASSERT_NE(a, nullptr);
   uint64_t target = Nursery_TargetSize();
-  EXPECT_GE(target, 150u);
+  EXPECT_GE(target, n * 3 / 2);
   char* b = static_cast<char*>(Nursery_Alloc(10));
-  EXPECT_EQ(b, a + 100);
+  EXPECT_EQ(b, a + ((n + 7) & ~uint64_t(7))); // sizes round up to 8
   Nursery_Release(a); // not the latest: ignored
-  EXPECT_EQ(static_cast<char*>(Nursery_Alloc(1)), b + 10);
+  EXPECT_EQ(static_cast<char*>(Nursery_Alloc(1)), b + 16);
   char* c = static_cast<char*>(Nursery_Alloc(5));
   uint64_t before = Nursery_Remaining();
   Nursery_Release(c); // the latest: given back
-  EXPECT_EQ(Nursery_Remaining(), before + 5);
+  EXPECT_EQ(Nursery_Remaining(), before + 8);
   EXPECT_EQ(static_cast<char*>(Nursery_Alloc(5)), c);
 
   Nursery_Reset(); // base block grows to the target
@@ -221,6 +224,10 @@ TEST(Nursery, AllocReleaseAndReset) {
   EXPECT_EQ(Nursery_Remaining(), 0u);
   Nursery_Reset();
   EXPECT_EQ(Nursery_Remaining(), target);
+  // After odd-length texts every block still starts on an 8-byte boundary, as values
+  // built there need.
+  for (uint64_t size : {1u, 3u, 7u, 9u, 13u})
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Nursery_Alloc(size)) % 8, 0u) << size;
 }
 
 } // namespace

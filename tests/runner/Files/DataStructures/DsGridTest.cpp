@@ -55,7 +55,8 @@ TEST(DsGrid, CellCountsThatOverflowAreRefused) {
   EXPECT_FALSE(DsGrid_SizeFits(46341, 46341));
   EXPECT_TRUE(DsGrid_SizeFits(INT32_MAX, 0));
 
-  for (auto [w, h] : {std::pair{-1, 2}, std::pair{65536, 65536}, std::pair{INT32_MAX, 2}}) {
+  for (std::pair<int, int> size : {std::pair{-1, 2}, std::pair{65536, 65536}, std::pair{INT32_MAX, 2}}) {
+    int w = size.first, h = size.second; // plain locals: clang 14 lambdas cannot capture bindings
     RValue result;
     EXPECT_EQ(ErrorOf([&] { DsGrid_Create(&result, w, h); }), "ds_grid_create :: invalid ds_grid size (" +
                                                                   std::to_string(w) + ", " +

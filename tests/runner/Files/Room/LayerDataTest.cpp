@@ -318,6 +318,24 @@ TEST_F(LayerData, EveryLayerTypeFromTheData) {
   EXPECT_FALSE(fx->m_effectInfo->m_singleLayerOnly);
 }
 
+// A data layer may carry the largest id: the next run-time id starts again at 1
+// without overflow, skipping the ids the room holds.
+TEST_F(LayerData, IdsWrapPastTheLargestDataIdToAFreeOne) {
+  std::vector<LayerDef> layers(3);
+  int32_t ids[] = {INT32_MAX, 1, 2};
+  for (size_t i = 0; i < layers.size(); ++i) {
+    layers[i].name = "L" + std::to_string(i);
+    layers[i].id = ids[i];
+    layers[i].type = kLayerTypeInstances;
+  }
+  Build(layers);
+  ASSERT_TRUE(Load()) << m_error;
+  CLayer* made = Layer_Create(&m_template, 10, "made", 1);
+  EXPECT_EQ(made->m_id, 3);
+  EXPECT_EQ(Layer_GetFromId(&m_template, 3), made);
+  EXPECT_EQ(Layer_NewId(), 4);
+}
+
 TEST_F(LayerData, CopyKeepsIdsAndDataOrderAndDecodesCells) {
   int32_t first = Layer_NewId() + 1000;
   Build(AllKinds(first));

@@ -5,6 +5,8 @@
 // and a whole game runs from a data file whose only room comes from ROOM.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -199,6 +201,21 @@ TEST_F(RoomLoad, PhysicsGravityIsTruncatedAndReadOnlyFromFormatSix) {
   room = LoadOne(def);
   EXPECT_FALSE(room->m_physicsWorldEnabled);
   EXPECT_EQ(room->m_physicsGravityY, 0);
+
+  // Values outside the integer range are clamped, NaN taken as 0: the world is made
+  // from whole numbers (the sanitizer build catches an unchecked conversion).
+  struct Case {
+    float gravity, speed;
+    int32_t whole;
+  } cases[] = {{NAN, NAN, 0}, {3e9f, 2147483648.0f, INT32_MAX}, {-1e30f, INFINITY, INT32_MIN}};
+  g_GameHeader.version = 6;
+  for (const Case& c : cases) {
+    def.gravityY = c.gravity;
+    g_GameHeader.gameSpeed = c.speed;
+    room = LoadOne(def);
+    EXPECT_TRUE(room->m_physicsWorldEnabled);
+    EXPECT_EQ(room->m_physicsGravityY, c.whole) << c.gravity;
+  }
 }
 
 // The entry's version decides what is read: creation order from 4, layers from 2,

@@ -6,8 +6,10 @@
 #include "Run/GameData.h"
 
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
@@ -190,6 +192,8 @@ TEST_F(GameDataTest, ContainerErrorsAreReportedAndFailTheLoad) {
       {"FORM one byte short", {-1, "", 0}, "Error attempting to load wad file with unexpected size", false},
       {"FORM one byte long", {+1, "", 0}, "Error attempting to load wad file with unexpected size", false},
       {"unknown chunk", {0, "ZZZZ", 0}, "unknown Chunk ZZZZ:", true},
+      // Bytes of the file reach the console escaped, never raw.
+      {"unknown chunk of control bytes", {0, "\x1b[\\\x80", 0}, "unknown Chunk \\x1B[\\x5C\\x80:", true},
       {"truncated chunk", {0, "", 3}, "Error attempting to load wad file: chunk ", true},
   };
   for (const Case& c : cases) {
@@ -198,22 +202,35 @@ TEST_F(GameDataTest, ContainerErrorsAreReportedAndFailTheLoad) {
     BuildGame(file);
     std::vector<uint8_t> image = file.Build(c.faults);
     Object_Free();
-    EXPECT_FALSE(Load(image)) << c.what;
+    Error_ClearState();
+    bool ok = Load(image);
+    EXPECT_FALSE(m_headerOk && ok) << c.what;
     EXPECT_EQ(std::strncmp(GameData_LastError(), c.message, std::strlen(c.message)), 0)
         << c.what << ": " << GameData_LastError();
     EXPECT_EQ(Object_FindByName("obj_player") == 0, c.objectsLoaded) << c.what;
   }
 
-  // The size message names the file size and the container length.
+  // The size error is fatal and shown with its head: the game ends before its first
+  // room, so the main pass reads nothing and has nothing of its own to fail.
+  static int fatalCalls;
+  fatalCalls = 0;
+  ErrorFatalHook previous = Error_SetFatalHook([] { ++fatalCalls; });
+  Error_ClearState();
   FormWriter file;
   BuildGEN8(file, Gen8Def{});
   std::vector<uint8_t> image = file.Build(FormWriter::Faults{-1, "", 0});
-  EXPECT_FALSE(LoadGameDataHeader(image.data(), uint32_t(image.size())));
+  EXPECT_TRUE(Load(image));
+  EXPECT_FALSE(m_headerOk);
+  Error_SetFatalHook(previous);
   char expected[128];
   std::snprintf(expected, sizeof expected,
                 "Error attempting to load wad file with unexpected size %d szFORM %d\n", int(image.size()),
                 int(image.size()) - 9);
   EXPECT_STREQ(GameData_LastError(), expected);
+  EXPECT_EQ(fatalCalls, 1);
+  std::string report = Error_LastReport();
+  EXPECT_EQ(report.rfind("ERROR in action number ", 0), 0u) << report;
+  EXPECT_NE(report.find(std::string(":\n") + expected), std::string::npos) << report;
   EXPECT_FALSE(g_GameHeader.read);
 }
 
@@ -288,7 +305,8 @@ TEST_F(GameDataTest, DamagedWordsNeverLeadOutsideTheFile) {
   // Every prefix of the file, with the container length fixed up or not.
   for (size_t size = 0; size < good.size(); size += 3) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + ptrdiff_t(size));
-    EXPECT_FALSE(Load(cut)) << size;
+    Load(cut);
+    EXPECT_FALSE(m_headerOk) << size;
     if (size >= 8) {
       uint32_t length = uint32_t(size - 8);
       std::memcpy(cut.data() + 4, &length, 4);
@@ -378,6 +396,23 @@ TEST_F(GameDataTest, VariableReferencesAreFixedUpInPlaceAndChainsAreChecked) {
   }
 }
 
+// A chain may patch over the NUL of the very name it resolves (here "ab" at the end
+// of the file): the message about the chain's bad next step prints the name as it was
+// checked, never reading on past the image.
+TEST_F(GameDataTest, AChainPatchingItsOwnNameLeavesTheMessageBounded) {
+  VariableRegistryTestScope registry;
+  FormWriter file;
+  file.PlaceStrings();
+  BuildGEN8(file, Gen8Def{});
+  BuildChainOverItsName(file);
+  std::vector<uint8_t> image = file.Build();
+  EXPECT_FALSE(Load(image));
+  std::string error = GameData_LastError();
+  size_t of = error.find(" of ");
+  ASSERT_NE(of, std::string::npos) << error;
+  EXPECT_EQ(error.substr(of + 6), " lies outside the game data") << error;
+}
+
 TEST_F(GameDataTest, AFunctionReferenceThatNamesNothingFailsWithExitCode1) {
   FormWriter file;
   BuildGEN8(file, Gen8Def{});
@@ -444,6 +479,18 @@ TEST_F(RunnerLoadGameTest, AMissingFileEndsWithCode1AndTheMessage) {
   EXPECT_FALSE(RunnerLoadGame());
   EXPECT_EQ(g_exitCodeSeen, 1);
   EXPECT_EQ(g_messageBoxText, "Unable to find game!!: " + (folder / "nothing.win"));
+
+  // A device or a pipe is no game file: refused at once (read, it would never end or
+  // would block the start-up for good).
+  std::string pipe = folder / "pipe.win";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+    g_exitCodeSeen = -1;
+    g_RunnerSettings.gamePath = path;
+    EXPECT_FALSE(RunnerLoadGame()) << path;
+    EXPECT_EQ(g_exitCodeSeen, 1) << path;
+    EXPECT_EQ(g_messageBoxText, "Unable to find game!!: " + path);
+  }
 
   // No path at all in headless mode: no dialog, code 1.
   g_exitCodeSeen = -1;

@@ -19,6 +19,7 @@
 #include "Graphics/GraphicsDevice.h"
 #include "Object/GC.h"
 #include "Room/Room.h"
+#include "Room/RoomTable.h"
 #include "Run/GameData.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
@@ -30,6 +31,7 @@
 #include "platform/TempFolder.h"
 #include "platform/process/CrashHandler.h"
 #include "platform/process/Process.h"
+#include "platform/window/MessageQueue.h"
 
 namespace {
 
@@ -178,6 +180,7 @@ TEST_F(StartRunnerTest, StepLinesComeInOrderAndTheGameRuns) {
   StartRunner();
   EXPECT_EQ(g_all.find("Create Error Form"), std::string::npos);
   EXPECT_EQ(g_all.find("Do The Work"), std::string::npos);
+  EXPECT_EQ(g_all.find("LoadGameData()"), std::string::npos);
   ExpectInOrder(g_all,
                 {"Variable_Global_Init()\n", "PrepareGame()\n", "Run_Start\n", "Entering main loop.\n"});
 }
@@ -200,6 +203,25 @@ TEST_F(StartRunnerTest, DataThatDoesNotLoadStopsBeforeThePreparation) {
   EXPECT_EQ(g_all.find("Variable_Global_Init()"), std::string::npos);
   EXPECT_EQ(g_all.find("Entering main loop."), std::string::npos);
   EXPECT_FALSE(g_Running);
+}
+
+// A container length that does not match the file is a fatal report with its head:
+// start-up goes on, loads nothing and ends the game before the first room.
+TEST_F(StartRunnerTest, AContainerOfTheWrongSizeEndsTheGameBeforeTheFirstRoom) {
+  std::vector<uint8_t> bytes = GameFile(false, {"rm_first"}, {0});
+  bytes.push_back(0);
+  UseGame(bytes);
+  StartRunner();
+  ExpectInOrder(g_all, {"Get Resolution\n", "ERROR!!! :: ERROR in action number ",
+                        "Error attempting to load wad file with unexpected size", "LoadGameData()\n",
+                        "Run_Start\n", "Game ended before loading first room\n"});
+  EXPECT_EQ(g_all.find("Failed to load the game"), std::string::npos);
+  EXPECT_EQ(g_all.find("About to startroom"), std::string::npos);
+  EXPECT_EQ(Room_Count(), 0);
+  EXPECT_FALSE(g_Running);
+  WindowMessage quit; // the fatal report's quit request: not left for the next test
+  while (Message_Peek(&quit)) {
+  }
 }
 
 // A device that cannot be made: the start-up ends after "Init Graphics" with no

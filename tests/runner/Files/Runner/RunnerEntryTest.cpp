@@ -117,6 +117,10 @@ TEST_F(RunnerEntryTest, AtFilesMoveInTheGameFolderNotTheCurrentOne) {
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(cwd.Path().c_str()), 0);
   std::string gamePath = game / "data.win";
+  // Only once the game file is known to exist.
+  Run({"-game", gamePath.c_str()});
+  EXPECT_EQ(testfiles::ReadFile(game / "gfx@hero.png"), "hero");
+  ASSERT_TRUE(testfiles::WriteFile(game / "data.win", "FORM"));
   Run({"-game", gamePath.c_str()});
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(testfiles::ReadFile(game / "gfx/hero.png"), "hero");
