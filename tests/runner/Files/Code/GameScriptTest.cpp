@@ -158,15 +158,19 @@ void Twice(RValue* result, KXObjectBase*, KXObjectBase*, int32_t, RValue* args) 
 void Fail(RValue*, KXObjectBase*, KXObjectBase*, int32_t, RValue*) { Error_Report("gametest failure"); }
 
 // What the catch block of gs_level1 saw.
+// The trace top is copied: its frame lives on the script's stack and is gone once the
+// call returns.
 struct Probe {
-  const ScriptTraceFrame* top = nullptr;
+  bool hasTop = false;
+  ScriptTraceFrame top{};
   int32_t line = -1;
   KXObjectBase* arrayOwner = nullptr;
   KXObjectBase* self = nullptr;
 };
 Probe g_probe;
 void ProbeBuiltin(RValue*, KXObjectBase* self, KXObjectBase*, int32_t, RValue*) {
-  g_probe.top = g_ScriptTraceTop;
+  g_probe.hasTop = g_ScriptTraceTop != nullptr;
+  if (g_ScriptTraceTop) g_probe.top = *g_ScriptTraceTop;
   g_probe.line = g_ScriptTraceTop ? g_ScriptTraceTop->line : -1;
   g_probe.arrayOwner = g_ArrayOwner;
   g_probe.self = self;
@@ -418,9 +422,9 @@ TEST_F(SampleGame, ExceptionThreeDeepRestoresTraceAndOwner) {
   int depth = StoreContainer_Depth();
 
   RValue error = Perform("ril_Script_gs_level1", m_a, {Obj(other)});
-  ASSERT_NE(g_probe.top, nullptr);
-  EXPECT_STREQ(g_probe.top->name, "ril_Script_gs_level1");
-  EXPECT_EQ(g_probe.top->prev, nullptr);
+  ASSERT_TRUE(g_probe.hasTop);
+  EXPECT_STREQ(g_probe.top.name, "ril_Script_gs_level1");
+  EXPECT_EQ(g_probe.top.prev, nullptr);
   EXPECT_EQ(g_probe.line, 3);
   EXPECT_EQ(g_probe.arrayOwner, m_a);
   EXPECT_EQ(g_probe.self, m_a) << "the with block gave self back";

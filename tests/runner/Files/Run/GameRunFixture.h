@@ -1,6 +1,6 @@
 // Runs a whole game in process from a data file: the bytes are written to a temporary
 // data.win, the start-up sequence runs headless on it, the main loop runs until the
-// game stops, the game is ended and every global the run touched is put back. Output
+// game stops, the game is ended and the runtime goes back to its start state. Output
 // consoles and the exit path are captured for the test to check.
 #pragma once
 
@@ -25,6 +25,7 @@
 #include "Run/StartRunner.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerPaths.h"
+#include "Runtime/Runtime.h"
 #include "datawriter/DataWriter.h"
 #include "platform/TempFolder.h"
 
@@ -84,17 +85,12 @@ inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks
   EXPECT_TRUE(testfiles::WriteFile(path, std::string(bytes.begin(), bytes.end())));
   CapturedOutput().clear();
   CapturedExits().clear();
+  Runtime_Reset(); // as a process starts
   GameCode_Register();
   NativeGame_Init(&g_NativeGame);
 
-  g_RunnerSettings = RunnerSettings{};
   g_RunnerSettings.headless = true; // no dialog, no splash
   g_RunnerSettings.gamePath = path;
-  RunnerPaths_ResetRun();
-  g_Running = false;
-  g_PendingRoomChange = kRoomChangeNone;
-  g_ExitCode = 0; // as a process starts
-  Error_ClearState();
   Console_SetHook([](const char* text) { CapturedOutput() += text; });
   Exception_SetExitHook([](int32_t code) { CapturedExits().push_back(code); });
   Startup_SetHooks(hooks);
@@ -114,15 +110,7 @@ inline GameRun RunGameFile(const std::vector<uint8_t>& bytes, const StartupHooks
   run.exits = CapturedExits();
 
   StartRunner_Shutdown();
-  StartRunner_ResetRunGlobals();
-  g_Running = false;
-  Graphics_SetDevice(nullptr);
-  Startup_SetHooks(StartupHooks{});
-  Exception_SetExitHook(nullptr);
-  Console_SetHook(nullptr);
-  g_RunnerSettings = RunnerSettings{};
-  RunnerPaths_ResetRun();
-  g_ExitCode = 0;
+  Runtime_Reset();
   return run;
 }
 
