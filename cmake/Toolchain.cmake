@@ -35,3 +35,17 @@ endif()
 if(RUNNER_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Asserts catch our own bugs, so every build keeps them unless the shipped runner asks
+# otherwise (-DRUNNER_ASSERTS=OFF); test and sanitizer builds always keep them.
+option(RUNNER_ASSERTS "Keep assert() in optimised builds" ON)
+if(RUNNER_SANITIZED OR RUNNER_TESTS)
+  set(RUNNER_ASSERTS ON)
+endif()
+if(RUNNER_ASSERTS)
+  foreach(lang C CXX)
+    foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
+      string(REGEX REPLACE "(^| )[-/]DNDEBUG( |$)" " " CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+endif()

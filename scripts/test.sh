@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test through ctest. Non-zero exit on any failure.
+# Builds everything (asserts on) and runs every test: each test in its own process
+# through ctest, then the whole runner test binary in one process in a shuffled order,
+# so a test that leans on another's state or order fails here. The seed is printed;
+# TEST_SEED=N repeats an order. Non-zero exit on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" "$@"
 build=${BUILD_DIR:-$root/build}
 cd "$build"
+# Sanitizer builds also catch a pointer to a stack frame used after its call returned.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1}
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+seed=${TEST_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
+echo "test.sh: runner_tests in one process, shuffled with seed $seed (TEST_SEED=$seed repeats it)"
+"$build/tests/runner_tests" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1

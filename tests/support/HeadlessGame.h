@@ -2,7 +2,7 @@
 // go to a temporary data.win, the start-up runs on it without a display, and the main
 // loop runs the runner's own per-frame entry with the runner's loop and step hooks
 // installed (collision pass, layer steps) and automatic collection on, as a windowed
-// run has them; then the game is ended and every global the run touched is put back.
+// run has them; then the game is ended and the runtime reset, before and after.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,7 @@
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
+#include "Runtime/Runtime.h"
 #include "platform/TempFolder.h"
 
 namespace headless {
@@ -85,25 +86,12 @@ inline Run RunGame(const std::vector<uint8_t>& bytes, const Options& options = O
   detail::Output().clear();
   detail::Exits().clear();
 
-  // The hooks the runner's entry installs; what a test had installed comes back after.
-  RunnerLoopHooks savedLoop = Runner_GetLoopHooks();
-  StepHooks savedStep = Step_GetHooks();
-  bool savedAutomatic = GC_IsAutomatic();
+  Runtime_Reset(); // as a process starts
   StartRunner_InstallLoopHooks();
   GC_SetHeadless(false);
   GC_SetAutomatic(true);
-
-  g_RunnerSettings = RunnerSettings{};
   g_RunnerSettings.headless = true; // no dialog, no splash
   g_RunnerSettings.gamePath = path;
-  RunnerPaths_ResetRun();
-  g_Running = false;
-  g_PendingRoomChange = kRoomChangeNone;
-  g_ExitCode = 0;       // as a process starts
-  Function_FreeTable(); // the start-up registers every built-in, as a process starts
-  Error_ClearState();
-  ErrorNameLookups savedNames = Error_SetNameLookups(ErrorNameLookups());
-  Error_SetNameLookups(savedNames);
   Console_SetHook([](const char* text) { detail::Output() += text; });
   Exception_SetExitHook([](int32_t code) { detail::Exits().push_back(code); });
   StartupHooks hooks = options.hooks;
@@ -131,21 +119,7 @@ inline Run RunGame(const std::vector<uint8_t>& bytes, const Options& options = O
   run.exits = detail::Exits();
 
   StartRunner_Shutdown();
-  StartRunner_ResetRunGlobals();
-  g_Running = false;
-  Graphics_SetDevice(nullptr);
-  Startup_SetHooks(StartupHooks{});
-  Exception_SetExitHook(nullptr);
-  Console_SetHook(nullptr);
-  Error_SetNameLookups(savedNames); // the run installed the game's event and asset names
-  Error_ClearState();
-  g_RunnerSettings = RunnerSettings{};
-  RunnerPaths_ResetRun();
-  g_ExitCode = 0;
-  Runner_SetLoopHooks(savedLoop);
-  Step_SetHooks(savedStep);
-  Game_SetRestartHook(nullptr);
-  GC_SetAutomatic(savedAutomatic);
+  Runtime_Reset(); // every global the run touched goes back
   return run;
 }
 

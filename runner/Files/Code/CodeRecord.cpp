@@ -154,3 +154,13 @@ bool Code_Execute(KXObjectBase* self, KXObjectBase* other, CCode* code, RValue* 
   Code_ExecuteOrError(self, other, code, result, flag);
   return true;
 }
+
+void Code_ResetState() {
+  Code_FreeTable();
+  g_registeredTables = NativeGameLink{};
+  NativeGame_Init(&g_NativeGame);
+  g_VMArgs = nullptr;
+  g_VMArgCount = 0;
+  g_VMErrorFlag = false;
+  g_codeExecutionEnabled = true;
+}

@@ -120,6 +120,9 @@ int32_t Code_TableCount();
 // Frees the table's storage (shutdown); the records belong to the resources that
 // took their slots.
 void Code_FreeTable();
+// No code table, no registered game tables (the link record emptied), no call in
+// progress and code execution on.
+void Code_ResetState();
 
 // Whether running a code record runs anything (the "-oldexec" switch clears it).
 void Code_SetExecutionEnabled(bool enabled);

@@ -297,3 +297,14 @@ void F_DebugGetCallstack(RValue* result, KXObjectBase*, KXObjectBase*, int32_t a
   }
   Value_Assign(result, &stack);
 }
+
+void Exception_ResetState() {
+  g_ErrorSuppress = false;
+  g_ErrorSeen = false;
+  g_ExitCode = 0;
+  g_JsonErrors = false;
+  g_warningsAreErrors = false;
+  g_exitHook = ExitProcess;
+  g_resolveFunctionIndex = nullptr;
+  g_unhandledHandler = MakeUndefined();
+}

@@ -41,6 +41,8 @@ void Error_ReportText(const char* text);
 // Prints "Warning! - name(line) : text" with the innermost script frame, or reports
 // the text as an error while warnings are errors.
 void Error_ShowWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The error flags, exit code, exit hook, resolver and unhandled handler as at start.
+void Exception_ResetState();
 // The "ErrorOnWarning" debug event.
 void Error_SetWarningsAreErrors(bool on);
 bool Error_WarningsAreErrors();

@@ -610,3 +610,9 @@ void Accessor_Set(KXObjectBase* self, const RValue* value, const RValue* accesso
   Value_InitUndefined(&ignored);
   RunAccessor(self, accessor, 1, &ignored, 1, &argument);
 }
+
+void Method_ResetState() {
+  Method_ResetCaches();
+  g_PendingNew = 0;
+  g_MethodOtherIsCaller = true;
+}

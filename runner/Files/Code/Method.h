@@ -75,6 +75,8 @@ bool Method_FromFunctionId(int32_t id, RValue* out);
 // Forgets the cached unbound method values and static structs. The runner's reset
 // calls it when it lets go of the object container that kept them alive.
 void Method_ResetCaches();
+// The caches, no constructor pending, and the method "other" rule at its default.
+void Method_ResetState();
 
 // The static struct of script id - 100000 (made on first use); null for ids below
 // 100000 or when no script or code record has that index.

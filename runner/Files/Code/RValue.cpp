@@ -320,6 +320,14 @@ void Nursery_Reset() {
   s.last = nullptr;
 }
 
+void Nursery_ResetState() {
+  {
+    NurseryLock lock;
+    g_nursery.target = 0;
+  }
+  Nursery_Reset(); // a target of 0 frees the base block too
+}
+
 uint64_t Nursery_BaseSize() { return g_nursery.baseSize; }
 uint64_t Nursery_TargetSize() { return g_nursery.target; }
 uint64_t Nursery_Remaining() { return g_nursery.remaining; }

@@ -227,6 +227,8 @@ void Runtime_Free(void* block);
 void* Nursery_Alloc(uint64_t size);
 void Nursery_Release(void* p);
 void Nursery_Reset();
+// Every block given back and the target size forgotten, as at start.
+void Nursery_ResetState();
 // Sizes for tests and diagnostics.
 uint64_t Nursery_BaseSize();
 uint64_t Nursery_TargetSize();

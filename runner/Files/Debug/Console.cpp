@@ -115,3 +115,9 @@ void Console_PrintfStdout(const char* format, ...) {
   va_end(args);
   fflush(stdout);
 }
+
+void Console_ResetState() {
+  g_hook = nullptr;
+  g_outputFile.clear();
+  g_debugOutputFile.clear();
+}

@@ -52,6 +52,8 @@ extern tagIConsole* StartupLog;
 // One optional function that receives every line a TConsole writes.
 using ConsoleHook = void (*)(const char* text);
 void Console_SetHook(ConsoleHook hook);
+// No hook and no output files. Whether stdout is written stays as the process chose.
+void Console_ResetState();
 
 // Log files that TConsole appends to (null: none). "-debugoutput" also turns
 // StartupLog into a writing console.

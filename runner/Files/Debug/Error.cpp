@@ -276,3 +276,13 @@ void Error_ClearState() {
   g_lastMessage.clear();
   g_lastReport.clear();
 }
+
+void Error_ResetState() {
+  Error_ClearState();
+  g_ErrorContext = ErrorContext{};
+  g_ErrorOptions = ErrorOptions{};
+  g_lookups = ErrorNameLookups{};
+  g_locationHook = nullptr;
+  g_boxHook = nullptr;
+  g_fatalHook = nullptr;
+}

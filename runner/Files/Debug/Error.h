@@ -91,3 +91,6 @@ const char* Error_LastText();
 const char* Error_LastReport();
 // Also drops errors handed over and not shown yet.
 void Error_ClearState();
+// The whole error state as at start: recorded errors, options, context, name look-ups
+// and hooks.
+void Error_ResetState();

@@ -602,3 +602,9 @@ int32_t Collision_PrepareObjectTree(int32_t target, CObject** objectOut) {
     ForceIntoTree(node->value, false);
   return 1;
 }
+
+void CollisionTree_ResetState() {
+  CollisionTree_Clear();
+  g_CollisionExcludeMask = kBaseExcludeMask;
+  g_CollisionAllInstances = false;
+}

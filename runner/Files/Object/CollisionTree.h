@@ -134,6 +134,8 @@ void CollisionTree_Rebuild(bool clearForcedTracking);
 void CollisionTree_Clear();
 // The trees deleted and left absent.
 void CollisionTree_Free();
+// CollisionTree_Clear, the base exclusion mask, and no all-instances pass pending.
+void CollisionTree_ResetState();
 void CollisionTree_ExcludeManaged();
 void CollisionTree_IncludeManaged();
 // How a query on the target proceeds: 1 search the tree, 2 scan directly, -1 nothing

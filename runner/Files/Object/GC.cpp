@@ -1004,3 +1004,27 @@ void GC_InitGlobalObject() {
   GC_SetAllocGeneration(saved);
   GC_StartThread();
 }
+
+void GC_ResetState() {
+  GC_Reset();
+  GCState& s = g_gc;
+  s.gameSpeed = 60.0;
+  s.releasedHint = -1;
+  s.lastCollected = 0;
+  s.collectedThisFrame = false;
+  s.collectionRequest = false;
+  s.lastStepOffset = 0;
+  s.lastStepDuration = 0;
+  s.lastCycleTime = 0;
+  s.automatic = true;
+  s.fullAtShutdown = true;
+  s.headless = false;
+  s.multithreadSetting = true;
+  s.multithreadActive = true;
+  s.releasedHintOn = true;
+  s.targetStepTime = 100;
+  s.disposeId = -1;
+  s.allocGeneration = 0;
+  for (KXObjectBase*& held : s.runnerHeld)
+    held = nullptr;
+}

@@ -117,6 +117,9 @@ void GC_StartThread();
 // Stops and joins the thread (process exit).
 void GC_StopThread();
 void GC_Reset();
+// GC_Reset and every setting, counter and cached id back to its start value (the
+// "@@Dispose@@" id is looked up again). Called once nothing is left to collect.
+void GC_ResetState();
 // Forgets the global object, the keep-alive container and the shared prototypes
 // (they become garbage for the next full collection).
 void GC_ReleaseGlobals();

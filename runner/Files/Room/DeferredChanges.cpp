@@ -33,3 +33,12 @@ void Instance_RemoveFromPendingLists(CInstance* instance) {
   g_RelinkList.Remove(instance);
   g_LayerChangeList.Remove(instance);
 }
+
+void DeferredChanges_ResetState() {
+  g_ActivationChangeSet.Clear();
+  g_RelinkList.Clear();
+  g_LayerChangeList.Clear();
+  g_EventStamp = 0;
+  g_ActiveInstanceListStale = true;
+  g_DeactivatedInstanceListStale = true;
+}

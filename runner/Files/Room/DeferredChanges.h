@@ -50,3 +50,5 @@ extern bool g_DeactivatedInstanceListStale;
 
 // Takes an instance that leaves the room out of every deferred list.
 void Instance_RemoveFromPendingLists(CInstance* instance);
+// Every list empty, the stamp at 0 and the instance lists marked stale.
+void DeferredChanges_ResetState();

@@ -260,3 +260,11 @@ void FrameDriver_Reset() {
   int64_t now = Timing_Time();
   g_FrameTiming.lastTickTime = g_FrameTiming.frameStart = g_FrameTiming.secondStart = now;
 }
+
+void FrameDriver_ResetState() {
+  FrameDriver_Reset();
+  g_hooks = FrameHooks{};
+  g_frameOverride = nullptr;
+  g_frameContext = nullptr;
+  g_GameClock = GameClock{};
+}

@@ -83,6 +83,9 @@ struct FrameHooks {
   void (*tickGameClock)() = nullptr;
 };
 void Frame_SetHooks(const FrameHooks& hooks);
+// Timing from now, no hooks, no frame override, and the game clock unpaced at no fixed
+// speed.
+void FrameDriver_ResetState();
 const FrameHooks& Frame_GetHooks();
 
 // One pass of the main loop; returns the game clock's fps as an integer (60 when a

@@ -893,6 +893,8 @@ void GameData_Free() {
   g_data.size = 0;
   g_data.lastError.clear();
   g_debug = DebugSymbols{};
+  g_GameHeader = GameHeader{};
+  g_GameEndScripts.clear();
 }
 
 const char* GameData_LastError() { return g_data.lastError.c_str(); }

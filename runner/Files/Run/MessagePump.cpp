@@ -44,3 +44,10 @@ void Runner_MainLoop(MainLoopTick runFrame) {
 }
 
 void Runner_PostQuit() { Message_Post(nullptr, WM_QUIT, 0, 0); }
+
+void MessagePump_ResetState() {
+  g_Running = false;
+  g_QuitRequested = false;
+  g_FrameTimerDrivesFrames = false;
+  s_dialogFilter = nullptr;
+}

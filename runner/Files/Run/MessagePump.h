@@ -18,6 +18,8 @@ constexpr int64_t kFrameTimerWaitMicroseconds = 33000;
 // Takes a message for a modeless dialog: true when the dialog took it.
 using DialogMessageFilter = bool (*)(const WindowMessage& message);
 void MessagePump_SetDialogFilter(DialogMessageFilter filter);
+// Not running, no quit asked, frames not timer driven, no dialog filter.
+void MessagePump_ResetState();
 
 // Pumps every queued message (only on the main thread; elsewhere nothing happens):
 // a dialog's message goes to the dialog, the quit message clears g_Running, sets

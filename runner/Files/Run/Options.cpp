@@ -220,3 +220,9 @@ PreGraphicsInitHook Options_SetPreGraphicsInitHook(PreGraphicsInitHook hook) {
   g_preGraphicsInit = hook;
   return previous;
 }
+
+void Options_ResetState() {
+  g_RunnerOptions = RunnerOptions{}; // options.ini's orientations too
+  Options_Reset();
+  g_preGraphicsInit = nullptr;
+}

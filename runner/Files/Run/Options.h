@@ -73,6 +73,9 @@ extern RunnerOptions g_RunnerOptions;
 // 20-22 off, show cursor and Alt+Enter switching on, error boxes on (undoing
 // -noerrors), window colour 0xFFFFFF, no constants.
 void Options_Reset();
+// Every option at its default (those of options.ini too), published to the modules
+// that own them, and no pre-graphics hook.
+void Options_ResetState();
 // Reads the OPTN chunk. False for the new layout with a version other than 2 (the
 // settings then keep their reset values) and, after a report, for a chunk or constant
 // that does not lie inside the file.

@@ -609,3 +609,19 @@ void Room_ApplyPendingActivations() {
   if (Run_Room && g_ActivationChangeSet.Count() > 0) Run_Room->ApplyActivationChanges();
   g_ActivationChangeSet.Clear();
 }
+
+void RoomSwitch_ResetState() {
+  Persistent_FreeAll();
+  Room_Free();
+  Layer_FreeDetached();
+  Run_Room = nullptr;
+  g_CurrentRoomIndex = -1;
+  g_RoomStarted = false;
+  g_FirstRoomEntered = false;
+  g_PendingRoomChange = kRoomChangeNone;
+  g_InstanceCounter = kInstanceIdBase - 1;
+  g_DestroyedInstanceCount = 0;
+  g_endScriptsRunning = false;
+  g_restartHook = nullptr;
+  g_debuggerMessageHook = nullptr;
+}

@@ -96,6 +96,10 @@ void Persistent_PlaceInRoom();
 void Persistent_Release(bool restarting);
 // Shut-down: empties the carried list; the collector frees the instances.
 void Persistent_FreeAll();
+// The rooms and everything they hold go (carried instances, live rooms, the room table,
+// layers let go of), without room or game-end events; no room is current, none entered,
+// no change pending, no restart hook. Instances go to the collector.
+void RoomSwitch_ResetState();
 
 // Applies the activation-change set to the current room now and empties it.
 void Room_ApplyPendingActivations();

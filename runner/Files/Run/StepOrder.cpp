@@ -370,3 +370,10 @@ void Instance_AdvanceImage(CInstance* instance) {
   instance->m_pendingFrameWrap += index - wrapped;
   Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
 }
+
+void Step_ResetState() {
+  g_hooks = StepHooks{};
+  g_deferredCalls.clear();
+  g_anyTimeline = false;
+  g_anyPath = false;
+}

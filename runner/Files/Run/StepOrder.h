@@ -40,6 +40,8 @@ struct StepHooks {
   void (*audioUpkeep)() = nullptr;            // the audio module's per-step upkeep
 };
 void Step_SetHooks(const StepHooks& hooks);
+// No hooks, no deferred calls, nothing timed or on a path.
+void Step_ResetState();
 const StepHooks& Step_GetHooks();
 
 // The whole step.

@@ -218,3 +218,5 @@ int32_t CommandLine_ArgumentCount() { return g_argumentCount; }
 const char* CommandLine_Argument(int32_t index) {
   return index >= 0 && index < g_argumentCount ? g_arguments[index].c_str() : nullptr;
 }
+
+void CommandLine_ResetState() { g_RunnerSettings = RunnerSettings{}; }

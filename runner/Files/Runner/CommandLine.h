@@ -52,6 +52,8 @@ struct RunnerSettings {
 };
 
 extern RunnerSettings g_RunnerSettings;
+// The settings as before any command line.
+void CommandLine_ResetState();
 
 // Debug-mode masks for the audio debug and the debug view (-debug, -audiodebug).
 constexpr uint32_t kDebugMask = 0x40000002u;

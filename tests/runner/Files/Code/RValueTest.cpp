@@ -195,7 +195,7 @@ TEST(RValue, ExceptionUnwindReleasesTemporaries) {
 }
 
 TEST(Nursery, AllocReleaseAndReset) {
-  Nursery_Reset();
+  Nursery_ResetState();
   // Start from a clean slate: whatever base block exists, exhaust it first.
   uint64_t base = Nursery_BaseSize();
   if (base) Nursery_Alloc(Nursery_Remaining());

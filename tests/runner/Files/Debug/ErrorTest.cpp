@@ -10,6 +10,7 @@
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Platform/Thread.h"
+#include "Runtime/Runtime.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ size_t Count(const std::string& text, const std::string& what) {
 class ErrorOffMainThread : public ::testing::Test {
 protected:
   void SetUp() override {
-    Error_ClearState();
-    g_ErrorOptions = ErrorOptions();
+    Runtime_Reset();
     g_log.clear();
     g_boxes.clear();
     g_fatalOnMain.clear();

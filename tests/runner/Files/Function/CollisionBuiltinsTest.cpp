@@ -47,10 +47,7 @@ protected:
   }
   void TearDown() override {
     DsList_Destroy(m_list);
-    Background_Free();
-    Function_FreeTable();
     ObjectFixture::TearDown();
-    CollisionTree_Clear();
   }
 
   CInstance* At(int32_t object, float x, float y) { return MakeWithSprite(object, x, y, m_sprite); }

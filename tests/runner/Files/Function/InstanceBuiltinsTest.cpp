@@ -56,14 +56,6 @@ protected:
     Console_SetHook([](const char* text) { g_output.push_back(text); });
     Game_SetChangeExitHook([](int pid) { g_spawned.push_back(pid); });
   }
-  void TearDown() override {
-    Console_SetHook(nullptr);
-    Game_SetChangeExitHook(nullptr);
-    g_GameEndScripts.clear();
-    g_ExitCode = 0;
-    g_Running = false;
-    FrameFixture::TearDown();
-  }
 
   // Calls a registered built-in by name.
   static RValue Call(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {

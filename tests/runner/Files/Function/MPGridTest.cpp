@@ -50,11 +50,7 @@ protected:
       delete g_DsGridTable.entries[i];
       g_DsGridTable.entries[i] = nullptr;
     }
-    MotionGrid_FreeAll();
-    Path_FreeAll();
-    Function_FreeTable();
     ObjectFixture::TearDown();
-    CollisionTree_Clear();
   }
 
   static RValue Call(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {

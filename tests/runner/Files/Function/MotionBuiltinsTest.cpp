@@ -58,9 +58,7 @@ protected:
   }
   void TearDown() override {
     Math_SetEpsilon(0.00001);
-    Path_FreeAll();
     FrameFixture::TearDown();
-    CollisionTree_Clear();
   }
 
   // A w x h sprite with its origin at (0, originY) and its full frame as the box.

@@ -22,18 +22,18 @@
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
 #include "Platform/Thread.h"
+#include "Runtime/Runtime.h"
 #include "Variable/VariableRegistry.h"
 
 namespace {
 
-// Every test runs with the global object made, an unlimited step budget and a clean
-// slate (everything unreachable from earlier tests collected).
+// Every test runs from the runtime's start state with the global object made and an
+// unlimited step budget; afterwards the runtime is reset and everything collected.
 class GCCollector : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (!g_GlobalObject) GC_InitGlobalObject();
-  }
   void SetUp() override {
+    Runtime_Reset();
+    GC_InitGlobalObject();
     GC_SetAutomatic(true);
     GC_SetMultithreaded(true);
     GC_SetTargetStepTime(int64_t(1) << 40);
@@ -41,15 +41,7 @@ protected:
     GC_CollectAll(); // the second sweep makes the thread mode active again
     GC_ResetReleasedHint();
   }
-  void TearDown() override {
-    RValue undefined;
-    Value_InitUndefined(&undefined);
-    for (const std::string& name : m_globals)
-      g_GlobalObject->AddRValue(name.c_str(), &undefined, 0);
-    GC_SetTargetStepTime(100);
-    GC_SetMultithreaded(true);
-    GC_CollectAll();
-  }
+  void TearDown() override { Runtime_Reset(); }
 
   void SetGlobal(const std::string& name, KXObjectBase* object) {
     m_globals.push_back(name);

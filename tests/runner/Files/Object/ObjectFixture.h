@@ -1,6 +1,6 @@
 // Shared set-up of the object and instance tests: an OBJT chunk built with the data
-// writer and loaded into the object table, a current room, and a clean slate between
-// tests (rooms released and collected before the objects go, then the tables freed).
+// writer and loaded into the object table, a current room, and the runtime in its start
+// state before and after each test (the test's room deleted first).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Run/DataReader.h"
+#include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "datawriter/DataWriter.h"
 
@@ -43,25 +44,17 @@ inline ObjectDef Obj(const char* name, int32_t parent = -1, std::vector<EventDef
 
 class ObjectFixture : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (!g_GlobalObject) GC_InitGlobalObject();
-  }
   void SetUp() override {
+    Runtime_Reset();
+    GC_InitGlobalObject();
     Object_Init();
     Sprite_Init();
-    g_CollisionCompatibility = false;
-    GC_ResetReleasedHint(); // an earlier test's releases must not choose this test's generation
   }
   void TearDown() override {
     delete m_room;
     m_room = nullptr;
     Run_Room = nullptr;
-    g_ActivationChangeSet.Clear();
-    g_RelinkList.Clear();
-    GC_CollectAll();
-    Object_Free();
-    Sprite_Free();
-    g_CollisionCompatibility = false;
+    Runtime_Reset();
   }
 
   // Builds and loads an OBJT chunk; the result of Object_Load.

@@ -25,10 +25,6 @@ protected:
     ObjectFixture::SetUp();
     ASSERT_TRUE(Load({Obj("obj_walker")}));
   }
-  void TearDown() override {
-    Path_FreeAll();
-    ObjectFixture::TearDown();
-  }
 
   // A new straight open path through the points (speed factor 100 unless given).
   static int32_t AddPath(std::vector<PathPoint> points, bool closed = false) {

@@ -45,9 +45,7 @@ protected:
   }
   void TearDown() override {
     g_RollbackActive = false;
-    g_CollisionExcludeMask &= ~uint32_t(INSTANCE_MANAGED);
     FrameFixture::TearDown();
-    CollisionTree_Clear();
   }
 
 public:

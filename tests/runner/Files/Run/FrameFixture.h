@@ -2,8 +2,8 @@
 // test binary defines (events are found by name), objects loaded from an OBJT chunk
 // built with the data writer, the per-event object lists, rooms written as a ROOM
 // chunk, loaded into the room table and entered with StartRoom, and a log that event
-// functions and step hooks append to. Between tests rooms, carried instances, hooks
-// and tables go back to their empty state.
+// functions and step hooks append to. Before and after each test the runtime goes back
+// to its start state.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +33,7 @@
 #include "Run/InstanceCreate.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "datawriter/DataWriter.h"
 
@@ -151,41 +152,18 @@ inline void BuildRooms(const std::vector<TestRoom>& rooms, std::vector<int32_t> 
 
 class FrameFixture : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (!g_GlobalObject) GC_InitGlobalObject();
-  }
   void SetUp() override {
+    Runtime_Reset();
+    GC_InitGlobalObject();
     Object_Init();
     Sprite_Init();
     GameCode_Register();
     NativeGame_Init(&g_NativeGame);
     EventDispatch_InstallNameLookups();
-    Error_ClearState();
-    Reset();
+    Log().clear();
   }
   void TearDown() override {
-    FreeRooms();
-    Reset();
-    ObjectLists_Free();
-    GC_CollectAll();
-    Object_Free();
-    Sprite_Free();
-    Error_SetNameLookups(ErrorNameLookups());
-    Error_ClearState();
-    NativeGame_Register(NativeGameLink{});
-    NativeGame_Init(&g_NativeGame);
-  }
-
-  static void Reset() {
-    g_PendingRoomChange = kRoomChangeNone;
-    g_ActivationChangeSet.Clear();
-    g_RelinkList.Clear();
-    g_DestroyedInstanceCount = 0;
-    g_InstanceCounter = kInstanceIdBase - 1;
-    g_FrameTiming = FrameTiming{};
-    g_GameClock.SetFixedSpeed(0.0);
-    Step_SetHooks(StepHooks{});
-    Frame_SetHooks(FrameHooks{});
+    Runtime_Reset();
     Log().clear();
   }
 

@@ -1,6 +1,6 @@
 // Runs a whole game in process from a data file: the bytes are written to a temporary
 // data.win, the start-up sequence runs headless on it, the main loop runs until the
-// game stops, the game is ended and every global the run touched is put back. Output
+// game stops, the game is ended and the runtime goes back to its start state. Output
 // consoles and the exit path are captured for the test to check.
 #pragma once
 

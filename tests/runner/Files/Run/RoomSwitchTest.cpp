@@ -46,16 +46,6 @@ protected:
     g_output.clear();
     Console_SetHook([](const char* text) { g_output.push_back(text); });
   }
-  void TearDown() override {
-    Console_SetHook(nullptr);
-    g_GameEndScripts.clear();
-    g_ExitCode = 0;
-    g_Running = false;
-    Game_SetRestartHook(nullptr);
-    Room_SetDebuggerMessageHook(nullptr);
-    g_GameHeader.debugOff = false;
-    FrameFixture::TearDown();
-  }
   // Object 0 logs every room event; object 1 does the same and is persistent.
   void LoadRoomObjects() {
     const char* fn = "ril_Object_obj_fr_room_Event_0";

@@ -1,0 +1,81 @@
+// One reset for the whole runtime: each subsystem's own reset, called in dependency
+// order (rooms, then the collector, then the tables and the hooks). Each reset lives
+// beside the state it resets; this file only knows the order.
+#include "Runtime/Runtime.h"
+
+#include "Code/CodeRecord.h"
+#include "Code/Exception.h"
+#include "Code/Function.h"
+#include "Code/MessageBox.h"
+#include "Code/Method.h"
+#include "Code/RValue.h"
+#include "Debug/Console.h"
+#include "Debug/Error.h"
+#include "Graphics/GraphicsDevice.h"
+#include "Object/CollisionTree.h"
+#include "Object/GC.h"
+#include "Object/Instance.h"
+#include "Object/ObjectLists.h"
+#include "Object/ObjectResource.h"
+#include "Object/TilemapCollision.h"
+#include "Path/MotionGrid.h"
+#include "Path/Path.h"
+#include "Room/DeferredChanges.h"
+#include "Run/FrameDriver.h"
+#include "Run/GameChange.h"
+#include "Run/GameData.h"
+#include "Run/MessagePump.h"
+#include "Run/Options.h"
+#include "Run/RoomSwitch.h"
+#include "Run/StartRunner.h"
+#include "Run/StepOrder.h"
+#include "Runner/CommandLine.h"
+#include "Runner/RunnerEntry.h"
+#include "Runner/RunnerPaths.h"
+#include "Sprite/Sprite.h"
+
+void Runtime_Reset() {
+  // What other threads reported is dropped with the rest of the error state below.
+  // The rooms go first, while the object lists their instances use still exist.
+  RoomSwitch_ResetState();
+  DeferredChanges_ResetState();
+  Path_FreeAll();
+  MotionGrid_FreeAll();
+  ObjectLists_Free();
+
+  // The collector lets go of the global object and the caches it kept alive, frees
+  // everything, and starts over.
+  GC_ReleaseGlobals();
+  Method_ResetState();
+  Instance_ForgetPrototype();
+  GC_CollectAll();
+  GC_ResetState();
+  Nursery_ResetState();
+
+  // The game's tables.
+  Object_Free();
+  Sprite_Free();
+  Background_Free();
+  CollisionTree_ResetState();
+  GameData_Free();
+  Code_ResetState();
+  Function_FreeTable(); // a game load fills it again when it is empty
+
+  // The frame loop, the start-up and the process's settings and hooks.
+  Step_ResetState();
+  FrameDriver_ResetState();
+  MessagePump_ResetState();
+  Options_ResetState();
+  CommandLine_ResetState();
+  RunnerPaths_ResetRun();
+  Startup_SetHooks(StartupHooks{});
+  Runner_SetLoopHooks(RunnerLoopHooks{});
+  Game_SetChangeExitHook(nullptr);
+  Graphics_SetDevice(nullptr);
+  MessageBox_SetHook(nullptr);
+
+  // Errors last: the resets above may have reported.
+  Exception_ResetState();
+  Error_ResetState();
+  Console_ResetState();
+}
