@@ -306,5 +306,5 @@ void Exception_ResetState() {
   g_warningsAreErrors = false;
   g_exitHook = ExitProcess;
   g_resolveFunctionIndex = nullptr;
-  g_unhandledHandler = MakeUndefined();
+  g_unhandledHandler = Value_MakeUndefined();
 }

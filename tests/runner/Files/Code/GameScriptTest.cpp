@@ -109,6 +109,22 @@ RIL_SCRIPT(gs_level1) {
   }
 }
 
+// Lines without numbers: each helper sets its own line of the body (the line after
+// the definition's is 0); Line takes the numbering over for the rest of the body.
+// clang-format off
+RIL_SCRIPT(gs_lines) {
+  Call(f_gametest_probe, self);
+  if (Arg(0) == 1) {
+    Self(v_gs_hp) = 1;
+    Call(f_gametest_probe,
+         Self(v_gs_hp));
+  }
+  Line(20);
+  Self(v_gs_hp) = 2;
+  Call(f_gametest_probe, self);
+}
+// clang-format on
+
 // calls the global method value the global script made.
 RIL_SCRIPT(gs_call_global) {
   Line(1);
@@ -157,23 +173,26 @@ void Twice(RValue* result, KXObjectBase*, KXObjectBase*, int32_t, RValue* args) 
 }
 void Fail(RValue*, KXObjectBase*, KXObjectBase*, int32_t, RValue*) { Error_Report("gametest failure"); }
 
-// What the catch block of gs_level1 saw.
-// The trace top is copied: its frame lives on the script's stack and is gone once the
-// call returns.
+// What the catch block of gs_level1 saw. The frame itself is gone once the script
+// returns, so what is checked of it is copied here.
 struct Probe {
-  bool hasTop = false;
-  ScriptTraceFrame top{};
+  const ScriptTraceFrame* top = nullptr;
+  std::string topName;
+  const ScriptTraceFrame* topPrev = nullptr;
   int32_t line = -1;
   KXObjectBase* arrayOwner = nullptr;
   KXObjectBase* self = nullptr;
+  std::vector<int32_t> lines; // every call's
 };
 Probe g_probe;
 void ProbeBuiltin(RValue*, KXObjectBase* self, KXObjectBase*, int32_t, RValue*) {
-  g_probe.hasTop = g_ScriptTraceTop != nullptr;
-  if (g_ScriptTraceTop) g_probe.top = *g_ScriptTraceTop;
+  g_probe.top = g_ScriptTraceTop;
+  g_probe.topName = g_ScriptTraceTop && g_ScriptTraceTop->name ? g_ScriptTraceTop->name : "";
+  g_probe.topPrev = g_ScriptTraceTop ? g_ScriptTraceTop->prev : nullptr;
   g_probe.line = g_ScriptTraceTop ? g_ScriptTraceTop->line : -1;
   g_probe.arrayOwner = g_ArrayOwner;
   g_probe.self = self;
+  g_probe.lines.push_back(g_probe.line);
 }
 
 void AddBuiltin(const char* name, BuiltinFunction fn) {
@@ -305,8 +324,8 @@ protected:
 // The table is sorted by name and every id the game declared is bound.
 TEST_F(SampleGame, TablesAreSortedAndIdsBound) {
   // Other test files link game scripts of their own into this binary: the sample's
-  // 13 entries are among them, and the whole table is sorted.
-  ASSERT_GE(g_NativeGame.scriptCount, 13u);
+  // 14 entries are among them, and the whole table is sorted.
+  ASSERT_GE(g_NativeGame.scriptCount, 14u);
   for (uint32_t i = 1; i < g_NativeGame.scriptCount; ++i)
     EXPECT_LT(std::strcmp(g_NativeGame.scripts[i - 1].name, g_NativeGame.scripts[i].name), 0);
   EXPECT_EQ(g_NativeGame.scripts[EntryIndex("ril_Object_obj_gs_player_Create_0")].id, nullptr);
@@ -411,6 +430,12 @@ TEST_F(SampleGame, ArrayOwnedByMakerIsCopiedOnOthersWrite) {
   EXPECT_NE(Read(m_b, v_gs_list).arr, Read(m_a, v_gs_list).arr);
 }
 
+TEST_F(SampleGame, HelpersTrackTheirLinesUntilLineNumbersThem) {
+  Perform("ril_Script_gs_lines", m_a, {RValue(1.0)});
+  EXPECT_EQ(g_probe.lines, (std::vector<int32_t>{0, 3, 20})) << "a call spread over lines is on its first";
+  EXPECT_EQ(Read(m_a, v_gs_hp).real, 2.0);
+}
+
 // The error raised three calls deep names the innermost script, and its trace the
 // line each function was on; caught
 // in the outermost, the trace top is the outermost's frame and the array owner and
@@ -422,9 +447,9 @@ TEST_F(SampleGame, ExceptionThreeDeepRestoresTraceAndOwner) {
   int depth = StoreContainer_Depth();
 
   RValue error = Perform("ril_Script_gs_level1", m_a, {Obj(other)});
-  ASSERT_TRUE(g_probe.hasTop);
-  EXPECT_STREQ(g_probe.top.name, "ril_Script_gs_level1");
-  EXPECT_EQ(g_probe.top.prev, nullptr);
+  ASSERT_NE(g_probe.top, nullptr);
+  EXPECT_EQ(g_probe.topName, "ril_Script_gs_level1");
+  EXPECT_EQ(g_probe.topPrev, nullptr);
   EXPECT_EQ(g_probe.line, 3);
   EXPECT_EQ(g_probe.arrayOwner, m_a);
   EXPECT_EQ(g_probe.self, m_a) << "the with block gave self back";
