@@ -26,6 +26,7 @@
 #include "Object/ObjectResource.h"
 #include "Object/TilemapCollision.h"
 #include "Path/MotionGrid.h"
+#include "Path/MotionPlan.h"
 #include "Path/Path.h"
 #include "Room/AssetNames.h"
 #include "Room/DeferredChanges.h"
@@ -56,6 +57,7 @@ void Runtime_Reset() {
   CollisionEvents_ResetState();
   Path_FreeAll();
   MotionGrid_FreeAll();
+  MotionPlan_ResetState();
   ObjectLists_Free();
   // The data structures and scripts hold values: they go before the collector runs.
   DsTables_ResetState();
@@ -84,6 +86,7 @@ void Runtime_Reset() {
   VariableAccess_ResetState();
   InstanceSource_ResetState();
   ValueCompare_ResetState();
+  ArrayOwner_ResetState();
   ValueText_ResetState();
   Random_ResetState();
   Rollback_ResetState();
