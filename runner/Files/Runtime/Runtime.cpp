@@ -40,6 +40,7 @@
 #include "Run/RoomSwitch.h"
 #include "Run/StartRunner.h"
 #include "Run/StepOrder.h"
+#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
@@ -94,10 +95,12 @@ void Runtime_Reset() {
   // The frame loop, the start-up and the process's settings and hooks.
   Step_ResetState();
   FrameDriver_ResetState();
+  Timing_ResetState();
   MessagePump_ResetState();
   Options_ResetState();
   CommandLine_ResetState();
   RunnerPaths_ResetRun();
+  SaveArea_Reset();
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
