@@ -157,7 +157,7 @@ bool Code_Execute(KXObjectBase* self, KXObjectBase* other, CCode* code, RValue* 
 
 void Code_ResetState() {
   Code_FreeTable();
-  g_registeredTables = NativeGameLink{};
+  NativeGame_Register(NativeGameLink{}); // and forgets the asset records bound to it
   NativeGame_Init(&g_NativeGame);
   g_VMArgs = nullptr;
   g_VMArgCount = 0;

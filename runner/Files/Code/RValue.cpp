@@ -320,6 +320,11 @@ void Nursery_Reset() {
   s.last = nullptr;
 }
 
+void ArrayOwner_ResetState() {
+  g_ArrayOwner = nullptr;
+  g_ArrayCopyOnWrite = false;
+}
+
 void Nursery_ResetState() {
   {
     NurseryLock lock;

@@ -229,6 +229,8 @@ void Nursery_Release(void* p);
 void Nursery_Reset();
 // Every block given back and the target size forgotten, as at start.
 void Nursery_ResetState();
+// No array owner for new arrays and copy-on-write off, as at start.
+void ArrayOwner_ResetState();
 // Sizes for tests and diagnostics.
 uint64_t Nursery_BaseSize();
 uint64_t Nursery_TargetSize();

@@ -52,6 +52,7 @@ public:
     m_items[at] = address;
     ++m_count;
   }
+  void Clear() { m_count = 0; }
   void Remove(const void* address) {
     int32_t at = LowerBound(address);
     if (at >= m_count || m_items[at] != address) {
@@ -81,6 +82,16 @@ private:
 };
 
 VisitingSet g_TextVisiting;
+
+} // namespace
+
+void ValueText_ResetState() {
+  g_TextContainerDepth = 0;
+  g_TargetNameHooks = {};
+  g_TextVisiting.Clear();
+}
+
+namespace {
 
 class ContainerDepthScope {
 public:

@@ -74,6 +74,8 @@ struct TargetNameHooks {
   bool (*isGlobalVariable)(int32_t variableId);
 };
 extern TargetNameHooks g_TargetNameHooks;
+// No hooks, no container being printed.
+void ValueText_ResetState();
 
 // The name by which a message refers to the object that target designates for the
 // variable: an instance's object name, "accessor", "function", a struct's class

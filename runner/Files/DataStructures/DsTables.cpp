@@ -2,6 +2,10 @@
 // DsMutex, which the collector's thread also takes while it marks held values.
 #include "DataStructures/DsTables.h"
 
+#include <cassert>
+
+#include "DataStructures/DsGrid.h"
+#include "DataStructures/DsList.h"
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -92,4 +96,35 @@ void DsTables_PrintResourceCounts(tagIConsole* console) {
     int32_t count = kind.count(&highest, &length);
     console->Output("%s: %d (Max Index %d Allocated Size %d)\n", kind.label, count, highest, length);
   }
+}
+
+namespace {
+
+// Deletes every structure a table holds and gives its slot array back. Only the kinds
+// this runner builds can hold structures; the other tables are always empty.
+template <typename T> void FreeTable(DsHandleTable<T>& table) {
+  for (int32_t i = 0; i < table.length; ++i)
+    delete table.entries[i];
+  MemoryManager::Free(table.entries);
+  table = {};
+}
+void FreeEmptyTable(DsSlots slots) {
+  for (int32_t i = 0; i < *slots.length; ++i)
+    assert(!(*slots.entries)[i]);
+  MemoryManager::Free(*slots.entries);
+  *slots.entries = nullptr;
+  *slots.length = 0;
+}
+
+} // namespace
+
+void DsTables_ResetState() {
+  DsMutex_Lock();
+  DsLeave leave;
+  FreeTable(g_DsListTable);
+  FreeTable(g_DsGridTable);
+  FreeEmptyTable(DsTable_Slots(g_DsMapTable));
+  FreeEmptyTable(DsTable_Slots(g_DsStackTable));
+  FreeEmptyTable(DsTable_Slots(g_DsQueueTable));
+  FreeEmptyTable(DsTable_Slots(g_DsPriorityTable));
 }

@@ -60,3 +60,6 @@ CDS_Grid** DsGrid_GetTable(int32_t* count);
 
 // The data-structure lines of the "ResourceCounts" report, one per kind.
 void DsTables_PrintResourceCounts(tagIConsole* console);
+
+// Deletes every structure and empties all six tables, as a fresh process has them.
+void DsTables_ResetState();

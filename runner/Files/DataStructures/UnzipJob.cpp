@@ -63,6 +63,8 @@ UnzipCompletionHandler UnzipJob_SetCompletionHandler(UnzipCompletionHandler hand
   return g_completionHandler.exchange(handler);
 }
 
+void UnzipJob_ResetState() { g_completionHandler.store(nullptr); }
+
 void UnzipJob_StartSaves(UnzipJob* job) {
   if (job->entryCount == 0) {
     Finish(job);

@@ -37,6 +37,8 @@ void UnzipJob_Destroy(UnzipJob* job, int32_t flags);
 // "status"). Returns the previous handler; null drops the reports.
 using UnzipCompletionHandler = void (*)(int32_t id, int32_t status);
 UnzipCompletionHandler UnzipJob_SetCompletionHandler(UnzipCompletionHandler handler);
+// No completion handler.
+void UnzipJob_ResetState();
 
 // The saves begin: pendingWrites becomes entryCount. A job with no entry starts no
 // save, so it finishes here with its status.

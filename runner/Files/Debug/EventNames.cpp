@@ -98,6 +98,7 @@ const char* ObjectName(int32_t index) {
 } // namespace
 
 void Event_SetObjectNameSource(ObjectNameSource source) { g_objectNames = source; }
+void EventNames_ResetState() { g_objectNames = nullptr; }
 
 const char* Key_GetName(int32_t keyCode) {
   // Digits and letters are named by their own character.

@@ -14,3 +14,5 @@ const char* Key_GetName(int32_t keyCode);
 // and for a null name, the name is "<undefined>".
 using ObjectNameSource = const char* (*)(int32_t objectIndex);
 void Event_SetObjectNameSource(ObjectNameSource source);
+// No object-name source (the name buffers are scratch, rewritten by every call).
+void EventNames_ResetState();

@@ -23,6 +23,7 @@ RandomState SeededState(uint32_t seed) {
 RandomState g_RandomState = SeededState(0);
 
 void Random_SetSeed(uint32_t seed) { g_RandomState = SeededState(seed); }
+void Random_ResetState() { Random_SetSeed(0); }
 
 uint32_t Random_Next() {
   uint32_t* s = g_RandomState.state;

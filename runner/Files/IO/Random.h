@@ -22,3 +22,5 @@ uint32_t Random_Next();
 uint32_t Random_Int(int32_t n);
 // The next output times 2^-32, times x unless x is exactly 1: a value in [0, x).
 double Random_Real(double x);
+// Puts the generator back as a fresh process has it: seeded with 0.
+void Random_ResetState();

@@ -14,3 +14,6 @@ extern int32_t g_ManagedLock;
 extern char g_ManagedLockReason[kManagedLockReasonSize];
 // Set while a rollback game runs.
 extern bool g_RollbackActive;
+
+// No rollback game, the lock released and its reason back to "No error".
+void Rollback_ResetState();

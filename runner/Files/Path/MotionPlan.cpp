@@ -132,6 +132,8 @@ void MotionPlan_SetSettings(float maxRotation, float rotationStep, float ahead, 
   g_settings.onSpot = onSpot;
 }
 
+void MotionPlan_ResetState() { g_settings = MotionPlanSettings{}; }
+
 bool MotionPlan_IsFree(CInstance* self, float x, float y, int32_t obj, bool checkAll) {
   if (obj == kTargetAll)
     return checkAll ? Instance_PlaceEmpty(self, x, y, kTargetAll) : Instance_PlaceFree(self, x, y);

@@ -22,6 +22,8 @@ struct MotionPlanSettings {
 const MotionPlanSettings& MotionPlan_Settings();
 // Each value is kept at 1 or above.
 void MotionPlan_SetSettings(float maxRotation, float rotationStep, float ahead, bool onSpot);
+// The settings back at their defaults.
+void MotionPlan_ResetState();
 
 // Whether self could stand at (x, y).
 bool MotionPlan_IsFree(CInstance* self, float x, float y, int32_t obj, bool checkAll);

@@ -801,3 +801,12 @@ CInstance* Layer_EnsureScriptSelf() {
 }
 
 CInstance* Layer_ScriptSelf() { return g_scriptSelf; }
+
+void Layer_ResetState() {
+  Layer_FreeDetached();
+  g_pendingRemovals.clear();
+  if (g_scriptSelf) GC_SetRunnerHeldObject(0, nullptr);
+  g_scriptSelf = nullptr;
+  LayerIds_ResetState();
+  LayerHook_SetTilesetAnimationLookup(nullptr);
+}

@@ -372,6 +372,8 @@ int32_t Layer_NewId(const CRoom* room = nullptr);
 // Raises the largest layer id seen in the data.
 void Layer_NoteDataId(int32_t id);
 int32_t LayerElement_NewId();
+// Both id counters back at 0.
+void LayerIds_ResetState();
 
 // ---------------------------------------------------------------------------
 // Layers of a room
@@ -430,6 +432,11 @@ void Layer_DetachUILayers(CRoom* room);
 int32_t Layer_DetachedCount();
 // Frees every detached layer with its elements (game end, shutdown).
 void Layer_FreeDetached();
+// The layer system as a fresh process has it: no detached layers, no pending element
+// removals, no layer-script instance (the collector frees it), ids from 0 and no tile
+// set lookup. The record pools keep their batches: they are never freed and hand out
+// fresh records.
+void Layer_ResetState();
 // The placeholder instance that runs layer scripts as self, made when missing.
 CInstance* Layer_EnsureScriptSelf();
 CInstance* Layer_ScriptSelf();

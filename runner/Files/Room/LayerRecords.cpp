@@ -237,6 +237,11 @@ void Layer_NoteDataId(int32_t id) {
 
 int32_t LayerElement_NewId() { return g_elementIdCounter++; }
 
+void LayerIds_ResetState() {
+  g_layerIdCounter = 0;
+  g_elementIdCounter = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Effect info
 

@@ -162,6 +162,14 @@ void Collision_ProcessEvents() {
   if (g_RollbackActive && !ObjectLists_CollisionPairs().empty()) ProcessManagedPairs();
 }
 
+void CollisionEvents_ResetState() {
+  std::free(g_pairs);
+  g_pairs = nullptr;
+  g_pairCount = 0;
+  g_pairCapacity = 0;
+  g_passNumber = 0;
+}
+
 void CollisionEvents_InstallHook() {
   StepHooks hooks = Step_GetHooks();
   hooks.collisionEvents = Collision_ProcessEvents;

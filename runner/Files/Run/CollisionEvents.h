@@ -27,3 +27,5 @@ int32_t Collision_PassNumber();
 int32_t Collision_PairCapacity();
 // Installs the pass in the step's collisions group.
 void CollisionEvents_InstallHook();
+// Frees the pair array and starts the pass numbers again at 0.
+void CollisionEvents_ResetState();

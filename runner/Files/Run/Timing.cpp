@@ -6,8 +6,14 @@
 
 #include "platform/time/Clock.h"
 
-std::atomic<int32_t> g_SleepMargin{10};
+namespace {
+constexpr int32_t kStartSleepMargin = 10;
+}
+
+std::atomic<int32_t> g_SleepMargin{kStartSleepMargin};
 std::atomic<int64_t> g_TimingBase{0};
+
+void Timing_ResetState() { g_SleepMargin.store(kStartSleepMargin); }
 
 namespace {
 

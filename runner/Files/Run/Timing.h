@@ -9,6 +9,8 @@
 // The sleep margin in milliseconds: how far short of its target a spinning sleep
 // stops sleeping and starts busy-waiting (command line, options, the display built-ins).
 extern std::atomic<int32_t> g_SleepMargin;
+// The sleep margin back at 10. The clock keeps its base: it runs from program start.
+void Timing_ResetState();
 // A copy of the clock base for other modules that measure from it.
 extern std::atomic<int64_t> g_TimingBase;
 

@@ -9,9 +9,16 @@
 #include "Code/MessageBox.h"
 #include "Code/Method.h"
 #include "Code/RValue.h"
+#include "Code/Script.h"
+#include "Code/ValueText.h"
+#include "DataStructures/DsTables.h"
+#include "DataStructures/UnzipJob.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
+#include "Debug/EventNames.h"
 #include "Graphics/GraphicsDevice.h"
+#include "IO/Random.h"
+#include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
@@ -19,8 +26,12 @@
 #include "Object/ObjectResource.h"
 #include "Object/TilemapCollision.h"
 #include "Path/MotionGrid.h"
+#include "Path/MotionPlan.h"
 #include "Path/Path.h"
+#include "Room/AssetNames.h"
 #include "Room/DeferredChanges.h"
+#include "Room/Layer.h"
+#include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
 #include "Run/GameChange.h"
 #include "Run/GameData.h"
@@ -29,19 +40,29 @@
 #include "Run/RoomSwitch.h"
 #include "Run/StartRunner.h"
 #include "Run/StepOrder.h"
+#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
 #include "Sprite/Sprite.h"
+#include "Support/ValueCompare.h"
+#include "Variable/InstanceSource.h"
+#include "Variable/VariableAccess.h"
 
 void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
   // The rooms go first, while the object lists their instances use still exist.
   RoomSwitch_ResetState();
+  Layer_ResetState();
   DeferredChanges_ResetState();
+  CollisionEvents_ResetState();
   Path_FreeAll();
   MotionGrid_FreeAll();
+  MotionPlan_ResetState();
   ObjectLists_Free();
+  // The data structures and scripts hold values: they go before the collector runs.
+  DsTables_ResetState();
+  Script_Free();
 
   // The collector lets go of the global object and the caches it kept alive, frees
   // everything, and starts over.
@@ -60,19 +81,33 @@ void Runtime_Reset() {
   GameData_Free();
   Code_ResetState();
   Function_FreeTable(); // a game load fills it again when it is empty
+  Asset_ClearNames();
+
+  // Variable access, values and their texts.
+  VariableAccess_ResetState();
+  InstanceSource_ResetState();
+  ValueCompare_ResetState();
+  ArrayOwner_ResetState();
+  ValueText_ResetState();
+  Random_ResetState();
+  Rollback_ResetState();
 
   // The frame loop, the start-up and the process's settings and hooks.
   Step_ResetState();
   FrameDriver_ResetState();
+  Timing_ResetState();
   MessagePump_ResetState();
   Options_ResetState();
   CommandLine_ResetState();
   RunnerPaths_ResetRun();
+  SaveArea_Reset();
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
   MessageBox_SetHook(nullptr);
+  EventNames_ResetState();
+  UnzipJob_ResetState();
 
   // Errors last: the resets above may have reported.
   Exception_ResetState();

@@ -13,8 +13,18 @@
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 
-double g_MathEpsilon = 0.00001;
-double Ds_Precision = 0.00000001;
+namespace {
+constexpr double kStartMathEpsilon = 0.00001;
+constexpr double kStartDsPrecision = 0.00000001;
+} // namespace
+
+double g_MathEpsilon = kStartMathEpsilon;
+double Ds_Precision = kStartDsPrecision;
+
+void ValueCompare_ResetState() {
+  g_MathEpsilon = kStartMathEpsilon;
+  Ds_Precision = kStartDsPrecision;
+}
 
 bool Math_SetEpsilon(double value) {
   if (!(value >= 0.0 && value < 1.0)) return false;

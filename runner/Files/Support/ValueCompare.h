@@ -21,6 +21,8 @@ extern double Ds_Precision;
 bool Math_SetEpsilon(double value);
 // Stores |precision| as Ds_Precision and returns the stored value.
 double Ds_SetPrecision(double precision);
+// Both epsilons back at their start values.
+void ValueCompare_ResetState();
 
 // 0 equal, -1 a before b, 1 a after b (or plain inequality where the pair has no
 // order), COMPARE_UNORDERED when the two cannot be ordered (undefined against a

@@ -20,6 +20,11 @@ CInstanceSource* InstanceSource_Get() { return g_source ? g_source : &g_standIn;
 
 void InstanceSource_Set(CInstanceSource* source) { g_source = source; }
 
+void InstanceSource_ResetState() {
+  g_source = nullptr;
+  g_standIn.Clear();
+}
+
 void CInstanceRegistry::AddObject(int32_t index, const char* name, int32_t parentIndex, bool managed) {
   if (ObjectRecord* existing = FindObject(index)) {
     *existing = ObjectRecord{index, name, parentIndex, managed};

@@ -66,6 +66,8 @@ public:
 // The source in use (never null) and its replacement; null restores the stand-in.
 CInstanceSource* InstanceSource_Get();
 void InstanceSource_Set(CInstanceSource* source);
+// Back to the stand-in, emptied.
+void InstanceSource_ResetState();
 
 // The stand-in source: objects and instances registered by hand, one room whose
 // active list is every registered instance in registration order. It does not own

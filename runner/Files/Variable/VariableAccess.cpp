@@ -746,3 +746,14 @@ void Variable_Global_Free() {
   g_GlobalVarFlags = nullptr;
   g_GlobalVarFlagCount = 0;
 }
+
+void VariableAccess_ResetState() {
+  g_NoInstance = false;
+  g_IndexError = false;
+  g_IndexErrorIndex = 0;
+  g_IndexErrorLength = 0;
+  g_ReadContainer = nullptr;
+  g_ArrayRefOwner = nullptr;
+  g_VariableRunningCode = {nullptr, nullptr};
+  Variable_Global_Free();
+}

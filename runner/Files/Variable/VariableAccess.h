@@ -101,3 +101,5 @@ void Variable_Global_Init();
 uint8_t Variable_IsGlobalId(int32_t id);
 // Frees the table (shutdown and restart).
 void Variable_Global_Free();
+// Clears the access flags and pointers above and frees the global-flag table.
+void VariableAccess_ResetState();

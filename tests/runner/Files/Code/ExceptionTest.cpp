@@ -19,6 +19,7 @@
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
 #include "Platform/MemoryManager.h"
+#include "Runtime/Runtime.h"
 #include "support/TestValues.h"
 
 using testvalues::ErrorOf;
@@ -53,31 +54,17 @@ void RecordExit(int32_t code) { g_exits.push_back(code); }
 // and nothing suppressed, and leaves it so.
 class ErrorReports : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (!g_GlobalObject) GC_InitGlobalObject();
-  }
-  void SetUp() override { Reset(); }
-  void TearDown() override {
-    Reset();
-    Console_SetHook(nullptr);
-  }
-  void Reset() {
+  void SetUp() override {
     ASSERT_EQ(g_ScriptTraceTop, nullptr);
-    g_ErrorContext = ErrorContext();
-    g_ErrorOptions = ErrorOptions();
-    g_ErrorSuppress = false;
-    g_ErrorSeen = false;
-    g_JsonErrors = false;
-    Error_SetNameLookups(ErrorNameLookups());
-    Error_SetLocationHook(nullptr);
-    Error_SetBoxHook(nullptr);
-    Error_SetFatalHook(nullptr);
-    Error_SetWarningsAreErrors(false);
+    Runtime_Reset();
+    GC_InitGlobalObject();
     Exception_SetExitHook(RecordExit);
-    Exception_SetFunctionIndexResolver(nullptr);
-    Error_ClearState();
     g_captured.clear();
     g_exits.clear();
+  }
+  void TearDown() override {
+    EXPECT_EQ(g_ScriptTraceTop, nullptr);
+    Runtime_Reset();
   }
 };
 

@@ -16,6 +16,7 @@
 #include "Code/ScriptTrace.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "Runtime/Runtime.h"
 #include "datawriter/DataWriter.h"
 
 namespace {
@@ -82,23 +83,15 @@ NativeScriptEntry g_entries[kNativeCount] = {
 class ScriptTable : public ::testing::Test {
 protected:
   void SetUp() override {
+    Runtime_Reset();
     g_log = CallLog{};
     NativeGameLink tables{};
     tables.scriptCount = kNativeCount;
     tables.scripts = g_entries;
     NativeGame_Register(tables);
     ASSERT_EQ(NativeGame_Init(&g_NativeGame), 0);
-    g_PendingRoomChange = -1;
-    Code_SetExecutionEnabled(true);
   }
-  void TearDown() override {
-    Script_Free();
-    Code_FreeTable();
-    NativeGame_Register(NativeGameLink{});
-    NativeGame_Init(&g_NativeGame);
-    g_PendingRoomChange = -1;
-    Code_SetExecutionEnabled(true);
-  }
+  void TearDown() override { Runtime_Reset(); }
 
   // Builds a file holding SCPT (and GLOB when given) and loads it; the image stays
   // alive with the fixture because the table's names point into it.

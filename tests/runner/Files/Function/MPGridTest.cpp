@@ -45,13 +45,6 @@ protected:
     m_sprite = MakeSprite(16, 16, 0, 0);
     MotionPlan_SetSettings(30, 10, 3, true);
   }
-  void TearDown() override {
-    for (int32_t i = 0; i < g_DsGridTable.length; ++i) {
-      delete g_DsGridTable.entries[i];
-      g_DsGridTable.entries[i] = nullptr;
-    }
-    ObjectFixture::TearDown();
-  }
 
   static RValue Call(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {
     return testvalues::CallBuiltin(name, std::move(args), self);

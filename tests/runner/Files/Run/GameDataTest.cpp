@@ -24,6 +24,7 @@
 #include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerPaths.h"
+#include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"
 #include "datawriter/DataWriter.h"
@@ -58,30 +59,9 @@ void BuildGame(FormWriter& file, const Gen8Def& gen8 = Gen8Def{}) {
 
 class GameDataTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    m_settings = g_RunnerSettings;
-    m_counter = g_InstanceCounter;
-    m_native = g_NativeGame;
-    m_sleepMargin = g_SleepMargin.load();
-    m_gameName = SaveArea_GetGameName();
-    NativeGame_Register(NativeGameLink{}); // these games have no game code
-    g_NativeGame = NativeGameLink{};
-    Error_ClearState();
-  }
-  void TearDown() override {
-    GameData_Free();
-    Object_Free();
-    Script_Init();
-    Sprite_Free();
-    Options_Reset();
-    g_RunnerSettings = m_settings;
-    g_InstanceCounter = m_counter;
-    g_NativeGame = m_native;
-    g_SleepMargin.store(m_sleepMargin);
-    g_GameClock.SetFixedSpeed(0.0);
-    SaveArea_SetGameName(m_gameName.c_str());
-    Error_ClearState();
-  }
+  // These games have no game code: the reset leaves none registered.
+  void SetUp() override { Runtime_Reset(); }
+  void TearDown() override { Runtime_Reset(); }
 
   // Both passes, as start-up runs them; the main pass's result.
   bool Load(std::vector<uint8_t>& image) {
@@ -90,13 +70,6 @@ protected:
   }
 
   bool m_headerOk = false;
-
-private:
-  RunnerSettings m_settings;
-  int32_t m_counter = 0;
-  NativeGameLink m_native{};
-  int32_t m_sleepMargin = 0;
-  std::string m_gameName;
 };
 
 TEST_F(GameDataTest, LoadsACompleteGameWithoutCodeChunks) {

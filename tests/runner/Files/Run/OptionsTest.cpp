@@ -15,6 +15,7 @@
 #include "Object/Instance.h"
 #include "Run/Timing.h"
 #include "Runner/CommandLine.h"
+#include "Runtime/Runtime.h"
 #include "datawriter/DataWriter.h"
 
 namespace {
@@ -23,19 +24,8 @@ using DataWriter::OptnDef;
 
 class OptionsTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    m_settings = g_RunnerSettings;
-    m_sleepMargin = g_SleepMargin.load();
-    m_errorOptions = g_ErrorOptions;
-    Options_Reset();
-  }
-  void TearDown() override {
-    g_RunnerSettings = m_settings;
-    g_SleepMargin.store(m_sleepMargin);
-    Options_Reset();
-    g_ErrorOptions = m_errorOptions;
-    Options_SetPreGraphicsInitHook(nullptr);
-  }
+  void SetUp() override { Runtime_Reset(); }
+  void TearDown() override { Runtime_Reset(); }
 
   bool Load(const OptnDef& def) {
     DataWriter::FormWriter file;
@@ -53,11 +43,6 @@ protected:
   }
 
   std::vector<uint8_t> m_image;
-
-private:
-  RunnerSettings m_settings;
-  int32_t m_sleepMargin = 0;
-  ErrorOptions m_errorOptions;
 };
 
 // Each flag bit reaches its setting, and the settings other modules own are set in

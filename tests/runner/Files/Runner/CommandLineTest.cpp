@@ -8,6 +8,7 @@
 #include "Debug/Console.h"
 #include "Run/Timing.h"
 #include "Runner/CommandLine.h"
+#include "Runtime/Runtime.h"
 
 namespace {
 
@@ -16,18 +17,11 @@ std::string g_console;
 class CommandLineTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    g_RunnerSettings = RunnerSettings{};
+    Runtime_Reset();
     g_console.clear();
     Console_SetHook([](const char* text) { g_console += text; });
   }
-  void TearDown() override {
-    Console_SetHook(nullptr);
-    Console_SetOutputFile(nullptr);
-    Console_SetDebugOutputFile(nullptr);
-    g_JsonErrors = false;
-    g_SleepMargin.store(10);
-    g_RunnerSettings = RunnerSettings{};
-  }
+  void TearDown() override { Runtime_Reset(); }
 };
 
 TEST_F(CommandLineTest, SwitchTable) {
