@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "Base/CRC32.h"
 #include "Code/Exception.h"
 #include "Code/GameScript.h"
 #include "Code/MessageBox.h"
@@ -29,7 +30,6 @@
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/CRC32.h"
 #include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
 #include "Run/GameClock.h"

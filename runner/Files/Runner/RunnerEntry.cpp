@@ -5,9 +5,9 @@
 #include <clocale>
 #include <cstdio>
 
+#include "Base/CRC32.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
-#include "Run/CRC32.h"
 #include "Run/MessagePump.h"
 #include "Run/Timing.h"
 #include "Runner/CommandLine.h"

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Base/DataReader.h"
 #include "Code/CodeRecord.h"
 #include "Code/GameScript.h"
 #include "Code/Script.h"
@@ -26,7 +27,6 @@
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/DataReader.h"
 #include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
 #include "Run/GameClock.h"
