@@ -20,11 +20,13 @@
 #include "Run/GameClock.h"
 #include "Run/GameData.h"
 #include "Run/Options.h"
+#include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Thread_MarkMain();
+  Runtime_InstallPlatformReport();
   MemoryManager::EnablePools();
   Console_SetStdout(false);
   return 0;

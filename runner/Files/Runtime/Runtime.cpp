@@ -20,6 +20,7 @@
 #include "Object/TilemapCollision.h"
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
+#include "Platform/Report.h"
 #include "Room/DeferredChanges.h"
 #include "Run/FrameDriver.h"
 #include "Run/GameChange.h"
@@ -33,6 +34,26 @@
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
 #include "Sprite/Sprite.h"
+
+namespace {
+// The platform's texts reach the same consoles and the same error funnel as the
+// runner's own.
+void ReportFromPlatform(PlatformReportKind kind, const char* text) {
+  switch (kind) {
+  case PlatformReportKind::Debug:
+    DebugConsole->Output("%s", text);
+    return;
+  case PlatformReportKind::Output:
+    OutputConsole->Output("%s", text);
+    return;
+  case PlatformReportKind::Error:
+    Error_Report("%s", text);
+    return;
+  }
+}
+} // namespace
+
+void Runtime_InstallPlatformReport() { Platform_SetReportHook(ReportFromPlatform); }
 
 void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
@@ -78,4 +99,5 @@ void Runtime_Reset() {
   Exception_ResetState();
   Error_ResetState();
   Console_ResetState();
+  Runtime_InstallPlatformReport();
 }
