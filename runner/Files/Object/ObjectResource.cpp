@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Base/DataReader.h"
+#include "Base/Timing.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
@@ -15,7 +16,6 @@
 #include "Object/InstanceIterator.h"
 #include "Platform/MemoryManager.h"
 #include "Room/AssetNames.h"
-#include "Run/Timing.h"
 
 namespace {
 

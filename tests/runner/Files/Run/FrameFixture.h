@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "Base/DataReader.h"
+#include "Base/GameClock.h"
 #include "Code/CodeRecord.h"
 #include "Code/GameScript.h"
 #include "Code/Script.h"
@@ -29,7 +30,6 @@
 #include "Room/RoomTable.h"
 #include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
-#include "Run/GameClock.h"
 #include "Run/InstanceCreate.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
