@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Base/GameClock.h"
 #include "Code/CodeRecord.h"
 #include "Code/Script.h"
 #include "Debug/Console.h"
@@ -17,7 +18,6 @@
 #include "Platform/Thread.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/GameClock.h"
 #include "Run/GameData.h"
 #include "Run/Options.h"
 #include "Runtime/Runtime.h"
