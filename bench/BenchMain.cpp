@@ -12,6 +12,7 @@
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
+#include "Runtime/Runtime.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ private:
 
 int main(int argc, char** argv) {
   Thread_MarkMain();
+  Runtime_InstallPlatformReport();
   MemoryManager::EnablePools();
   Console_SetStdout(false);
   benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Base/GameClock.h"
 #include "Code/CodeRecord.h"
 #include "Code/Script.h"
 #include "Debug/Console.h"
@@ -17,14 +18,15 @@
 #include "Platform/Thread.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/GameClock.h"
 #include "Run/GameData.h"
 #include "Run/Options.h"
+#include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Thread_MarkMain();
+  Runtime_InstallPlatformReport();
   MemoryManager::EnablePools();
   Console_SetStdout(false);
   return 0;

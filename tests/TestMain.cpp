@@ -7,9 +7,11 @@
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
+#include "Runtime/Runtime.h"
 
 int main(int argc, char** argv) {
   Thread_MarkMain();
+  Runtime_InstallPlatformReport();
   g_ThreadSafetyAbort = true;
   MemoryManager::EnablePools();
   if (!std::getenv("RUNNER_TEST_VERBOSE")) Console_SetStdout(false);

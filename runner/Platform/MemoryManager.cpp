@@ -17,9 +17,8 @@
 #include <shared_mutex>
 #include <type_traits>
 
-#include "Code/Exception.h"
-#include "Debug/Console.h"
 #include "Platform/Mutex.h"
+#include "Platform/Report.h"
 
 namespace {
 
@@ -174,8 +173,8 @@ void PrintUsage(const uint64_t values[3]) {
   for (int i = 0; i < 3; ++i) {
     if (!values[i]) continue;
     float megabytes = float(values[i]) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
-    OutputConsole->Output(kUsageLines[i].format, (long long)values[i], (unsigned long long)values[i],
-                          double(megabytes));
+    Platform_Report(PlatformReportKind::Output, kUsageLines[i].format, (long long)values[i],
+                    (unsigned long long)values[i], double(megabytes));
   }
 }
 
@@ -407,7 +406,8 @@ void ReportExhaustion(uint64_t size) {
   uint64_t values[3];
   ReadUsage(values);
   PrintUsage(values);
-  Error_Report("Memory allocation failed: Attempting to allocate %llu bytes\n", (unsigned long long)size);
+  Platform_Report(PlatformReportKind::Error, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+                  (unsigned long long)size);
 }
 
 void Free(void* address, bool skipStripe) {
@@ -447,7 +447,7 @@ void* ReAlloc(void* address, uint64_t size, const char* file, uint32_t line, boo
     }
   }
   if (!known) {
-    DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+    Platform_Report(PlatformReportKind::Debug, "Why are we reallocing a block that we didn't alloc?!\n");
     return nullptr;
   }
   if (size == oldSize) return address;

@@ -3,6 +3,8 @@
 // are always in 1..0x7FFFFFFF. Iteration walks the bucket array in index order, and
 // scripts can see that order (struct variable order, for one), so placement, growth
 // and deletion follow fixed rules rather than anything the standard library does.
+// The rules where the runtime's maps differ (how a probe is counted, what a rebuild
+// forgets, when the release hook runs) are a parameter, so each keeps its own order.
 #pragma once
 
 #include <cassert>
@@ -61,7 +63,30 @@ struct MixedPointerKeyTraits {  // pointers at pool-block strides, whose low bit
   static bool Equal(Key a, Key b) { return a == b; }
 };
 
-template <typename Traits, typename V>
+// The rules of the runtime's general maps. Each setting decides when a map grows and
+// so the slot order scripts see; a map keeps the rules it was built with.
+struct OpenHashRules {
+  // The longest probe is the distance of the entry in hand where it lands or displaces
+  // a resident (false), or every step past a slot, displacements included, with
+  // overwrites counted too (true).
+  static constexpr bool kCountEveryStep = false;
+  // Whether a rebuild starts the longest probe over.
+  static constexpr bool kRebuildForgetsProbes = false;
+  // Whether the release hook runs on removal too, or only when an insert overwrites.
+  static constexpr bool kReleaseOnRemove = true;
+  // A growth threshold: the given share of the capacity, rounded down.
+  static int32_t Share(int32_t capacity, double share) { return int32_t(double(capacity) * share); }
+};
+
+// The rules of the step-counting maps (rooms' layer and element maps, the line caches).
+struct StepCountRules {
+  static constexpr bool kCountEveryStep = true;
+  static constexpr bool kRebuildForgetsProbes = true;
+  static constexpr bool kReleaseOnRemove = false;
+  static int32_t Share(int32_t capacity, double share) { return int32_t(float(capacity) * float(share)); }
+};
+
+template <typename Traits, typename V, typename Rules = OpenHashRules>
 class OpenHashMap {
 public:
   using K = typename Traits::Key;
@@ -121,12 +146,12 @@ public:
     return &m_entries[Place(Entry{value, key, LiveHash(key)}, true)].value;
   }
 
-  // Removes the key (release hook first), closing the gap by backward shift: each
+  // Removes the key (release hook first, where the rules say so), closing the gap by backward shift: each
   // following entry that is not at its home bucket moves back one place.
   bool Remove(const K& key) {
     int32_t index = FindIndex(key);
     if (index < 0) return false;
-    if (m_releaseHook) m_releaseHook(m_entries[index].key, m_entries[index].value);
+    if (Rules::kReleaseOnRemove && m_releaseHook) m_releaseHook(m_entries[index].key, m_entries[index].value);
     int32_t next = (index + 1) & m_mask;
     while (m_entries[next].hash != 0 && Distance(next) != 0) {
       m_entries[index] = m_entries[next];
@@ -145,9 +170,19 @@ public:
     Entry* old = m_entries;
     int32_t oldCapacity = m_capacity;
     Allocate(capacity);
+    if (Rules::kRebuildForgetsProbes) m_longestProbe = 0;
     for (int32_t i = 0; i < oldCapacity; ++i)
       if (old[i].hash != 0) Place(old[i], false);
     MemoryManager::Free(old);
+  }
+
+  // Empties the map with a new bucket array of the given capacity (the old one is
+  // freed), without the release hook; the longest probe starts over.
+  void Reset(int32_t capacity) {
+    assert(capacity > 0 && (capacity & (capacity - 1)) == 0);
+    MemoryManager::Free(m_entries);
+    Allocate(capacity);
+    m_longestProbe = 0;
   }
 
   // Empties the map at its current capacity; with release, the hook runs on each live
@@ -195,8 +230,8 @@ private:
     m_capacity = capacity;
     m_mask = capacity - 1;
     m_count = 0;
-    m_growThreshold = int32_t(double(capacity) * 0.6);
-    m_probeThreshold = int32_t(double(capacity) * 0.4);
+    m_growThreshold = Rules::Share(capacity, 0.6);
+    m_probeThreshold = Rules::Share(capacity, 0.4);
   }
 
   // How far the entry at index sits from its home bucket.
@@ -222,11 +257,11 @@ private:
     ++m_count;
     int32_t index = entry.hash & m_mask;
     int32_t landed = -1;
-    for (int32_t dist = 0;; ++dist) {
+    for (int32_t dist = 0, steps = 0;; ++dist, ++steps) {
       Entry& e = m_entries[index];
       if (e.hash == 0) {
         e = entry;
-        if (dist > m_longestProbe) m_longestProbe = dist;
+        NoteProbe(dist, steps);
         return landed < 0 ? index : landed;
       }
       if (replace && landed < 0 && e.hash == entry.hash && Traits::Equal(e.key, entry.key)) {
@@ -234,6 +269,7 @@ private:
         e.key = entry.key;
         e.value = entry.value;
         --m_count;
+        if (Rules::kCountEveryStep) NoteProbe(dist, steps);
         return index;
       }
       int32_t resident = Distance(index);
@@ -241,12 +277,17 @@ private:
         Entry displaced = e;
         e = entry;
         entry = displaced;
-        if (dist > m_longestProbe) m_longestProbe = dist;
+        NoteProbe(dist, steps); // the steps only grow: under step counting the landing decides
         if (landed < 0) landed = index;
         dist = resident;
       }
       index = (index + 1) & m_mask;
     }
+  }
+
+  void NoteProbe(int32_t dist, int32_t steps) {
+    int32_t probe = Rules::kCountEveryStep ? steps : dist;
+    if (probe > m_longestProbe) m_longestProbe = probe;
   }
 
   Entry* m_entries = nullptr;

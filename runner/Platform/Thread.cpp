@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "Debug/Console.h"
+#include "Platform/Report.h"
 #include "platform/time/Clock.h"
 
 namespace {
@@ -25,8 +25,8 @@ bool IsMainThread() { return t_threadMarker == kMainThreadMarker; }
 
 void Thread_CheckMain(const char* message) {
   if (IsMainThread()) return;
-  DebugConsole->Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n",
-                       message);
+  Platform_Report(PlatformReportKind::Debug,
+                  "THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n", message);
   if (g_ThreadSafetyAbort) std::abort();
 }
 

@@ -13,11 +13,11 @@
 #include <locale.h>
 #include <strings.h>
 
+#include "Base/CRC32.h"
 #include "Code/Array.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Object/Instance.h"
-#include "Run/CRC32.h"
 
 bool g_StrictNumberParse = true;
 

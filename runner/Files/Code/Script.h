@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Base/DataReader.h"
 #include "Code/CodeRecord.h"
 #include "Code/RValue.h"
 #include "Object/ScriptRef.h"
-#include "Run/DataReader.h"
 
 class KXObjectBase;
 struct ValueArray;

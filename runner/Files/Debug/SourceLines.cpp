@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/HashMap.h"
 #include "Platform/MemoryManager.h"
-#include "Run/HashMap.h"
 
 namespace {
 

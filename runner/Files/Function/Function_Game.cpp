@@ -1,14 +1,15 @@
 // The "Game.." family: the instance built-ins (finding, creating, copying, destroying,
 // activating) and the game-control built-ins (rooms, the end and the replacement of
 // the game). Instance results are instance handles; noone is the handle -4.
+#include "Base/Timing.h"
 #include "Code/Arguments.h"
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Targets.h"
 #include "Function/Function_Init.h"
-#include "Object/CollisionTree.h"
 #include "Networking/Rollback.h"
+#include "Object/CollisionTree.h"
 #include "Object/Instance.h"
 #include "Object/InstanceMotion.h"
 #include "Object/ObjectResource.h"
@@ -19,9 +20,8 @@
 #include "Run/InstanceCreate.h"
 #include "Run/Options.h"
 #include "Run/RoomSwitch.h"
-#include "Run/Timing.h"
-#include "Runner/RunnerEntry.h"
 #include "Runner/CommandLine.h"
+#include "Runner/RunnerEntry.h"
 
 namespace {
 

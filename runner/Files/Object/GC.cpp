@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Base/GameClock.h"
+#include "Base/Timing.h"
 #include "Code/Method.h"
 #include "Debug/Console.h"
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
-#include "Run/GameClock.h"
-#include "Run/Timing.h"
 #include "Variable/VariableRegistry.h"
 
 bool g_GCEnabled = true;

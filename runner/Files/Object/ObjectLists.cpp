@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "Base/Timing.h"
 #include "Debug/Console.h"
 #include "Object/ObjectResource.h"
-#include "Run/Timing.h"
 
 namespace {
 

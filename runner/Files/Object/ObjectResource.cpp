@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Base/DataReader.h"
+#include "Base/Timing.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
@@ -14,8 +16,6 @@
 #include "Object/InstanceIterator.h"
 #include "Platform/MemoryManager.h"
 #include "Room/AssetNames.h"
-#include "Run/DataReader.h"
-#include "Run/Timing.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Base/DataReader.h"
 #include "Code/Exception.h"
-#include "Run/DataReader.h"
 
 namespace {
 

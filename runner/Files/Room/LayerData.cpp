@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Base/DataReader.h"
 #include "Code/Arguments.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
@@ -13,7 +14,6 @@
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
-#include "Run/DataReader.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "Base/GameClock.h"
 #include "Object/Instance.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
-#include "Run/GameClock.h"
 #include "Run/StepOrder.h"
 #include "Sprite/Sprite.h"
 

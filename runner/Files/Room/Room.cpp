@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "Base/DataReader.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
@@ -25,7 +26,6 @@
 #include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/RoomTable.h"
-#include "Run/DataReader.h"
 #include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
 #include "Run/GameData.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/HashMap.h"
 #include "Platform/OpenHashMap.h"
-#include "Run/HashMap.h"
 
 class CCode;
 class DataReader;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Run/DataReader.h"
+#include "Base/DataReader.h"
 
 class CInstance;
 class CRoom;

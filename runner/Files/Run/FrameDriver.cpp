@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Base/GameClock.h"
+#include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Code/RValue.h"
 #include "Code/Script.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
 #include "Platform/Mutex.h"
-#include "Run/GameClock.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
-#include "Run/Timing.h"
 
 FrameTiming g_FrameTiming;
 

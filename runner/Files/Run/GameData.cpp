@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Base/GameClock.h"
 #include "Base/IniFile.h"
+#include "Base/Timing.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
@@ -28,9 +30,7 @@
 #include "Path/Path.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/GameClock.h"
 #include "Run/Options.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerPaths.h"
 #include "Sprite/Sprite.h"

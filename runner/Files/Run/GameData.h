@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Run/DataReader.h"
+#include "Base/DataReader.h"
 
 // The general-information chunk (GEN8) as the runner keeps it. Texts point into the
 // image. Version-dependent fields keep their defaults when the file's format lacks them.

@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "Base/IniFile.h"
+#include "Base/Timing.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Method.h"
 #include "Code/RValue.h"
 #include "Debug/Error.h"
 #include "Object/Instance.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 
 RunnerOptions g_RunnerOptions;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Run/DataReader.h"
+#include "Base/DataReader.h"
 
 class IniFile;
 

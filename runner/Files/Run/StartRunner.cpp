@@ -11,6 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "Base/CRC32.h"
+#include "Base/GameClock.h"
+#include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Code/GameScript.h"
 #include "Code/MessageBox.h"
@@ -29,15 +32,12 @@
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/CRC32.h"
 #include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
-#include "Run/GameClock.h"
 #include "Run/GameData.h"
 #include "Run/MessagePump.h"
 #include "Run/Options.h"
 #include "Run/RoomSwitch.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"

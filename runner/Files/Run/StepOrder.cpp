@@ -8,6 +8,7 @@
 #include <deque>
 #include <utility>
 
+#include "Base/GameClock.h"
 #include "Code/Method.h"
 #include "Code/Script.h"
 #include "Graphics/EffectsManager.h"
@@ -20,7 +21,6 @@
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Run/EventDispatch.h"
-#include "Run/GameClock.h"
 #include "Run/RoomSwitch.h"
 #include "Sprite/Sprite.h"
 

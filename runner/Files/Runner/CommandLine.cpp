@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
-#include "Run/Timing.h"
 
 RunnerSettings g_RunnerSettings;
 

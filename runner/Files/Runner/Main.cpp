@@ -5,9 +5,11 @@
 #include "Platform/Thread.h"
 #include "Run/StartRunner.h"
 #include "Runner/RunnerEntry.h"
+#include "Runtime/Runtime.h"
 
 int main(int argc, char** argv) {
   Thread_MarkMain();
+  Runtime_InstallPlatformReport();
   MemoryManager::EnablePools();
   StartRunner_InstallLoopHooks();
   return Runner_Main(argc, argv);

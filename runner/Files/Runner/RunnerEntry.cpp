@@ -5,11 +5,11 @@
 #include <clocale>
 #include <cstdio>
 
+#include "Base/CRC32.h"
+#include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
-#include "Run/CRC32.h"
 #include "Run/MessagePump.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/CrashReport.h"
 #include "Runner/RunnerPaths.h"

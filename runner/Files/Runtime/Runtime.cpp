@@ -28,6 +28,7 @@
 #include "Path/MotionGrid.h"
 #include "Path/MotionPlan.h"
 #include "Path/Path.h"
+#include "Platform/Report.h"
 #include "Room/AssetNames.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
@@ -48,6 +49,26 @@
 #include "Support/ValueCompare.h"
 #include "Variable/InstanceSource.h"
 #include "Variable/VariableAccess.h"
+
+namespace {
+// The platform's texts reach the same consoles and the same error funnel as the
+// runner's own.
+void ReportFromPlatform(PlatformReportKind kind, const char* text) {
+  switch (kind) {
+  case PlatformReportKind::Debug:
+    DebugConsole->Output("%s", text);
+    return;
+  case PlatformReportKind::Output:
+    OutputConsole->Output("%s", text);
+    return;
+  case PlatformReportKind::Error:
+    Error_Report("%s", text);
+    return;
+  }
+}
+} // namespace
+
+void Runtime_InstallPlatformReport() { Platform_SetReportHook(ReportFromPlatform); }
 
 void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
@@ -113,4 +134,5 @@ void Runtime_Reset() {
   Exception_ResetState();
   Error_ResetState();
   Console_ResetState();
+  Runtime_InstallPlatformReport();
 }

@@ -10,3 +10,7 @@
 // the collector's heap empty. The name registries of variables (user and built-in)
 // stay: the ids they handed out are held by native code for the life of the process.
 void Runtime_Reset();
+
+// Sends the platform layer's reports (memory manager, threads) to the runner's consoles
+// and its error funnel. Each entry point calls it first; Runtime_Reset calls it again.
+void Runtime_InstallPlatformReport();

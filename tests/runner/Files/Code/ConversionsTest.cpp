@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Base/CRC32.h"
 #include "Code/Array.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Object/Instance.h"
-#include "Run/CRC32.h"
 #include "support/TestValues.h"
 
 namespace {

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Base/DataReader.h"
 #include "Object/CollisionLists.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
-#include "Run/DataReader.h"
 #include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "datawriter/DataWriter.h"

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Base/DataReader.h"
 #include "Code/Exception.h"
 #include "Path/Path.h"
 #include "RecordingDevice.h"
-#include "Run/DataReader.h"
 #include "Run/Options.h"
 #include "datawriter/DataWriter.h"
 #include "datawriter/PathWriter.h"

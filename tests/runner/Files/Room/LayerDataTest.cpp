@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Base/DataReader.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
-#include "Run/DataReader.h"
 #include "datawriter/LayerWriter.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/Struct.h"
+#include "Platform/HashMap.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
-#include "Run/HashMap.h"
 #include "Run/InstanceCreate.h"
 #include "Run/StepOrder.h"
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Base/DataReader.h"
+#include "Base/GameClock.h"
 #include "Code/CodeRecord.h"
 #include "Code/GameScript.h"
 #include "Code/Script.h"
@@ -26,10 +28,8 @@
 #include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/DataReader.h"
 #include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
-#include "Run/GameClock.h"
 #include "Run/InstanceCreate.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"

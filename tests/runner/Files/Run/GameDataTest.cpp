@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Base/GameClock.h"
+#include "Base/Timing.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Code/MessageBox.h"
@@ -19,9 +21,7 @@
 #include "Object/GC.h"
 #include "Object/ObjectResource.h"
 #include "Room/Room.h"
-#include "Run/GameClock.h"
 #include "Run/Options.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerPaths.h"
 #include "Runtime/Runtime.h"

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "Base/IniFile.h"
+#include "Base/Timing.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Method.h"
 #include "Code/RValue.h"
 #include "Debug/Error.h"
 #include "Object/Instance.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runtime/Runtime.h"
 #include "datawriter/DataWriter.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runtime/Runtime.h"
 

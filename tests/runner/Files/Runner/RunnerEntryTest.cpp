@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Run/MessagePump.h"
-#include "Run/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"

@@ -1,6 +1,6 @@
 // CRC-32 without final inversion; the table lives in a function-local static so its
 // construction is thread-safe and happens on first use.
-#include "Run/CRC32.h"
+#include "Base/CRC32.h"
 
 #include <array>
 

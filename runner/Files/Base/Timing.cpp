@@ -1,6 +1,6 @@
 // The clock runs on the system's monotonic counter. The base and the frequency are
 // atomics because a restart takes the base again while worker threads read the clock.
-#include "Run/Timing.h"
+#include "Base/Timing.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "Run/Timing.h"
+#include "Base/Timing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Run/DataReader.h"
+#include "Base/DataReader.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The game clock's speed rule.
-#include "Run/GameClock.h"
+#include "Base/GameClock.h"
 
 GameClock g_GameClock;
 

@@ -1,5 +1,5 @@
 // Bounded reader over the game data image.
-#include "Run/DataReader.h"
+#include "Base/DataReader.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The keys hash to themselves here so that every home slot is known.
 #include <gtest/gtest.h>
 
-#include "Run/HashMap.h"
+#include "Platform/HashMap.h"
 
 namespace {
 

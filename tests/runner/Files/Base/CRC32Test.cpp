@@ -1,5 +1,5 @@
 // CRC-32 without final inversion over byte ranges and texts.
-#include "Run/CRC32.h"
+#include "Base/CRC32.h"
 
 #include <gtest/gtest.h>
 
