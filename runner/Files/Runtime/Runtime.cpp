@@ -41,7 +41,7 @@
 #include "Run/RoomSwitch.h"
 #include "Run/StartRunner.h"
 #include "Run/StepOrder.h"
-#include "Run/Timing.h"
+#include "Base/Timing.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
