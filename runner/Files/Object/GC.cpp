@@ -712,12 +712,28 @@ bool RunDisposeMethods(int32_t generation) {
   return ran;
 }
 
+bool FreedThisPass(const GCState& s, const KXObjectBase* object, int32_t generation) {
+  return object->m_creationCycle != s.cycle && object->m_generation <= generation;
+}
+
+// With copy-on-write on, releasing an array value lowers the count in the array's
+// record. When the array dies in the same pass its record may already be freed, so
+// values pointing into dying arrays are let go of untouched before anything is freed.
+void DropValuesIntoDying(GCState& s, int32_t generation) {
+  for (int32_t i = 0; i < s.deadCount; ++i)
+    if (FreedThisPass(s, s.dead[i], generation)) s.dead[i]->m_flags |= OBJECT_FLAG_DYING;
+  for (int32_t i = 0; i < s.deadCount; ++i)
+    if (FreedThisPass(s, s.dead[i], generation)) s.dead[i]->DropValuesIntoDying();
+  for (int32_t i = 0; i < s.deadCount; ++i) s.dead[i]->m_flags &= ~OBJECT_FLAG_DYING;
+}
+
 void FreeDead(CGCGeneration& r, int32_t generation, bool forced) {
   GCState& s = g_gc;
   bool direct = !s.multithreadActive || forced;
+  if (g_ArrayCopyOnWrite) DropValuesIntoDying(s, generation);
   for (int32_t i = s.deadCount - 1; i >= 0; --i) {
     KXObjectBase* object = s.dead[i];
-    if (object->m_creationCycle == s.cycle || object->m_generation > generation) continue;
+    if (!FreedThisPass(s, object, generation)) continue;
     if (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY))
       GC_RemoveFromRememberedSets(object);
     ++r.m_collected;

@@ -346,6 +346,23 @@ RValue* KXObjectBase::GetOrAddVarByName(const char* name) {
 
 int32_t KXObjectBase::VariableCount() const { return m_varMap ? m_varMap->Count() : 0; }
 
+namespace {
+void DropIfIntoDying(RValue* v) {
+  if ((v->kind & KIND_MASK) == VALUE_ARRAY && v->arr && v->arr->holder &&
+      (v->arr->holder->m_flags & OBJECT_FLAG_DYING))
+    Value_InitUndefined(v);
+}
+} // namespace
+
+void KXObjectBase::DropValuesIntoDying() {
+  if (m_varMap)
+    for (auto& entry : *m_varMap) DropIfIntoDying(entry.value);
+  if (m_kind == OBJECT_KIND_ARRAY) {
+    ValueArray* array = static_cast<GCArrayThing*>(this)->Array();
+    for (int32_t i = 0; i < array->length; ++i) DropIfIntoDying(&array->items[i]);
+  }
+}
+
 void KXObjectBase::FreeVarsDeferred(bool keepSmallMap, GCDeferredList* deferred) {
   if (!m_varMap) return;
   for (auto& entry : *m_varMap) {

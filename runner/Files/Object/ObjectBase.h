@@ -54,6 +54,7 @@ constexpr int32_t OBJECT_FLAG_CONSTRUCTOR = 0x4;
 constexpr int32_t OBJECT_FLAG_QUEUED = 0x10;          // on the collector's mark list
 constexpr int32_t OBJECT_FLAG_REMEMBERED = 0x20;      // in its own generation's remembered set
 constexpr int32_t OBJECT_FLAG_REMEMBERED_MANY = 0x40; // in several generations' sets
+constexpr int32_t OBJECT_FLAG_DYING = 0x80;           // freed by the collector's current pass
 
 // The array index that means the whole variable in every read and write.
 constexpr int32_t ARRAY_INDEX_WHOLE = INT32_MIN;
@@ -172,6 +173,10 @@ public:
   // The variable part of Free: every value released (or handed to the deferred list),
   // slots returned, map freed or kept small.
   void FreeVarsDeferred(bool keepSmallMap, GCDeferredList* deferred);
+  // Lets go, without touching the array, of every value of this object (its variables,
+  // and its items when it is an array) whose array is held by an object marked dying:
+  // that array's record may be freed before this object is.
+  void DropValuesIntoDying();
 
   // Enters ObjectTable and takes the generation and cycle of a new object; subclass
   // constructors call it.

@@ -293,6 +293,43 @@ TEST_F(GCCollector, ArrayCountsDropOnlyOnTheMainThread) {
   EXPECT_EQ(record->refCount, 1);
 }
 
+// With copy-on-write on, arrays inside arrays and structs that all die together are
+// freed in whatever order the sweep finds them, with no read of a freed array (the
+// sanitizer build sees one), directly and through the thread alike.
+TEST_F(GCCollector, NestedArraysDyingTogetherAreFreedInAnyOrder) {
+  struct CopyOnWrite {
+    CopyOnWrite() { g_ArrayCopyOnWrite = true; }
+    ~CopyOnWrite() { g_ArrayCopyOnWrite = false; }
+  } cow;
+  for (bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "through the thread" : "directly");
+    std::vector<CWeakRef*> watched;
+    {
+      RValue older, outer, inner; // older made before the array holding it, inner after
+      Value_MakeArray(&older);
+      Value_MakeArray(&outer);
+      Value_MakeArray(&inner);
+      Array_SetElement(&outer, &inner, 0);
+      Array_SetElement(&outer, &older, 1);
+      Array_SetElement(&inner, &outer, 0); // a cycle through both
+      for (const RValue* array : {&outer, &inner}) {
+        KXObjectBase* holder = Struct_Create();
+        holder->AddRValue("gc_nested", array, 0);
+        watched.push_back(Watch(holder));
+      }
+    }
+    if (threaded) {
+      FrameStep();
+      GC_WaitForThread();
+      GC_ProcessDecRefLists();
+    } else {
+      GC_CollectAll();
+    }
+    for (CWeakRef* weak : watched)
+      EXPECT_EQ(weak->m_target, nullptr);
+  }
+}
+
 // A huge array is walked a chunk at a time, so a small budget ends steps inside it;
 // its elements, and an object stored into it while the walk is under way, survive.
 TEST_F(GCCollector, HugeArrayIsMarkedAcrossStepsWithoutLosingElements) {

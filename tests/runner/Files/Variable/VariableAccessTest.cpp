@@ -20,6 +20,7 @@
 #include "Object/ObjectBase.h"
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
+#include "Runtime/Runtime.h"
 #include "Variable/InstanceSource.h"
 #include "Variable/Property.h"
 #include "Variable/VariableRegistry.h"
@@ -56,10 +57,9 @@ RValue Num(double d) { return RValue(d); }
 // (managed); the test's instances are registered with the stand-in source.
 class VariableAccess : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    if (!g_GlobalObject) GC_InitGlobalObject();
-  }
   void SetUp() override {
+    Runtime_Reset();
+    GC_InitGlobalObject();
     BuiltinVariables_Clear();
     Variable_BuiltIn_Add("x", GetX, SetX);
     Variable_BuiltIn_Add("id", GetId, nullptr);
@@ -69,22 +69,17 @@ protected:
     m_registry.AddObject(2, "obj_other");
     m_registry.AddObject(3, "obj_managed", -1, true);
     InstanceSource_Set(&m_registry);
-    m_savedOwner = g_ArrayOwner;
-    m_savedCopyOnWrite = g_ArrayCopyOnWrite;
     m_hp = Variable_FindOrAdd("vartest_hp");
     m_list = Variable_FindOrAdd("vartest_list");
   }
   void TearDown() override {
-    InstanceSource_Set(nullptr);
+    // The built-in variables are a process-wide registry the runtime reset keeps.
     BuiltinVariables_Clear();
     g_FirstGlobalBuiltin = 0;
-    g_ArrayOwner = m_savedOwner;
-    g_ArrayCopyOnWrite = m_savedCopyOnWrite;
-    g_RollbackActive = false;
-    g_ManagedLock = 0;
     g_x.clear();
     for (KXObjectBase* o : m_made)
       if (o->m_slot >= 0) o->FreeObject(true);
+    Runtime_Reset();
   }
 
   CInstance* Instance(int32_t id, int32_t objectIndex, uint32_t flags = kCreated) {
@@ -117,8 +112,6 @@ protected:
 
   CInstanceRegistry m_registry;
   std::vector<KXObjectBase*> m_made;
-  KXObjectBase* m_savedOwner = nullptr;
-  bool m_savedCopyOnWrite = false;
   int32_t m_hp = -1;
   int32_t m_list = -1;
 };
