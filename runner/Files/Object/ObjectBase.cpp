@@ -324,12 +324,6 @@ RValue* KXObjectBase::GetOwnVarSlot(int32_t id) {
   return NewOwnSlot(id);
 }
 
-RValue* KXObjectBase::FindVar(int32_t id) const {
-  if (!m_varMap) return nullptr;
-  RValue* const* slot = m_varMap->Find(id);
-  return slot ? *slot : nullptr;
-}
-
 RValue* KXObjectBase::FindVarByName(const char* name) const {
   int32_t id = Variable_Find(name);
   return id < 0 ? nullptr : FindVar(id);

@@ -183,7 +183,12 @@ public:
   void Register();
 
   // Variables.
-  RValue* FindVar(int32_t id) const;
+  // In line: every variable read and write of a script starts here.
+  RValue* FindVar(int32_t id) const {
+    if (!m_varMap) return nullptr;
+    RValue* const* slot = m_varMap->Find(id);
+    return slot ? *slot : nullptr;
+  }
   RValue* FindVarByName(const char* name) const;
   bool HasVar(const char* name) const;
   RValue* GetOrAddVarByName(const char* name);

@@ -215,14 +215,6 @@ RValue* FindInChain(KXObjectBase* first, int32_t id, KXObjectBase** holder) {
   return nullptr;
 }
 
-// The object's own slot of the id: FindVar with the map probe in line, as every
-// variable read and write of a script starts here.
-inline RValue* OwnSlot(const KXObjectBase* object, int32_t id) {
-  if (!object->m_varMap) return nullptr;
-  RValue* const* slot = object->m_varMap->Find(id);
-  return slot ? *slot : nullptr;
-}
-
 bool IsInstanceBuiltin(CInstance* instance, int32_t id) {
   return instance && id >= 0 && id < g_FirstGlobalBuiltin;
 }
@@ -396,7 +388,7 @@ bool Object_GetVariable(KXObjectBase* object, int32_t id, int32_t index, RValue*
   if (!object) return false;
   CInstance* instance = Object_AsInstance(object);
   if (IsInstanceBuiltin(instance, id)) return Variable_BuiltIn_Get(instance, id, index, out);
-  RValue* slot = OwnSlot(object, id);
+  RValue* slot = object->FindVar(id);
   // A number read whole: no accessor to run, no array to own, no container to note.
   if (slot && index == ARRAY_INDEX_WHOLE && slot->IsNumberKind()) {
     Value_Copy(out, slot);
@@ -436,7 +428,7 @@ bool Object_SetVariable(KXObjectBase* object, int32_t id, int32_t index, const R
     Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_Name(id));
     return false;
   }
-  RValue* slot = OwnSlot(object, id);
+  RValue* slot = object->FindVar(id);
   // A number over a number, whole: nothing to release, no barrier, no setter; the
   // store is the plain copy (flags included) that the general path makes.
   if (slot && index == ARRAY_INDEX_WHOLE && slot->IsNumberKind() && value->IsNumberKind()) {
