@@ -262,47 +262,54 @@ LuaResult RunLuaGame(LuaPeerKind kind) {
 
 double Ms(double seconds) { return seconds * 1000.0 / kFrames; }
 
-void BM_BulletFrame(benchmark::State& state) {
+// Each side's time is the CPU time of its frames alone (set-up left out), so the
+// closing ratio table compares the frames.
+void BM_BulletRunner(benchmark::State& state) {
   RunnerResult runner;
-  LuaResult lua54, luajit;
   for (auto _ : state) {
     runner = RunRunnerGame();
-    lua54 = RunLuaGame(LuaPeerKind::kLua54);
-    luajit = RunLuaGame(LuaPeerKind::kLuaJIT);
     state.SetIterationTime(runner.seconds);
   }
   if (!runner.ran) {
     state.SkipWithError("the bullet game did not run its frames");
     return;
   }
-  state.counters["runner_ms_per_frame"] = Ms(runner.seconds);
+  state.counters["ms_per_frame"] = Ms(runner.seconds);
   state.counters["peak_rss_MB"] = double(runner.peakResident) / (1024.0 * 1024.0);
   state.counters["rss_growth_kB"] = double(runner.endResident - runner.steadyResident) / 1024.0;
-  if (lua54.ran) {
-    state.counters["lua54_ms_per_frame"] = Ms(lua54.seconds);
-    state.counters["vs_lua54"] = runner.seconds / lua54.seconds;
-  }
-  if (luajit.ran) {
-    state.counters["luajit_ms_per_frame"] = Ms(luajit.seconds);
-    state.counters["vs_luajit"] = runner.seconds / luajit.seconds;
-  }
-  std::printf("bullet frame: runner %.3f ms (hits %" PRId64 " outs %" PRId64 ")", Ms(runner.seconds), runner.hits,
+  std::printf("bullet frame: runner %.3f ms (hits %" PRId64 " outs %" PRId64 ")\n", Ms(runner.seconds), runner.hits,
               runner.outs);
-  if (lua54.ran)
-    std::printf(", Lua 5.4 %.3f ms (%s) -> %.2fx", Ms(lua54.seconds), lua54.counts.c_str(),
-                runner.seconds / lua54.seconds);
-  else
-    std::printf(", Lua 5.4 not available");
-  if (luajit.ran)
-    std::printf(", LuaJIT %.3f ms (%s) -> %.2fx", Ms(luajit.seconds), luajit.counts.c_str(),
-                runner.seconds / luajit.seconds);
-  else
-    std::printf(", LuaJIT not available");
-  std::printf("\nbullet game memory: peak resident %.1f MB; from frame %d to %d %+.1f kB, %d frames grew: %s\n",
+  std::printf("bullet game memory: peak resident %.1f MB; from frame %d to %d %+.1f kB, %d frames grew: %s\n",
               double(runner.peakResident) / (1024.0 * 1024.0), kSteadyFrom, kFrames,
               double(runner.endResident - runner.steadyResident) / 1024.0, runner.growingFrames,
               runner.endResident <= runner.steadyResident ? "steady" : "GROWS");
 }
-BENCHMARK(BM_BulletFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BulletLua(benchmark::State& state, LuaPeerKind kind) {
+  LuaResult lua;
+  for (auto _ : state) {
+    lua = RunLuaGame(kind);
+    state.SetIterationTime(lua.seconds);
+  }
+  if (!lua.ran) {
+    state.SkipWithError("the Lua peer is not available");
+    return;
+  }
+  state.counters["ms_per_frame"] = Ms(lua.seconds);
+  std::printf("bullet frame: %s %.3f ms (hits and outs %s)\n", LuaPeer_Label(kind), Ms(lua.seconds),
+              lua.counts.c_str());
+}
+
+BENCHMARK(BM_BulletRunner)->Name("BulletFrame/runner")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BulletLua, lua54, LuaPeerKind::kLua54)
+    ->Name("BulletFrame/lua54")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BulletLua, luajit, LuaPeerKind::kLuaJIT)
+    ->Name("BulletFrame/luajit")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
