@@ -587,10 +587,7 @@ void TakeImage(uint8_t* data, uint32_t size) {
 // paths and scripts (a script's id); -1 when none.
 int32_t FindAssetByName(const char* name) {
   if (int32_t object = Object_FindByName(name); object >= 0) return object;
-  for (int32_t i = 0; i < Sprite_Count(); ++i) {
-    const char* sprite = Sprite_GetName(i);
-    if (sprite && std::strcmp(sprite, name) == 0) return i;
-  }
+  if (int32_t sprite = Sprite_FindByName(name); sprite >= 0) return sprite;
   if (int32_t room = Room_Find(name); room >= 0) return room;
   if (int32_t path = Path_FindByName(name); path >= 0) return path;
   return Script_FindId(name);

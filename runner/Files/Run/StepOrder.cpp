@@ -13,6 +13,7 @@
 #include "Code/Script.h"
 #include "Graphics/EffectsManager.h"
 #include "Object/GC.h"
+#include "Object/Collision.h"
 #include "Object/Instance.h"
 #include "Object/InstanceMotion.h"
 #include "Object/ObjectLists.h"
@@ -68,10 +69,11 @@ bool HasShape(const CInstance* instance) {
   return Sprite_Exists(instance->m_spriteIndex) || Sprite_Exists(instance->m_maskIndex);
 }
 
-// The area a view shows: its corners (top-left, top-right, bottom-right, bottom-left,
-// turned by the view's angle round its centre) and their axis-aligned bounds.
+// The area a view shows: the view's rectangle turned by its angle round its centre
+// (corners top-left, top-right, bottom-right, bottom-left), with its axis-aligned
+// bounds for the quick tests.
 struct ViewArea {
-  float x[4], y[4];
+  OrientedBox shape;
   float left, top, right, bottom;
   bool rotated;
 
@@ -85,52 +87,35 @@ struct ViewArea {
     left = top = INFINITY;
     right = bottom = -INFINITY;
     for (int32_t i = 0; i < 4; ++i) {
-      x[i] = cx + ox[i] * c + oy[i] * s;
-      y[i] = cy - ox[i] * s + oy[i] * c;
-      left = std::min(left, x[i]);
-      right = std::max(right, x[i]);
-      top = std::min(top, y[i]);
-      bottom = std::max(bottom, y[i]);
+      shape.x[i] = cx + ox[i] * c + oy[i] * s;
+      shape.y[i] = cy - ox[i] * s + oy[i] * c;
+      left = std::min(left, shape.x[i]);
+      right = std::max(right, shape.x[i]);
+      top = std::min(top, shape.y[i]);
+      bottom = std::max(bottom, shape.y[i]);
     }
   }
-  bool BoundsOverlap(const BBox& box) const {
-    return !(box.right < left || box.left > right || box.bottom < top || box.top > bottom);
-  }
-  bool BoundsHold(float px, float py) const { return px >= left && px <= right && py >= top && py <= bottom; }
-  // Inside the turned rectangle: on the inner side of all four edges.
   bool Contains(float px, float py) const {
-    for (int32_t i = 0; i < 4; ++i) {
-      int32_t j = (i + 1) % 4;
-      if ((py - y[i]) * (x[j] - x[i]) - (px - x[i]) * (y[j] - y[i]) < 0.0f) return false;
-    }
-    return true;
+    bool inBounds = px >= left && px <= right && py >= top && py <= bottom;
+    return inBounds && (!rotated || shape.ContainsPoint(px, py));
   }
-  // Whether the box meets the turned rectangle. Past the bounds test only the
-  // rectangle's own two axes can still separate them.
+  // Whether the box meets the view: past the bounds test only a turned view's own
+  // axes can still separate them.
   bool Overlaps(const BBox& box) const {
-    if (!BoundsOverlap(box)) return false;
-    if (!rotated) return true;
-    const float bx[4] = {box.left, box.right, box.right, box.left},
-                by[4] = {box.top, box.top, box.bottom, box.bottom};
-    for (int32_t axis = 1; axis <= 3; axis += 2) {
-      const float ux = x[axis] - x[0], uy = y[axis] - y[0];
-      const float viewLow = 0.0f, viewHigh = ux * ux + uy * uy;
-      float low = INFINITY, high = -INFINITY;
-      for (int32_t i = 0; i < 4; ++i) {
-        float along = (bx[i] - x[0]) * ux + (by[i] - y[0]) * uy;
-        low = std::min(low, along);
-        high = std::max(high, along);
-      }
-      if (high < viewLow || low > viewHigh) return false;
-    }
-    return true;
+    if (box.right < left || box.left > right || box.bottom < top || box.top > bottom) return false;
+    return !rotated || shape.Overlaps(Corners(box));
   }
   // The box lies wholly inside: strictly within the bounds when the view is not
   // turned, else all four corners inside the turned rectangle.
   bool Encloses(const BBox& box) const {
     if (!rotated) return box.left > left && box.right < right && box.top > top && box.bottom < bottom;
-    return Contains(box.left, box.top) && Contains(box.right, box.top) && Contains(box.right, box.bottom) &&
-           Contains(box.left, box.bottom);
+    OrientedBox corners = Corners(box);
+    for (int32_t i = 0; i < 4; ++i)
+      if (!shape.ContainsPoint(corners.x[i], corners.y[i])) return false;
+    return true;
+  }
+  static OrientedBox Corners(const BBox& box) {
+    return OrientedBox{{box.left, box.right, box.right, box.left}, {box.top, box.top, box.bottom, box.bottom}};
   }
 };
 
@@ -139,8 +124,7 @@ void ViewEvents_Perform(int32_t view, const ViewArea& area) {
   ForEachListed(EVENT_OTHER, kOtherOutsideView0 + view, EventStamp_Next(), [&](CInstance* instance) {
     if (instance->m_instanceFlags & kNotInViews) return;
     bool outside = HasShape(instance) ? !area.Overlaps(instance->GetBoundingBox())
-                                      : !(area.BoundsHold(instance->m_x, instance->m_y) &&
-                                          (!area.rotated || area.Contains(instance->m_x, instance->m_y)));
+                                      : !area.Contains(instance->m_x, instance->m_y);
     if (outside) Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherOutsideView0 + view);
   });
   ForEachListed(EVENT_OTHER, kOtherBoundaryView0 + view, EventStamp_Next(), [&](CInstance* instance) {

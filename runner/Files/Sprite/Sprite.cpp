@@ -232,6 +232,12 @@ const char* Sprite_GetName(int32_t index) {
   return Sprite_Exists(index) ? g_sprites.names[index] : "<undefined>";
 }
 
+int32_t Sprite_FindByName(const char* name) {
+  for (int32_t i = 0; i < Sprite_Count(); ++i)
+    if (Sprite_Exists(i) && g_sprites.names[i] && std::strcmp(g_sprites.names[i], name) == 0) return i;
+  return -1;
+}
+
 bool Sprite_Delete(int32_t index) {
   if (!Sprite_Exists(index)) return false;
   delete g_sprites.sprites[index];

@@ -126,6 +126,8 @@ CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);
 // The sprite's name; "<undefined>" out of range or for an empty slot.
 const char* Sprite_GetName(int32_t index);
+// The index of the sprite named exactly so; -1 when none.
+int32_t Sprite_FindByName(const char* name);
 // Destroys a sprite and empties its slot; false out of range or for an empty slot.
 bool Sprite_Delete(int32_t index);
 // The number of slots, empty ones included.
