@@ -38,6 +38,7 @@
 #include "Code/Operators.h"
 #include "Code/RValue.h"
 #include "Code/Targets.h"
+#include "Support/MathFunctions.h"
 #include "Variable/VariableAccess.h"
 
 class KXObjectBase;

@@ -1,28 +1,36 @@
 // WELL512a over the process-wide state. The state starts as seeded with 0, so a game
-// that never seeds still gets a fixed sequence.
+// that never seeds still gets a fixed sequence. Both seeders carry on the value they
+// store, not the congruence's full 32 bits.
 #include "IO/Random.h"
 
 #include <cassert>
 
 namespace {
 
-RandomState SeededState(uint32_t seed) {
+template <typename Step> RandomState SeededState(uint32_t seed, Step step) {
   RandomState s{};
   uint32_t x = seed;
   for (uint32_t& word : s.state) {
-    x = x * 214013u + 2531011u;
-    word = x >> 16;
+    x = step(x * 214013u + 2531011u);
+    word = x;
   }
   s.index = 0;
   s.seed = seed;
   return s;
 }
 
+RandomState NarrowSeeded(uint32_t seed) {
+  return SeededState(seed, [](uint32_t x) { return x >> 16; });
+}
+
 } // namespace
 
-RandomState g_RandomState = SeededState(0);
+RandomState g_RandomState = NarrowSeeded(0);
 
-void Random_SetSeed(uint32_t seed) { g_RandomState = SeededState(seed); }
+void Random_SetSeed(uint32_t seed) { g_RandomState = NarrowSeeded(seed); }
+void Random_SetSeedWide(uint32_t seed) {
+  g_RandomState = SeededState(seed, [](uint32_t x) { return x & 0x7FFFFFFFu; });
+}
 void Random_ResetState() { Random_SetSeed(0); }
 
 uint32_t Random_Next() {
@@ -51,4 +59,12 @@ uint32_t Random_Int(int32_t n) {
 double Random_Real(double x) {
   double unit = double(Random_Next()) * (1.0 / 4294967296.0);
   return x == 1.0 ? unit : unit * x;
+}
+
+int64_t Random_Int64Sized(uint64_t size, bool negative) {
+  uint64_t lo = Random_Next();
+  uint64_t hi = Random_Next();
+  uint64_t v = ((hi << 32) | lo) & 0x7FFFFFFFFFFFFFFFull;
+  if (size) v %= size; // below 2^63 either way, so the negation stays in range
+  return negative ? int64_t(0ull - v) : int64_t(v);
 }

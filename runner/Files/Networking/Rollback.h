@@ -14,6 +14,9 @@ extern int32_t g_ManagedLock;
 extern char g_ManagedLockReason[kManagedLockReasonSize];
 // Set while a rollback game runs.
 extern bool g_RollbackActive;
+// The seed lock: set while rollback play fixes the random sequence; seeding is then
+// refused.
+extern bool g_RandomSeedLocked;
 
-// No rollback game, the lock released and its reason back to "No error".
+// No rollback game, the seed unlocked, the lock released and its reason back to "No error".
 void Rollback_ResetState();

@@ -26,8 +26,8 @@ int FirstFailedStartCheck() {
   RandomState seeded{};
   uint32_t x = 0;
   for (uint32_t& word : seeded.state) {
-    x = x * 214013u + 2531011u;
-    word = x >> 16;
+    x = (x * 214013u + 2531011u) >> 16;
+    word = x;
   }
   bool randomSeededFromZero = g_RandomState.index == 0;
   for (int i = 0; i < 16; ++i)
