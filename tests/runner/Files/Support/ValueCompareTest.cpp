@@ -81,6 +81,7 @@ TEST(ValueCompare, KindPairs) {
       {"real below int64", Real(0.5), Int64(1), -1},
       {"NaN against int32", Real(NAN), Int32(1), -2},
       {"NaN against int64", Int64(1), Real(NAN), -2},
+      {"NaN against reference", Ref(REFTYPE_DS_MAP, 4), Real(NAN), -2},
       // integers
       {"smallest int32", Int32(INT32_MIN), Int32(1), -1},
       {"largest int64", Int64(INT64_MAX), Int32(-1), 1},
