@@ -33,13 +33,15 @@ struct Bullets {
 };
 
 // One step of bullet i given the four results; the list takes the horizontal step
-// and gives it back.
+// and gives it back. Headings stay in [0, 360) so that every frame costs the same
+// (the trigonometry slows down on large angles).
 double Step(Bullets& b, size_t i, CDS_List* list, float turn, float vx, float vy) {
   list->Add(RValue(double(vx)));
   double read = list->GetItem(int32_t(i))->real;
   b.x[i] += vx;
   b.y[i] += vy;
-  b.heading[i] += turn * 0.1f;
+  float heading = b.heading[i] + turn * 0.1f;
+  b.heading[i] = heading < 0 ? heading + 360 : (heading >= 360 ? heading - 360 : heading);
   return read;
 }
 
@@ -139,7 +141,10 @@ return function(tx, ty)
     local vy = snap(-(sin(r) * sp[i]))
     list[#list + 1] = vx
     sum = sum + list[i]
-    x[i] = x[i] + vx; y[i] = y[i] + vy; hd[i] = h + turn * 0.1
+    x[i] = x[i] + vx; y[i] = y[i] + vy
+    h = h + turn * 0.1
+    if h < 0 then h = h + 360 elseif h >= 360 then h = h - 360 end
+    hd[i] = h
   end
   return sum
 end

@@ -38,9 +38,8 @@ double ArcCosine(double x) { return UnitArgument(x, "arccos") ? std::acos(x) : 0
 
 // Values within 0.0001 past an integer (in magnitude) are that integer.
 float Snapped(float v) {
-  float whole = 0;
-  float fraction = std::modf(v, &whole);
-  return std::fabs(fraction) < 0.0001f ? whole : v;
+  float whole = std::trunc(v);
+  return std::fabs(v - whole) < 0.0001f ? whole : v; // an infinity's NaN keeps v
 }
 
 float Radians(float degrees) { return degrees * kPiSingle / 180.0f; }
@@ -121,14 +120,20 @@ double Math_DotProduct(double x1, double y1, double x2, double y2) { return x1 *
 double Math_DotProduct3D(double x1, double y1, double z1, double x2, double y2, double z2) {
   return (x1 * x2 + y1 * y2) + z1 * z2;
 }
+namespace {
+
+// The dot product over the two lengths, second times first.
+float Normalised(float dot, float squared1, float squared2) {
+  return dot / (std::sqrt(squared2) * std::sqrt(squared1));
+}
+
+} // namespace
+
 float Math_DotProductNormalised(float x1, float y1, float x2, float y2) {
-  return Math_DotProduct3DNormalised(x1, y1, 0.0f, x2, y2, 0.0f);
+  return Normalised(x1 * x2 + y1 * y2, x1 * x1 + y1 * y1, x2 * x2 + y2 * y2);
 }
 float Math_DotProduct3DNormalised(float x1, float y1, float z1, float x2, float y2, float z2) {
-  float dot = (x1 * x2 + y1 * y2) + z1 * z2;
-  float length1 = std::sqrt((x1 * x1 + y1 * y1) + z1 * z1);
-  float length2 = std::sqrt((x2 * x2 + y2 * y2) + z2 * z2);
-  return dot / (length2 * length1);
+  return Normalised((x1 * x2 + y1 * y2) + z1 * z2, (x1 * x1 + y1 * y1) + z1 * z1, (x2 * x2 + y2 * y2) + z2 * z2);
 }
 
 double Math_Lerp(double a, double b, double t) { return t * (b - a) + a; }

@@ -105,6 +105,7 @@ TEST_F(MathBuiltins, Formulas) {
       {"lengthdir_x", {10, 90}, 0},
       {"lengthdir_y", {10, 90}, -10},
       {"lengthdir_x", {10, 0}, 10},
+      {"lengthdir_x", {kInf, 0}, kInf},
       {"point_distance", {0, 0, 3, 4}, 5},
       {"point_distance_3d", {0, 0, 0, 2, 3, 6}, 7},
       {"dot_product", {1, 2, 3, 4}, 11},
@@ -299,4 +300,24 @@ TEST(MergeSort, StaysInRangeForAnyComparator) {
   std::vector<int> sorted{1, 3, 2, 2, 0};
   MergeSort(sorted.data(), sorted.size(), [](int a, int b) { return a < b; });
   EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 2, 3}));
+}
+
+// Built-in indexes follow the family's registration order, which game data relies on.
+TEST_F(MathBuiltins, RegisteredInTheFamilyOrder) {
+  const char* order[] = {"random", "random_range", "irandom", "irandom_range", "random_set_seed",
+                         "random_get_seed", "randomize", "randomise", "abs", "round", "floor", "ceil", "sign",
+                         "frac", "sqrt", "sqr", "exp", "ln", "log2", "log10", "sin", "cos", "tan", "arcsin",
+                         "arccos", "arctan", "arctan2", "dsin", "dcos", "dtan", "darcsin", "darccos", "darctan",
+                         "darctan2", "degtorad", "radtodeg", "power", "logn", "min", "max", "mean", "median",
+                         "choose", "clamp", "lerp", "point_distance", "point_direction", "lengthdir_x",
+                         "lengthdir_y", "point_distance_3d", "dot_product", "dot_product_normalised",
+                         "dot_product_normalized", "dot_product_3d", "dot_product_3d_normalised",
+                         "dot_product_3d_normalized", "math_set_epsilon", "math_get_epsilon", "angle_difference"};
+  int32_t previous = -1;
+  for (const char* name : order) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(name, &id)) << name;
+    EXPECT_GT(id, previous) << name;
+    previous = id;
+  }
 }
