@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Code/RValue.h"
 #include "Runtime/Runtime.h"
 
 class Random : public ::testing::Test {
@@ -122,4 +124,14 @@ TEST_F(Random, ShuffleRepeatsAfterReseedingAndKeepsEveryItem) {
   Random_SetSeed(1);
   Random_Shuffle(&one, 0);
   EXPECT_EQ(g_RandomState.index, 0u);
+  // Values move whole: each string keeps its one reference.
+  RValue texts[] = {RValue("a"), RValue("b"), RValue("c")};
+  Random_Shuffle(texts, 3);
+  std::string letters;
+  for (const RValue& v : texts) {
+    EXPECT_EQ(v.str->refCount, 1);
+    letters += v.str->text;
+  }
+  std::sort(letters.begin(), letters.end());
+  EXPECT_EQ(letters, "abc");
 }
