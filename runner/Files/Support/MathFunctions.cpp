@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Base/MergeSort.h"
@@ -150,9 +151,15 @@ namespace {
 
 enum class Pick { kMax, kMin };
 
+// The winner is copied before the result lets go of what it held, so a result that is
+// also one of the arguments (native callers may pass one) is never read after release.
+void SetToCopy(RValue* result, const RValue& winner) {
+  RValue copy(winner);
+  *result = std::move(copy);
+}
+
 void PickExtreme(RValue* result, int32_t count, const RValue* args, Pick pick) {
-  Value_AssignReal(result, 0.0);
-  if (count <= 0) return;
+  if (count <= 0) return Value_AssignReal(result, 0.0);
   double best = Arg_GetReal(args, 0);
   int32_t winner = 0;
   for (int32_t i = 1; i < count; ++i) {
@@ -162,12 +169,12 @@ void PickExtreme(RValue* result, int32_t count, const RValue* args, Pick pick) {
       winner = i;
     }
   }
-  Value_Copy(result, &args[winner]);
+  SetToCopy(result, args[winner]);
 }
 
 void ChooseOne(RValue* result, int32_t count, const RValue* args) {
-  Value_AssignReal(result, 0.0);
-  if (count > 0) Value_Copy(result, &args[Random_Int(count)]);
+  if (count <= 0) return Value_AssignReal(result, 0.0);
+  SetToCopy(result, args[Random_Int(count)]);
 }
 
 template <typename Body> RValue* WithLentArgs(RValue* result, int32_t count, RValue** args, Body body) {

@@ -274,6 +274,14 @@ TEST_F(MathBuiltins, NativeFunctionsMatchTheBuiltins) {
     EXPECT_STREQ(best.str->text, "7");
     Math_Min(&best, 0, args);
     EXPECT_EQ(best.real, 0);
+    // The result may be one of the arguments.
+    RValue own("5");
+    RValue other(-1.0);
+    RValue* mine[] = {&own, &other};
+    Math_Max(&own, 2, mine);
+    ASSERT_EQ(own.Kind(), uint32_t(VALUE_STRING));
+    EXPECT_STREQ(own.str->text, "5");
+    EXPECT_EQ(own.str->refCount, 1);
   }
   // The native bound is formed in double precision yet never leaves [0, n].
   for (int i = 0; i < 100; ++i) {
