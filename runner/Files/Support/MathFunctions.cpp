@@ -272,7 +272,7 @@ double Math_RandomGetSeed() { return double(g_RandomState.seed); }
 
 double Math_Randomize() {
   if (!SeedUnlocked()) return 0.0;
-  uint64_t t = uint64_t(Timing_Time() + g_TimingBase.load(std::memory_order_relaxed));
+  uint64_t t = uint64_t(Timing_Time()) + uint64_t(g_TimingBase.load(std::memory_order_relaxed));
   uint32_t high = uint32_t(int64_t(t) >> 32);
   uint32_t seed = (high + uint32_t(t)) ^ uint32_t((t >> 16) & 0xFFFF) ^ uint32_t((t & 0xFFFF) << 16);
   Random_SetSeedWide(seed);
