@@ -187,12 +187,22 @@ void F_ArrayShift(const BuiltinCall& c) {
   --a->length;
 }
 
-void F_ArrayInsert(const BuiltinCall& c) {
-  if (c.argc < 3) {
-    Error_Report("array_insert :: takes at least 3 arguments.");
-    return;
+namespace {
+
+// The mutable array of argument 0 of a call that needs at least minArgs arguments
+// (else the text is reported); null after a report.
+ValueArray* MutableArrayWithArgs(const BuiltinCall& c, int32_t minArgs, const char* text) {
+  if (c.argc < minArgs) {
+    Error_Report("%s", text);
+    return nullptr;
   }
-  ValueArray* a = Arg_GetArray(c.args, 0, true);
+  return Arg_GetArray(c.args, 0, true);
+}
+
+} // namespace
+
+void F_ArrayInsert(const BuiltinCall& c) {
+  ValueArray* a = MutableArrayWithArgs(c, 3, "array_insert :: takes at least 3 arguments.");
   if (!a) return;
   int64_t index = Arg_GetInt32(c.args, 1);
   int64_t length = a->length;
@@ -214,11 +224,7 @@ void F_ArrayInsert(const BuiltinCall& c) {
 }
 
 void F_ArrayDelete(const BuiltinCall& c) {
-  if (c.argc < 3) {
-    Error_Report("array_delete :: takes 3 arguments.");
-    return;
-  }
-  ValueArray* a = Arg_GetArray(c.args, 0, true);
+  ValueArray* a = MutableArrayWithArgs(c, 3, "array_delete :: takes 3 arguments.");
   if (!a) return;
   int64_t index = Arg_GetInt32(c.args, 1);
   int64_t count = Arg_GetInt32(c.args, 2);
@@ -253,11 +259,8 @@ void F_ArrayResize(const BuiltinCall& c) {
 }
 
 void F_ArrayCopy(const BuiltinCall& c) {
-  if (c.argc != 5) {
-    Error_Report("array_copy :: takes 5 arguments");
-    return;
-  }
-  ValueArray* dest = Arg_GetArray(c.args, 0, true);
+  // Exactly five: more is refused as well.
+  ValueArray* dest = MutableArrayWithArgs(c, c.argc == 5 ? 5 : INT32_MAX, "array_copy :: takes 5 arguments");
   if (!dest) return;
   int64_t destIndex = Arg_GetInt32(c.args, 1);
   ValueArray* src = Arg_GetArray(c.args, 2, false);

@@ -14,8 +14,8 @@
 #include "Code/Script.h"
 #include "Object/Instance.h"
 #include "Room/AssetNames.h"
-#include "datawriter/DataWriter.h"
 #include "support/ArrayBuiltinFixture.h"
+#include "support/NativeScripts.h"
 
 namespace {
 
@@ -57,27 +57,14 @@ protected:
   void SetUp() override {
     ArrayBuiltinFixture::SetUp();
     g_calls.clear();
-    NativeGameLink tables{};
-    tables.scriptCount = 3;
-    tables.scripts = g_entries;
-    NativeGame_Register(tables);
-    NativeGame_Init(&g_NativeGame);
-    DataWriter::FormWriter file;
-    DataWriter::BuildSCPT(file, {{"ril_Script_probe", 0},
-                                 {"ril_Script_Vec", int32_t(0x80000001u)},
-                                 {"ril_Script_pusher", 2}});
-    m_image = file.Build();
-    auto placed = file.Find("SCPT");
-    ASSERT_TRUE(placed.has_value());
-    ASSERT_TRUE(Script_Load(
-        GameDataChunk{m_image.data(), uint32_t(m_image.size()), placed->offset, placed->length, "SCPT"}));
-    ASSERT_TRUE(Script_Prepare());
+    ASSERT_TRUE(LoadNativeScripts(
+        g_entries, {{"ril_Script_probe", 0}, {"ril_Script_Vec", int32_t(0x80000001u)}, {"ril_Script_pusher", 2}},
+        &m_image));
   }
   void TearDown() override {
     g_pushTarget = RValue();
     ArrayBuiltinFixture::TearDown();
-    NativeGame_Register(NativeGameLink{});
-    NativeGame_Init(&g_NativeGame);
+    UnloadNativeScripts();
   }
   static bool Truth(const char* name, RValue v) { return Value_GetBool(&*std::make_unique<RValue>(CallBuiltin(name, {std::move(v)}))); }
   std::vector<uint8_t> m_image;
