@@ -29,7 +29,8 @@ template <size_t N>
   *image = file.Build();
   auto placed = file.Find("SCPT");
   if (!placed) return ::testing::AssertionFailure() << "no SCPT chunk";
-  if (!Script_Load(GameDataChunk{image->data(), uint32_t(image->size()), placed->offset, placed->length, "SCPT"}))
+  if (!Script_Load(
+          GameDataChunk{image->data(), uint32_t(image->size()), placed->offset, placed->length, "SCPT"}))
     return ::testing::AssertionFailure() << "SCPT did not load";
   if (!Script_Prepare()) return ::testing::AssertionFailure() << "scripts did not prepare";
   return ::testing::AssertionSuccess();

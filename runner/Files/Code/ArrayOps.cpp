@@ -120,7 +120,8 @@ void F_ArrayLength(const BuiltinCall& c) {
 }
 
 void F_ArrayHeight2d(const BuiltinCall& c) {
-  int32_t length = c.argc == 1 && c.args[0].Kind() == VALUE_ARRAY && c.args[0].arr ? c.args[0].arr->length : 0;
+  int32_t length =
+      c.argc == 1 && c.args[0].Kind() == VALUE_ARRAY && c.args[0].arr ? c.args[0].arr->length : 0;
   Value_AssignReal(c.result, length);
 }
 
@@ -329,7 +330,9 @@ struct ArraySortContext {
 };
 std::deque<ArraySortContext> g_sortContexts;
 
-int32_t ArraySort_Ascending(const RValue* a, const RValue* b) { return Value_Compare(a, b, g_MathEpsilon, false); }
+int32_t ArraySort_Ascending(const RValue* a, const RValue* b) {
+  return Value_Compare(a, b, g_MathEpsilon, false);
+}
 int32_t ArraySort_Descending(const RValue* a, const RValue* b) { return -ArraySort_Ascending(a, b); }
 int32_t ArraySort_Custom(const RValue* a, const RValue* b) {
   const ArraySortContext& context = g_sortContexts.back();
@@ -411,7 +414,8 @@ void F_ArraySort(const BuiltinCall& c) {
   if (!a) return;
   const RValue& order = p.view.values[1];
   if (order.Kind() == VALUE_BOOL) {
-    MergeSort(a->items, a->length, Arg_GetBool(p.view.values, 1) ? ArraySort_Ascending : ArraySort_Descending);
+    MergeSort(a->items, a->length,
+              Arg_GetBool(p.view.values, 1) ? ArraySort_Ascending : ArraySort_Descending);
     return;
   }
   RValue* callable = Arg_GetCallable(p.view.values, 1, c.self, c.other);
@@ -485,8 +489,8 @@ struct AccessorTexts {
 };
 
 constexpr AccessorTexts kGetTexts = {"array_get :: argument 0 is not an array %d(%08x)",
-                                     "array_get :: takes 2 arguments", "array_get :: Index [%d] out of range [%d]",
-                                     nullptr};
+                                     "array_get :: takes 2 arguments",
+                                     "array_get :: Index [%d] out of range [%d]", nullptr};
 constexpr AccessorTexts kSetTexts[3] = {
     {"array_set :: argument 0 is not an array", "array_set :: takes 3 arguments",
      "array_set :: variable Index [%d] out of range [%d]", nullptr},
@@ -495,12 +499,14 @@ constexpr AccessorTexts kSetTexts[3] = {
     {"array_set_post :: argument 0 is not an array", "array_set_post :: takes 3 arguments",
      "array_set_post :: variable Index [%d] out of range [%d]", nullptr},
 };
-constexpr AccessorTexts kGet2DTexts = {"array_get_2D :: argument 0 is not an array", "array_get_2D :: takes 3 arguments",
+constexpr AccessorTexts kGet2DTexts = {"array_get_2D :: argument 0 is not an array",
+                                       "array_get_2D :: takes 3 arguments",
                                        "array_get_2d :: variable Index [%d] out of range [%d]",
                                        "array_get_2D :: first referenced entry is not an array"};
 constexpr AccessorTexts kSet2DTexts[3] = {
     {"array_set_2d :: argument 0 is not an array", "array_set_2d :: takes 4 arguments",
-     "array_set_2d :: variable Index [%d] out of range [%d]", "array_set_2D :: first referenced entry is not an array"},
+     "array_set_2d :: variable Index [%d] out of range [%d]",
+     "array_set_2D :: first referenced entry is not an array"},
     {"array_set_2d_pre :: argument 0 is not an array", "array_set_2d_pre :: takes 4 arguments",
      "array_set_2d_pre :: variable Index [%d] out of range [%d]",
      "array_set_2D_pre :: first referenced entry is not an array"},
@@ -562,7 +568,8 @@ void GetBody(const BuiltinCall& c, bool allowReference) {
 
 // Stores value at index of the slot's array under the array's own owner; false after
 // the index report.
-bool WriteElement(RValue* slot, int32_t index, const RValue* value, KXObjectBase* self, const AccessorTexts& texts) {
+bool WriteElement(RValue* slot, int32_t index, const RValue* value, KXObjectBase* self,
+                  const AccessorTexts& texts) {
   OwnerScope owner(slot->arr);
   g_IndexError = false;
   Variable_SlotSet(slot, value, self, index);
@@ -587,7 +594,8 @@ void SetBody(const BuiltinCall& c, SetForm form, bool trusted) {
 
 // Row i of the slot's array: a copy for reads; for writes the row's own slot (the
 // outer array grown to hold it, a new row made as an empty array). Null after a report.
-RValue* Row(RValue* slot, int32_t i, KXObjectBase* self, const AccessorTexts& texts, bool write, RValue* copy) {
+RValue* Row(RValue* slot, int32_t i, KXObjectBase* self, const AccessorTexts& texts, bool write,
+            RValue* copy) {
   ValueArray* outer = slot->arr;
   if (!write) {
     if (!ReadElement(copy, slot, self, i, false, texts, false)) return nullptr;
@@ -604,23 +612,33 @@ RValue* Row(RValue* slot, int32_t i, KXObjectBase* self, const AccessorTexts& te
   OwnerScope owner(outer);
   g_IndexError = false;
   RValue reference;
-  if (!Variable_SlotGet(&reference, slot, self, i, true, true) || g_IndexError || reference.Kind() != VALUE_PTR) {
+  if (!Variable_SlotGet(&reference, slot, self, i, true, true) || g_IndexError ||
+      reference.Kind() != VALUE_PTR) {
     Error_Report(texts.index, g_IndexErrorIndex, g_IndexErrorLength);
     return nullptr;
   }
   return static_cast<RValue*>(reference.ptr);
 }
 
-void Get2DBody(const BuiltinCall& c) {
-  const AccessorTexts& texts = kGet2DTexts;
-  if (c.argc != 3) {
+// The checks both two-dimensional forms start with: the exact argument count, the
+// array (or element reference) of argument 0 and the two indices. Null after a report.
+RValue* Open2D(const BuiltinCall& c, int32_t argc, const AccessorTexts& texts, int32_t* i, int32_t* j) {
+  if (c.argc != argc) {
     Error_Report("%s", texts.takes);
-    return;
+    return nullptr;
   }
   RValue* slot = ResolveSlot(&c.args[0], false);
-  if (!CheckArray(slot, texts, false)) return;
-  int32_t i = Arg_GetInt32(c.args, 1);
-  int32_t j = Arg_GetInt32(c.args, 2);
+  if (!CheckArray(slot, texts, false)) return nullptr;
+  *i = Arg_GetInt32(c.args, 1);
+  *j = Arg_GetInt32(c.args, 2);
+  return slot;
+}
+
+void Get2DBody(const BuiltinCall& c) {
+  const AccessorTexts& texts = kGet2DTexts;
+  int32_t i, j;
+  RValue* slot = Open2D(c, 3, texts, &i, &j);
+  if (!slot) return;
   RValue row;
   if (!Row(slot, i, c.self, texts, false, &row)) return;
   ReadElement(c.result, &row, c.self, j, false, texts, false);
@@ -628,14 +646,9 @@ void Get2DBody(const BuiltinCall& c) {
 
 void Set2DBody(const BuiltinCall& c, SetForm form) {
   const AccessorTexts& texts = kSet2DTexts[int(form)];
-  if (c.argc != 4) {
-    Error_Report("%s", texts.takes);
-    return;
-  }
-  RValue* slot = ResolveSlot(&c.args[0], false);
-  if (!CheckArray(slot, texts, false)) return;
-  int32_t i = Arg_GetInt32(c.args, 1);
-  int32_t j = Arg_GetInt32(c.args, 2);
+  int32_t i, j;
+  RValue* slot = Open2D(c, 4, texts, &i, &j);
+  if (!slot) return;
   RValue stored(c.args[3]);
   RValue* row = Row(slot, i, c.self, texts, true, nullptr);
   if (!row) return;

@@ -138,11 +138,20 @@ void F_Instanceof(const BuiltinCall& c) {
       name = StripScriptPrefix(name);
     break;
   }
-  case OBJECT_KIND_INSTANCE: name = "instance"; break;
-  case OBJECT_KIND_ACCESSOR_PAIR: name = "accessor"; break;
-  case OBJECT_KIND_SCRIPTREF: name = "function"; break;
-  case OBJECT_KIND_WEAKREF: name = "weakref"; break;
-  default: return;
+  case OBJECT_KIND_INSTANCE:
+    name = "instance";
+    break;
+  case OBJECT_KIND_ACCESSOR_PAIR:
+    name = "accessor";
+    break;
+  case OBJECT_KIND_SCRIPTREF:
+    name = "function";
+    break;
+  case OBJECT_KIND_WEAKREF:
+    name = "weakref";
+    break;
+  default:
+    return;
   }
   Value_SetString(c.result, name);
 }
@@ -160,10 +169,14 @@ bool F_IsInstanceof(const RValue& value, const RValue& constructor) {
     const char* objectName = Object_GetName(static_cast<CInstance*>(object)->m_objectIndex);
     return objectName && std::strcmp(objectName, name) == 0;
   }
-  case OBJECT_KIND_ACCESSOR_PAIR: return std::strcmp(name, "accessor") == 0;
-  case OBJECT_KIND_SCRIPTREF: return std::strcmp(name, "function") == 0;
-  case OBJECT_KIND_WEAKREF: return std::strcmp(name, "weakref") == 0;
-  default: return false;
+  case OBJECT_KIND_ACCESSOR_PAIR:
+    return std::strcmp(name, "accessor") == 0;
+  case OBJECT_KIND_SCRIPTREF:
+    return std::strcmp(name, "function") == 0;
+  case OBJECT_KIND_WEAKREF:
+    return std::strcmp(name, "weakref") == 0;
+  default:
+    return false;
   }
 }
 
@@ -185,22 +198,32 @@ void F_Ptr(const BuiltinCall& c) {
 bool Handle_IsValid(int32_t refType, int32_t index) {
   if (IsAssetType(refType)) return Asset_GetName(index, refType - kAssetTypeFirst) != nullptr;
   switch (refType) {
-  case REFTYPE_DS_MAP: return DsExists(g_DsMapTable, index);
-  case REFTYPE_DS_LIST: return DsExists(g_DsListTable, index);
-  case REFTYPE_DS_STACK: return DsExists(g_DsStackTable, index);
-  case REFTYPE_DS_QUEUE: return DsExists(g_DsQueueTable, index);
-  case REFTYPE_DS_GRID: return DsExists(g_DsGridTable, index);
-  case REFTYPE_DS_PRIORITY: return DsExists(g_DsPriorityTable, index);
-  case REFTYPE_INSTANCE: return index == -4 || (index >= kFirstInstanceId && index <= g_InstanceCounter);
+  case REFTYPE_DS_MAP:
+    return DsExists(g_DsMapTable, index);
+  case REFTYPE_DS_LIST:
+    return DsExists(g_DsListTable, index);
+  case REFTYPE_DS_STACK:
+    return DsExists(g_DsStackTable, index);
+  case REFTYPE_DS_QUEUE:
+    return DsExists(g_DsQueueTable, index);
+  case REFTYPE_DS_GRID:
+    return DsExists(g_DsGridTable, index);
+  case REFTYPE_DS_PRIORITY:
+    return DsExists(g_DsPriorityTable, index);
+  case REFTYPE_INSTANCE:
+    return index == -4 || (index >= kFirstInstanceId && index <= g_InstanceCounter);
   case REFTYPE_DBGREF:
   case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
   case REFTYPE_PARTICLE_TYPE:
   case REFTYPE_BUFFER:
   case REFTYPE_VERTEX_BUFFER:
   case REFTYPE_VERTEX_FORMAT:
-  case REFTYPE_SURFACE: return index < HandleTables_Count(refType);
-  case REFTYPE_TIME_SOURCE: return HandleTables_IsLive(refType, index);
-  default: return true;
+  case REFTYPE_SURFACE:
+    return index < HandleTables_Count(refType);
+  case REFTYPE_TIME_SOURCE:
+    return HandleTables_IsLive(refType, index);
+  default:
+    return true;
   }
 }
 
@@ -219,8 +242,10 @@ void F_HandleParse(const BuiltinCall& c, const char* text) {
   const char* wordEnd = std::strchr(wordStart, ' ');
   std::string word = wordEnd ? std::string(wordStart, wordEnd) : std::string(wordStart);
   int32_t index = int32_t(std::strtol(word.c_str(), nullptr, 10));
-  bool numeric = !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '+' || word[0] == '-');
-  if (index == 0 && !numeric && IsAssetType(refType)) index = Asset_FindIndex(refType - kAssetTypeFirst, word.c_str());
+  bool numeric = !word.empty() &&
+                 (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '+' || word[0] == '-');
+  if (index == 0 && !numeric && IsAssetType(refType))
+    index = Asset_FindIndex(refType - kAssetTypeFirst, word.c_str());
   if (!Handle_IsValid(refType, index)) index = refType == REFTYPE_INSTANCE ? -4 : -1;
   Value_AssignRef(c.result, refType, index);
 }

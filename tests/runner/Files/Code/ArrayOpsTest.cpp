@@ -91,7 +91,8 @@ TEST_F(ArrayShape, PushPopShiftInsertDelete) {
     double index;
     std::vector<double> expected;
   };
-  const Insert inserts[] = {{{1, 2, 3}, -1, {1, 2, 9, 3}}, {{1, 2, 3}, -10, {9, 1, 2, 3}}, {{1}, 3, {1, 0, 0, 9}}};
+  const Insert inserts[] = {
+      {{1, 2, 3}, -1, {1, 2, 9, 3}}, {{1, 2, 3}, -10, {9, 1, 2, 3}}, {{1}, 3, {1, 0, 0, 9}}};
   for (const Insert& c : inserts) {
     RValue v = Nums(c.start);
     CallBuiltin("array_insert", {v, RValue(c.index), RValue(9)});
@@ -104,7 +105,8 @@ TEST_F(ArrayShape, PushPopShiftInsertDelete) {
     double index, count;
     std::vector<double> expected;
   };
-  const Delete deletes[] = {{{1, 2, 3, 4}, 2, -2, {1, 4}}, {{1, 2, 3}, 1, 10, {1}}, {{1, 2, 3}, -1, 1, {1, 2}}};
+  const Delete deletes[] = {
+      {{1, 2, 3, 4}, 2, -2, {1, 4}}, {{1, 2, 3}, 1, 10, {1}}, {{1, 2, 3}, -1, 1, {1, 2}}};
   for (const Delete& c : deletes) {
     RValue v = Nums(c.start);
     CallBuiltin("array_delete", {v, RValue(c.index), RValue(c.count)});
@@ -140,12 +142,14 @@ TEST_F(ArrayShape, SizesNearTwoToThe31AreRefused) {
   const std::string failed = "Memory allocation failed: Attempting to allocate";
   RValue a = Nums({1, 2, 3});
   int32_t capacity = a.arr->capacity;
-  EXPECT_NE(CallBuiltinError("array_insert", {a, RValue(2147483647.0), RValue(9)}).find(failed), std::string::npos);
+  EXPECT_NE(CallBuiltinError("array_insert", {a, RValue(2147483647.0), RValue(9)}).find(failed),
+            std::string::npos);
   EXPECT_NE(CallBuiltinError("array_insert", {a, RValue(2147483646.0), RValue(8), RValue(9)}).find(failed),
             std::string::npos);
   EXPECT_NE(CallBuiltinError("array_copy", {a, RValue(2147483647.0), a, RValue(0), RValue(2)}).find(failed),
             std::string::npos);
-  EXPECT_NE(CallBuiltinError("array_set", {a, RValue(2147483647.0), RValue(1)}).find(failed), std::string::npos);
+  EXPECT_NE(CallBuiltinError("array_set", {a, RValue(2147483647.0), RValue(1)}).find(failed),
+            std::string::npos);
   EXPECT_EQ(Numbers(a), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(a.arr->capacity, capacity);
 }
@@ -201,7 +205,8 @@ TEST_F(ArrayShape, InconsistentComparatorStaysInRange) {
 }
 
 TEST_F(ArrayShape, EqualsAndSets) {
-  EXPECT_TRUE(CallBuiltin("array_equals", {Arr({RValue(1), Nums({2, 3})}), Arr({RValue(1), Nums({2, 3})})}).real);
+  EXPECT_TRUE(
+      CallBuiltin("array_equals", {Arr({RValue(1), Nums({2, 3})}), Arr({RValue(1), Nums({2, 3})})}).real);
   EXPECT_FALSE(CallBuiltin("array_equals", {Nums({1}), Nums({1, 2})}).real);
   EXPECT_EQ(CallBuiltinError("array_equals", {Nums({1})}), "array_equals :: takes 2 arguments");
   EXPECT_EQ(Numbers(CallBuiltin("array_union", {Nums({1, 2}), Nums({2, 3}), Nums({3, 1})})),
@@ -210,20 +215,25 @@ TEST_F(ArrayShape, EqualsAndSets) {
             (std::vector<double>{2, 3}));
   EXPECT_EQ(Numbers(CallBuiltin("array_concat", {Nums({1}), Nums({}), Nums({2, 3})})),
             (std::vector<double>{1, 2, 3}));
-  EXPECT_EQ(CallBuiltinError("array_union", {Nums({1})}), "array_union :: needs at least 2 arguments to operate on");
+  EXPECT_EQ(CallBuiltinError("array_union", {Nums({1})}),
+            "array_union :: needs at least 2 arguments to operate on");
   EXPECT_EQ(CallBuiltinError("array_intersection", {Nums({1})}),
             "array_intersection :: needs at least 2 arguments to operate on");
-  EXPECT_EQ(CallBuiltinError("array_concat", {Nums({1})}), "array_concat :: needs at least 2 arguments to operate on");
+  EXPECT_EQ(CallBuiltinError("array_concat", {Nums({1})}),
+            "array_concat :: needs at least 2 arguments to operate on");
 }
 
 TEST_F(ArrayShape, AccessorsAndTheirTexts) {
   RValue a = Nums({1, 2});
   EXPECT_EQ(CallBuiltin("array_get", {a, RValue(1)}).real, 2);
-  EXPECT_EQ(CallBuiltinError("array_get", {a, RValue(-1)}), "array_get :: Index [2147483647] out of range [2]");
-  EXPECT_EQ(CallBuiltinError("array_get", {RValue(5), RValue(0)}), "array_get :: argument 0 is not an array 0(00000000)");
+  EXPECT_EQ(CallBuiltinError("array_get", {a, RValue(-1)}),
+            "array_get :: Index [2147483647] out of range [2]");
+  EXPECT_EQ(CallBuiltinError("array_get", {RValue(5), RValue(0)}),
+            "array_get :: argument 0 is not an array 0(00000000)");
   CallBuiltin("array_set", {a, RValue(2), RValue(3)});
   EXPECT_EQ(Numbers(a), (std::vector<double>{1, 2, 3}));
-  EXPECT_EQ(CallBuiltinError("array_set", {a, RValue(-1), RValue(0)}), "array_set :: variable Index [-1] out of range [3]");
+  EXPECT_EQ(CallBuiltinError("array_set", {a, RValue(-1), RValue(0)}),
+            "array_set :: variable Index [-1] out of range [3]");
   EXPECT_EQ(CallBuiltin("array_set_pre", {a, RValue(0), RValue(7)}).real, 7);
   EXPECT_EQ(CallBuiltin("array_set_post", {a, RValue(0), RValue(8)}).real, 7);
   EXPECT_EQ(Numbers(a), (std::vector<double>{8, 2, 3}));
@@ -253,13 +263,15 @@ TEST_F(ArrayShape, ElementReferencesNeedTheMarker) {
   CallBuiltin("array_set", {reference, RValue(1), RValue(5)});
   EXPECT_EQ(Numbers(grid.arr->items[0]), (std::vector<double>{1, 5}));
   // Used once: the marker has moved on.
-  EXPECT_EQ(CallBuiltinError("array_set", {reference, RValue(1), RValue(6)}), "array_set :: argument 0 is not an array");
+  EXPECT_EQ(CallBuiltinError("array_set", {reference, RValue(1), RValue(6)}),
+            "array_set :: argument 0 is not an array");
 
   RValue forged;
   forged.kind = VALUE_PTR;
   forged.flags = 0;
   forged.ptr = &grid;
-  EXPECT_EQ(CallBuiltinError("array_get", {forged, RValue(0)}), "array_get :: argument 0 is not an array 3(00000003)");
+  EXPECT_EQ(CallBuiltinError("array_get", {forged, RValue(0)}),
+            "array_get :: argument 0 is not an array 3(00000003)");
 
   // Native code's fast paths take their own references as they are.
   RValue slot = Nums({1});

@@ -78,9 +78,9 @@ TEST(ArrayResolveRange, OffsetsAndLengths) {
     int32_t start, step, count;
   };
   const Case cases[] = {
-      {3, 0, 3, true, 0, 1, 3},    {3, -1, 3, true, 2, 1, 1},  {3, 2, -3, true, 2, -1, 3},
-      {3, 1, 10, true, 1, 1, 2},   {3, 3, 1, false, 0, 1, 0},  {3, -4, 1, false, 0, 1, 0},
-      {3, -3, 2, true, 0, 1, 2},   {3, NAN, 2, true, 0, 1, 2}, {0, 0, 5, true, 0, 1, 0},
+      {3, 0, 3, true, 0, 1, 3},     {3, -1, 3, true, 2, 1, 1},  {3, 2, -3, true, 2, -1, 3},
+      {3, 1, 10, true, 1, 1, 2},    {3, 3, 1, false, 0, 1, 0},  {3, -4, 1, false, 0, 1, 0},
+      {3, -3, 2, true, 0, 1, 2},    {3, NAN, 2, true, 0, 1, 2}, {0, 0, 5, true, 0, 1, 0},
       {3, 1.9, 1.9, true, 1, 1, 1}, {3, 0, NAN, true, 0, 1, 0}, {4, 3, -4, true, 3, -1, 4},
   };
   for (const Case& c : cases) {
@@ -106,7 +106,8 @@ TEST_F(ArraySlices, FindIndexVisitsTheSliceAndWarnsOutside) {
   RValue r = CallBuiltin("array_find_index", {Nums({5, 6, 7}), never, RValue(3)});
   EXPECT_EQ(r.real, -1);
   EXPECT_TRUE(g_visits.empty());
-  EXPECT_NE(g_consoleText.find("array_find_index :: index is not within the array bounds.\n"), std::string::npos);
+  EXPECT_NE(g_consoleText.find("array_find_index :: index is not within the array bounds.\n"),
+            std::string::npos);
   g_consoleText.clear();
   CallBuiltin("array_find_index", {Nums({}), never, RValue(0)});
   EXPECT_EQ(g_consoleText, "");
@@ -127,7 +128,8 @@ TEST_F(ArraySlices, DecidingCallsStopTheWalk) {
   EXPECT_TRUE(CallBuiltin("array_all", {Nums({}), even}).real);
   EXPECT_FALSE(CallBuiltin("array_any", {Nums({}), even}).real);
   EXPECT_TRUE(g_visits.empty());
-  EXPECT_EQ(Numbers(CallBuiltin("array_copy_while", {Nums({2, 4, 5, 6}), even})), (std::vector<double>{2, 4}));
+  EXPECT_EQ(Numbers(CallBuiltin("array_copy_while", {Nums({2, 4, 5, 6}), even})),
+            (std::vector<double>{2, 4}));
 }
 
 TEST_F(ArraySlices, SearchesByValue) {
@@ -142,8 +144,8 @@ TEST_F(ArraySlices, SearchesByValue) {
     bool all, expected;
   };
   const Case cases[] = {
-      {Nums({1, 1}), Nums({1, 2}), true, true},   {Nums({1, 2, 2}), Nums({1, 2}), true, false},
-      {Nums({5, 2}), Nums({1, 2}), false, true},  {Nums({5, 6}), Nums({1, 2}), false, false},
+      {Nums({1, 1}), Nums({1, 2}), true, true},  {Nums({1, 2, 2}), Nums({1, 2}), true, false},
+      {Nums({5, 2}), Nums({1, 2}), false, true}, {Nums({5, 6}), Nums({1, 2}), false, false},
       {Nums({}), Nums({}), false, true},
   };
   for (const Case& c : cases)
@@ -172,9 +174,11 @@ TEST_F(ArraySlices, ProducersAndInPlaceTwins) {
   EXPECT_EQ(CallBuiltinError("array_map", {Nums({1})}), "array_map : requires at least 2 arguments");
   RValue frozen = Nums({1, 2});
   frozen.arr->flags |= ARRAY_FLAG_IMMUTABLE;
-  EXPECT_EQ(CallBuiltinError("array_map_ext", {frozen, doubler}), "array_map_ext :: argument 0 cannot be an immutable array");
+  EXPECT_EQ(CallBuiltinError("array_map_ext", {frozen, doubler}),
+            "array_map_ext :: argument 0 cannot be an immutable array");
   EXPECT_EQ(Numbers(frozen), (std::vector<double>{1, 2}));
-  EXPECT_EQ(CallBuiltinError("array_filter", {RValue(5), even}), "array_filter :: argument 0 is not an array");
+  EXPECT_EQ(CallBuiltinError("array_filter", {RValue(5), even}),
+            "array_filter :: argument 0 is not an array");
 }
 
 TEST_F(ArraySlices, UniqueByHashKey) {
@@ -196,7 +200,8 @@ TEST_F(ArraySlices, ReduceTextsAndAccumulator) {
   EXPECT_TRUE(g_visits.empty());
   EXPECT_EQ(CallBuiltin("array_reduce", {Nums({1, 2, 3}), sum}).real, 6);
   EXPECT_EQ(Indices(), (std::vector<int32_t>{1, 2})); // the first element starts the accumulator
-  EXPECT_EQ(CallBuiltin("array_reduce", {Nums({1, 2, 3}), sum, RValue(100), RValue(-1), RValue(-2)}).real, 105);
+  EXPECT_EQ(CallBuiltin("array_reduce", {Nums({1, 2, 3}), sum, RValue(100), RValue(-1), RValue(-2)}).real,
+            105);
   // Its bounds warning goes straight to the debug console, even while warnings are errors.
   EXPECT_EQ(WarningOf("array_reduce", {Nums({1}), sum, RValue(0), RValue(4)}), "");
   EXPECT_NE(g_consoleText.find("array_reduce :: index is not within the array bounds.\n"), std::string::npos);

@@ -58,7 +58,8 @@ protected:
     ArrayBuiltinFixture::SetUp();
     g_calls.clear();
     ASSERT_TRUE(LoadNativeScripts(
-        g_entries, {{"ril_Script_probe", 0}, {"ril_Script_Vec", int32_t(0x80000001u)}, {"ril_Script_pusher", 2}},
+        g_entries,
+        {{"ril_Script_probe", 0}, {"ril_Script_Vec", int32_t(0x80000001u)}, {"ril_Script_pusher", 2}},
         &m_image));
   }
   void TearDown() override {
@@ -66,7 +67,14 @@ protected:
     ArrayBuiltinFixture::TearDown();
     UnloadNativeScripts();
   }
-  static bool Truth(const char* name, RValue v) { return Value_GetBool(&*std::make_unique<RValue>(CallBuiltin(name, {std::move(v)}))); }
+  static bool Truth(const char* name, RValue v) {
+    RValue r = CallBuiltin(name, {std::move(v)});
+    return Value_GetBool(&r);
+  }
+  static std::string Text(const char* name, RValue v) {
+    RValue r = CallBuiltin(name, {std::move(v)});
+    return Value_CStringOrEmpty(&r);
+  }
   std::vector<uint8_t> m_image;
 };
 
@@ -102,16 +110,17 @@ TEST_F(TypeBuiltins, KindTests) {
       {Obj(instance), {}},
       {method, {"is_struct", "is_method", "is_callable"}},
   };
-  const char* all[] = {"is_real", "is_string", "is_array", "is_ptr",    "is_undefined", "is_int32", "is_int64",
-                       "is_bool", "is_handle", "is_numeric", "is_struct", "is_method",    "is_callable"};
+  const char* all[] = {"is_real",   "is_string", "is_array",   "is_ptr",    "is_undefined",
+                       "is_int32",  "is_int64",  "is_bool",    "is_handle", "is_numeric",
+                       "is_struct", "is_method", "is_callable"};
   for (const Case& c : cases)
     for (const char* name : all) {
-      bool expected = std::find_if(c.yes.begin(), c.yes.end(), [&](const char* y) { return std::string(y) == name; }) !=
-                      c.yes.end();
+      bool expected = std::find_if(c.yes.begin(), c.yes.end(),
+                                   [&](const char* y) { return std::string(y) == name; }) != c.yes.end();
       EXPECT_EQ(Truth(name, c.value), expected) << name << " of " << Value_KindName(&c.value);
     }
-  EXPECT_STREQ(Value_CStringOrNull(&*std::make_unique<RValue>(CallBuiltin("typeof", {method}))), "method");
-  EXPECT_STREQ(Value_CStringOrNull(&*std::make_unique<RValue>(CallBuiltin("typeof", {Obj(instance)}))), "struct");
+  EXPECT_EQ(Text("typeof", method), "method");
+  EXPECT_EQ(Text("typeof", Obj(instance)), "struct");
   EXPECT_EQ(CallBuiltinError("typeof", {RValue()}), "typeof : argument is unset");
 }
 
@@ -122,8 +131,8 @@ TEST_F(TypeBuiltins, NanAndInfinity) {
   };
   const Case cases[] = {
       {RValue("12"), false, false}, {RValue("abc"), true, false}, {Nums({}), true, false},
-      {Undefined(), true, false},    {RValue(NAN), true, false},   {RValue(INFINITY), false, true},
-      {RValue("inf"), false, true},  {NoText(), true, false},      {RValue(3.0), false, false},
+      {Undefined(), true, false},   {RValue(NAN), true, false},   {RValue(INFINITY), false, true},
+      {RValue("inf"), false, true}, {NoText(), true, false},      {RValue(3.0), false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Truth("is_nan", c.value), c.nan) << Value_KindName(&c.value);
@@ -166,12 +175,18 @@ TEST_F(TypeBuiltins, HandleParse) {
     int32_t type, index;
   };
   const Case cases[] = {
-      {"ref sprite 3", true, REFTYPE_SPRITE, 3},      {"ref sprite 4", true, REFTYPE_SPRITE, -1},
-      {"ref sprite spr_hero", true, REFTYPE_SPRITE, 3}, {"ref sprite spr_none", true, REFTYPE_SPRITE, -1},
-      {"ref instance 5", true, REFTYPE_INSTANCE, -4}, {"ref buffer 0", true, REFTYPE_BUFFER, -1},
-      {"ref surface 0", true, REFTYPE_SURFACE, -1},   {"ref ds_list 0", true, REFTYPE_DS_LIST, -1},
-      {"ref layer 7", true, REFTYPE_LAYER, 7},        {"sprite 3", false, 0, 0},
-      {"ref sprite", false, 0, 0},                    {"ref nothing 3", false, 0, 0},
+      {"ref sprite 3", true, REFTYPE_SPRITE, 3},
+      {"ref sprite 4", true, REFTYPE_SPRITE, -1},
+      {"ref sprite spr_hero", true, REFTYPE_SPRITE, 3},
+      {"ref sprite spr_none", true, REFTYPE_SPRITE, -1},
+      {"ref instance 5", true, REFTYPE_INSTANCE, -4},
+      {"ref buffer 0", true, REFTYPE_BUFFER, -1},
+      {"ref surface 0", true, REFTYPE_SURFACE, -1},
+      {"ref ds_list 0", true, REFTYPE_DS_LIST, -1},
+      {"ref layer 7", true, REFTYPE_LAYER, 7},
+      {"sprite 3", false, 0, 0},
+      {"ref sprite", false, 0, 0},
+      {"ref nothing 3", false, 0, 0},
   };
   for (const Case& c : cases) {
     RValue r = CallBuiltin("handle_parse", {RValue(c.text)});
@@ -193,13 +208,13 @@ TEST_F(TypeBuiltins, ConversionsAndCharacterCodes) {
     int32_t code;
     std::string bytes;
   };
-  const Chr chars[] = {{0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"}, {0, ""}};
+  const Chr chars[] = {
+      {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"}, {0, ""}};
   for (const Chr& c : chars) {
-    RValue r = CallBuiltin("chr", {RValue(c.code)});
-    EXPECT_EQ(std::string(Value_CStringOrEmpty(&r)), c.bytes) << c.code;
+    EXPECT_EQ(Text("chr", RValue(c.code)), c.bytes) << c.code;
     if (c.code) EXPECT_EQ(CallBuiltin("ord", {RValue(c.bytes.c_str())}).real, c.code);
   }
-  EXPECT_EQ(std::string(Value_CStringOrEmpty(&*std::make_unique<RValue>(CallBuiltin("ansi_char", {RValue(0x141)})))), "A");
+  EXPECT_EQ(Text("ansi_char", RValue(0x141)), "A");
   EXPECT_EQ(CallBuiltin("ord", {RValue("")}).real, 0);
   // A character cut short by the end of the text reads nothing past it.
   EXPECT_EQ(CallBuiltin("ord", {RValue("\xE2")}).real, 0x2000);
@@ -221,7 +236,8 @@ TEST_F(TypeBuiltins, MethodCacheAndBinding) {
   RValue index = CallBuiltin("method_get_index", {first});
   EXPECT_EQ(Value_RefType(&index), REFTYPE_SCRIPT);
   EXPECT_EQ(Value_RefIndex(&index), kProbe);
-  EXPECT_EQ(Value_RefIndex(&*std::make_unique<RValue>(CallBuiltin("method_get_index", {builtin}))), 0);
+  RValue builtinIndex = CallBuiltin("method_get_index", {builtin});
+  EXPECT_EQ(Value_RefIndex(&builtinIndex), 0);
   EXPECT_TRUE(CallBuiltin("method_get_index", {RValue(3)}).IsUndefined());
   EXPECT_EQ(CallBuiltin("method_get_self", {b1}).obj, self);
   EXPECT_TRUE(CallBuiltin("method_get_self", {first}).IsUndefined());
@@ -281,8 +297,10 @@ TEST_F(TypeBuiltins, WeakReferences) {
   EXPECT_TRUE(CallBuiltin("weak_ref_any_alive", {list, RValue(0), RValue(1)}).real);
   EXPECT_TRUE(CallBuiltin("weak_ref_any_alive", {list, RValue(2)}).IsUndefined());
   EXPECT_TRUE(CallBuiltin("weak_ref_alive", {RValue(1)}).IsUndefined());
-  EXPECT_EQ(CallBuiltinError("weak_ref_create", {RValue(123456.0)}), "invalid argument passed to weak_ref_create");
-  EXPECT_EQ(CallBuiltinError("weak_ref_any_alive", {RValue(1)}), "first argument to weak_ref_any_alive is not an array");
+  EXPECT_EQ(CallBuiltinError("weak_ref_create", {RValue(123456.0)}),
+            "invalid argument passed to weak_ref_create");
+  EXPECT_EQ(CallBuiltinError("weak_ref_any_alive", {RValue(1)}),
+            "first argument to weak_ref_any_alive is not an array");
   EXPECT_EQ(CallBuiltinError("weak_ref_alive", {}), "incorrect number of arguments to weak_ref_alive");
 
   target = nullptr;
