@@ -212,7 +212,9 @@ TEST_F(TypeBuiltins, ConversionsAndCharacterCodes) {
       {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"}, {0, ""}};
   for (const Chr& c : chars) {
     EXPECT_EQ(Text("chr", RValue(c.code)), c.bytes) << c.code;
-    if (c.code) EXPECT_EQ(CallBuiltin("ord", {RValue(c.bytes.c_str())}).real, c.code);
+    if (c.code) {
+      EXPECT_EQ(CallBuiltin("ord", {RValue(c.bytes.c_str())}).real, c.code);
+    }
   }
   EXPECT_EQ(Text("ansi_char", RValue(0x141)), "A");
   EXPECT_EQ(CallBuiltin("ord", {RValue("")}).real, 0);

@@ -253,7 +253,9 @@ TEST_F(MathTable, AliasesShareOneFunction) {
     int32_t a = -1, b = -1;
     bool hasA = Function_Find(pair[0], &a), hasB = Function_Find(pair[1], &b);
     EXPECT_EQ(hasA, hasB) << pair[0];
-    if (hasA && hasB) EXPECT_EQ(Function_GetEntry(a)->fn, Function_GetEntry(b)->fn) << pair[0];
+    if (hasA && hasB) {
+      EXPECT_EQ(Function_GetEntry(a)->fn, Function_GetEntry(b)->fn) << pair[0];
+    }
   }
 }
 
