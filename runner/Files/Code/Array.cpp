@@ -31,9 +31,15 @@ void Array_CopyElements(ValueArray* dst, ValueArray* src, int32_t start, int32_t
 // doubles it, so filling element by element costs amortised constant time per element;
 // a write further out takes exactly index + 1, so an array filled from its end
 // allocates once. Capacity is never seen by scripts: only length is.
-bool Array_GrowFor(ValueArray* a, int32_t index) {
+bool Array_GrowFor(ValueArray* a, int64_t index) {
   if (index < a->capacity) return true;
-  int64_t cap = int64_t(index) + 1;
+  int64_t cap = index + 1;
+  // A length must stay a positive 32-bit number: an index at or past 2^31 - 1 is a
+  // request no array can hold.
+  if (index >= INT32_MAX) {
+    MemoryManager::ReportExhaustion(uint64_t(cap) * sizeof(RValue));
+    return false;
+  }
   if (a->flags & ARRAY_FLAG_GROW_GEOMETRIC)
     cap = std::max<int64_t>(int64_t(a->capacity) * 3 / 2, cap);
   else if (index <= a->length)

@@ -30,8 +30,10 @@ KXObjectBase* Array_Holder(ValueArray* array);
 // The smallest capacity an append gives an array.
 constexpr int64_t kArrayMinAppendCapacity = 4;
 // Makes room for element index (zero-filled, length unchanged); nothing when it fits.
-// False when memory ran out (reported; the array is unchanged).
-bool Array_GrowFor(ValueArray* array, int32_t index);
+// False when memory ran out or the index leaves no room for a length (both reported
+// as a failed allocation; the array is unchanged). Sized in 64 bits, so callers pass
+// length + k unwrapped.
+bool Array_GrowFor(ValueArray* array, int64_t index);
 
 RValue* Value_ArrayElement(RValue* value, int32_t index);
 RValue* Array_ElementOrNull(RValue* value, int32_t index);

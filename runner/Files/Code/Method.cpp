@@ -4,10 +4,13 @@
 // every exit, exceptions included.
 #include "Code/Method.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Code/Arguments.h"
+#include "Code/Array.h"
 #include "Code/CodeRecord.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
@@ -211,8 +214,8 @@ KXObjectBase* FirstInstanceOf(int32_t target) {
   return found;
 }
 
-// The object `method` binds to; *unbound is set for an unbound request. False (after
-// the report) when the target names nothing.
+// The object `method` binds to; null for an unbound request. False (after the
+// report) when the target names nothing.
 bool ResolveTarget(const RValue* value, KXObjectBase* self, KXObjectBase* other, KXObjectBase** bound) {
   *bound = nullptr;
   switch (value->kind & KIND_MASK) {
@@ -225,28 +228,27 @@ bool ResolveTarget(const RValue* value, KXObjectBase* self, KXObjectBase* other,
     break;
   }
   int32_t target = Value_GetInt32(value);
-  switch (target) {
-  case kTargetUnboundQuiet:
-    return true;
-  case -1:
-    *bound = self;
-    break;
-  case -2:
-    *bound = other;
-    break;
-  case -5:
-    *bound = g_GlobalObject;
-    break;
-  default:
-    *bound = FirstInstanceOf(target);
-    break;
-  }
+  if (target == kTargetUnboundQuiet) return true;
+  *bound = Target_FirstInstance(target, self, other);
   if (*bound) return true;
   Error_Report("Unable to find instance for id %d", target);
   return false;
 }
 
 } // namespace
+
+KXObjectBase* Target_FirstInstance(int32_t target, KXObjectBase* self, KXObjectBase* other) {
+  switch (target) {
+  case -1:
+    return self;
+  case -2:
+    return other;
+  case -5:
+    return g_GlobalObject;
+  default:
+    return FirstInstanceOf(target);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Making method values
@@ -615,4 +617,79 @@ void Method_ResetState() {
   Method_ResetCaches();
   g_PendingNew = 0;
   g_MethodOtherIsCaller = true;
+}
+
+// ---------------------------------------------------------------------------
+// method_call, method_get_index, method_get_self
+
+void F_MethodCall(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args) {
+  if (argc < 1) {
+    Error_Report("method_call : wrong number of arguments");
+    return;
+  }
+  const ValueArray* array = nullptr;
+  if (argc > 1) {
+    if ((args[1].kind & KIND_MASK) != VALUE_ARRAY) {
+      Error_Report("method_call : argument 1 must be an array");
+      return;
+    }
+    array = args[1].arr;
+  }
+  int64_t n = array ? array->length : 0;
+  int64_t offset = argc > 2 ? Arg_GetInt32(args, 2) : 0;
+  if (offset < 0) offset += n;
+  offset = std::clamp<int64_t>(offset, 0, n);
+  int64_t count = argc > 3 ? Arg_GetInt32(args, 3) : n;
+  int64_t first, size, step;
+  if (count >= 0) {
+    first = offset;
+    size = std::min(count, n - offset);
+    step = 1;
+  } else {
+    first = std::min(offset, n - 1);
+    size = std::min(count + offset < 0 ? offset + 1 : -count, first + 1);
+    step = -1;
+  }
+  // Counted copies: the callee may push to, pop or resize the array it came from.
+  std::vector<RValue> values;
+  for (int64_t k = 0; k < size; ++k)
+    values.push_back(array->items[first + step * k]);
+  std::vector<RValue*> pointers;
+  for (RValue& value : values)
+    pointers.push_back(&value);
+  Method_Call(self, other, result, int32_t(values.size()), &args[0], pointers.data());
+}
+
+int32_t Method_GetScriptIndex(const CScriptRef* method) {
+  if (method->m_script || method->m_scriptFn) {
+    for (int32_t i = Script_Count() - 1; i >= 0; --i) {
+      CScript* script = Script_Get(i);
+      if (!script) continue;
+      bool same = method->m_script ? script == method->m_script
+                                   : script->m_native && script->m_native->function.Script() == method->m_scriptFn;
+      if (same) return kScriptIdBase + i;
+    }
+    return -1;
+  }
+  if (method->m_builtinFn)
+    for (int32_t i = Function_Count() - 1; i >= 0; --i)
+      if (Function_GetEntry(i)->fn == method->m_builtinFn) return i;
+  return -1;
+}
+
+void F_MethodGetIndex(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
+  if (argc < 1 || !JS_IsCallable(&args[0])) return;
+  CScriptRef* method = Method_FromValue(&args[0]);
+  if (method) Value_AssignRef(result, REFTYPE_SCRIPT, Method_GetScriptIndex(method));
+}
+
+void F_MethodGetSelf(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
+  if (argc < 1 || !JS_IsCallable(&args[0])) return;
+  CScriptRef* method = Method_FromValue(&args[0]);
+  KXObjectBase* bound = method ? BoundSelf(method) : nullptr;
+  if (!bound) return;
+  if (CInstance* instance = Object_AsInstance(bound))
+    Value_AssignRef(result, REFTYPE_INSTANCE, instance->m_id);
+  else
+    Value_AssignObject(result, bound);
 }

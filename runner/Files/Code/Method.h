@@ -110,8 +110,32 @@ using CppAccessorFunction = void (*)(KXObjectBase* self, KXObjectBase* other, RV
 void Accessor_Get(KXObjectBase* self, RValue* out, const RValue* accessor);
 void Accessor_Set(KXObjectBase* self, const RValue* value, const RValue* accessor);
 
+// The first object a target number names, as `method` and weak_ref_create bind to it:
+// -1 self, -2 other, -5 the global object, an instance id, an object index (its first
+// active instance) or -3 (the room's first active instance); null when none.
+KXObjectBase* Target_FirstInstance(int32_t target, KXObjectBase* self, KXObjectBase* other);
+
+// The method prototype, made on first use: class "[[Method]]", kind 29, no prototype,
+// the plain property hooks, a non-enumerable toString; kept alive by the object
+// container. Every method object gets it.
+KXObjectBase* Method_GetPrototype();
+
+// The index a method's function has: 100000 + the script's position for scripts (the
+// list searched from its end), the built-in table index for built-ins; -1 when the
+// function is found in neither.
+int32_t Method_GetScriptIndex(const CScriptRef* method);
+
 // The `method` built-in: method(self, func). self: undefined (or -16) unbound, an
 // object, or an id naming an instance ("Unable to find instance for id %d" when none
 // is found). func: a method value (a script's is rebound, a built-in's returned as it
 // is), or a function index (undefined when it names nothing).
 void F_Method(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args);
+// method_call(func, [args], [offset], [count]): calls func with a slice of args. The
+// callee gets counted copies of the elements, so it may change the array freely.
+void F_MethodCall(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args);
+// method_get_index(m): a script handle of Method_GetScriptIndex; undefined for a
+// value that is not a method.
+void F_MethodGetIndex(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args);
+// method_get_self(m): the bound self (an instance as its handle); undefined when
+// unbound or not a method.
+void F_MethodGetSelf(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args);

@@ -7,10 +7,12 @@
 #include "Code/Array.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
+#include "Code/Method.h"
 #include "Code/ValueText.h"
 #include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "Object/Struct.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/OpenHashMap.h"
 
@@ -93,6 +95,7 @@ void CreateMethodPrototype() {
   prototype->m_className = "[[Method]]";
   prototype->m_prototype = nullptr;
   prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  prototype->m_getOwnProperty = JS_GetOwnProperty;
   ObjectContainer_Add(prototype);
   g_MethodPrototype = prototype;
 
@@ -104,6 +107,11 @@ void CreateMethodPrototype() {
 }
 
 } // namespace
+
+KXObjectBase* Method_GetPrototype() {
+  if (!g_MethodPrototype) CreateMethodPrototype();
+  return g_MethodPrototype;
+}
 
 // ---------------------------------------------------------------------------
 // CScript
@@ -202,7 +210,7 @@ bool GLOB_Load(const GameDataChunk& chunk) {
 
 bool Script_Prepare() {
   ScriptTable& t = g_table;
-  if (!g_MethodPrototype) CreateMethodPrototype();
+  Method_GetPrototype();
 
   for (int32_t i = 0; i < t.count; ++i) {
     CScript* script = t.scripts[i];

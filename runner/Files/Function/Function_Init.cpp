@@ -14,7 +14,6 @@ struct FamilyStep {
 const FamilyStep kFamilies[] = {
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
-    {nullptr, Function_Method_Init},
     // Graphic.. to Particle.. come here once they exist.
     {"Misc..", Function_Misc_Init},
     {nullptr, InternalBuiltins_Register},

@@ -9,8 +9,7 @@ void Function_Init();
 
 // The families, in registration order.
 void Function_Game_Init();        // "Game..": game control, instances, collisions
-void Function_Math_Init();        // "Math..": math, strings, arrays, methods
-void Function_Method_Init();      // the method-value built-ins, continuing "Math.."
+void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, strings
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 

@@ -1,6 +1,7 @@
 // Method object record: construction, marking of its bound values, freeing.
 #include "Object/ScriptRef.h"
 
+#include "Code/Method.h"
 #include "Object/GC.h"
 
 int32_t g_VarChunkGlobalCount = 0;
@@ -9,7 +10,8 @@ int32_t g_LocalsCapacity = 0;
 KXObjectBase* g_MethodPrototype = nullptr;
 
 CScriptRef::CScriptRef() : KXObjectBase(g_DefaultVarCapacity, VALUE_UNSET) {
-  m_prototype = g_MethodPrototype;
+  // Made on first use; the prototype's own toString function then finds it set.
+  m_prototype = Method_GetPrototype();
   Register();
   m_kind = OBJECT_KIND_SCRIPTREF;
 }

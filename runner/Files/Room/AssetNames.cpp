@@ -37,6 +37,15 @@ const char* Asset_GetName(int32_t index, int32_t kind) {
   return table && index < table->count ? table->names[index] : nullptr;
 }
 
+int32_t Asset_FindIndex(int32_t kind, const char* name) {
+  int32_t first = kind == ASSET_SCRIPT ? kFirstScriptId : 0;
+  NameTable* table = name ? Locate(kind, &first) : nullptr;
+  if (!table) return -1;
+  for (int32_t i = 0; i < table->count; ++i)
+    if (table->names[i] && std::strcmp(table->names[i], name) == 0) return i + (kind == ASSET_SCRIPT ? kFirstScriptId : 0);
+  return -1;
+}
+
 void Asset_SetName(int32_t index, int32_t kind, const char* name) {
   NameTable* table = Locate(kind, &index);
   assert(table && "asset names need a named kind and an index of 0 or more");

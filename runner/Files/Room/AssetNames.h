@@ -29,6 +29,9 @@ constexpr int32_t kAssetKindCount = 14;
 // kind 12 or an unknown kind, and for an index at which no name was registered.
 // A loader may register "<undefined>" for an entry it holds without a name.
 const char* Asset_GetName(int32_t index, int32_t kind);
+// The index of the first asset of that kind with exactly that name; -1 when none
+// (scripts answer with their id, 100000 and up).
+int32_t Asset_FindIndex(int32_t kind, const char* name);
 // Registers a copy of the asset's name; a null name removes it. The kind must have
 // names and the index must not be negative.
 void Asset_SetName(int32_t index, int32_t kind, const char* name);

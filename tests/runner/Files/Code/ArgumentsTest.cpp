@@ -286,7 +286,7 @@ TEST(ArgumentGetters, StructsArraysAndCallables) {
 
 TEST(ArgumentGetters, FunctionIndexBecomesAMethodValue) {
   int32_t id = -1;
-  if (!Function_Find("method", &id)) Function_Method_Init();
+  if (!Function_Find("method", &id)) Function_Math_Init();
   ASSERT_TRUE(Function_Find("method", &id));
   Args index(RValue(double(id) + 0.5)); // a real names the index it truncates to
   RValue* callable = Arg_GetCallable(index.values, 2, nullptr, nullptr);

@@ -24,6 +24,7 @@
 #include "Object/Struct.h"
 #include "Variable/VariableRegistry.h"
 #include "datawriter/DataWriter.h"
+#include "support/NativeScripts.h"
 #include "support/TestValues.h"
 
 namespace {
@@ -98,21 +99,11 @@ protected:
     g_seen = Seen{};
     g_setterGot = RValue();
     g_PendingNew = 0;
-    NativeGameLink tables{};
-    tables.scriptCount = 3;
-    tables.scripts = g_entries;
-    NativeGame_Register(tables);
-    NativeGame_Init(&g_NativeGame);
-    DataWriter::FormWriter file;
-    DataWriter::BuildSCPT(file, {{"ril_Script_Point", int32_t(0x80000000u)},
-                                 {"ril_Script_plain", 1},
-                                 {"ril_Script_Boom", int32_t(0x80000002u)}});
-    m_image = file.Build();
-    auto placed = file.Find("SCPT");
-    ASSERT_TRUE(placed.has_value());
-    ASSERT_TRUE(Script_Load(
-        GameDataChunk{m_image.data(), uint32_t(m_image.size()), placed->offset, placed->length, "SCPT"}));
-    ASSERT_TRUE(Script_Prepare());
+    ASSERT_TRUE(LoadNativeScripts(g_entries,
+                                  {{"ril_Script_Point", int32_t(0x80000000u)},
+                                   {"ril_Script_plain", 1},
+                                   {"ril_Script_Boom", int32_t(0x80000002u)}},
+                                  &m_image));
     m_caller = Kept(Struct_Create());
   }
   void TearDown() override {

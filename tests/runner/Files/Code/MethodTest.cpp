@@ -22,6 +22,7 @@
 #include "Object/Struct.h"
 #include "Variable/VariableRegistry.h"
 #include "datawriter/DataWriter.h"
+#include "support/NativeScripts.h"
 #include "support/TestValues.h"
 
 namespace {
@@ -98,19 +99,8 @@ protected:
     g_seen = Seen{};
     g_PendingNew = 0;
     g_MethodOtherIsCaller = true;
-    NativeGameLink tables{};
-    tables.scriptCount = 2;
-    tables.scripts = g_entries;
-    NativeGame_Register(tables);
-    NativeGame_Init(&g_NativeGame);
-    DataWriter::FormWriter file;
-    DataWriter::BuildSCPT(file, {{"ril_Script_scr_a", 0}, {"ril_Script_Vec", int32_t(0x80000001u)}});
-    m_image = file.Build();
-    auto placed = file.Find("SCPT");
-    ASSERT_TRUE(placed.has_value());
-    ASSERT_TRUE(Script_Load(
-        GameDataChunk{m_image.data(), uint32_t(m_image.size()), placed->offset, placed->length, "SCPT"}));
-    ASSERT_TRUE(Script_Prepare());
+    ASSERT_TRUE(
+        LoadNativeScripts(g_entries, {{"ril_Script_scr_a", 0}, {"ril_Script_Vec", int32_t(0x80000001u)}}, &m_image));
     m_probe = BuiltinIndex("methodtest_probe", BuiltinProbe);
   }
   void TearDown() override {

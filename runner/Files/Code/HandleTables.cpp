@@ -1,0 +1,9 @@
+// Stand-in answers for the handle tables that are not built yet: every count is 0, so
+// every handle of those types reads as invalid.
+#include "Code/HandleTables.h"
+
+int32_t HandleTables_Count(int32_t) { return 0; }
+
+bool HandleTables_IsLive(int32_t refType, int32_t index) {
+  return index >= 0 && index < HandleTables_Count(refType);
+}
