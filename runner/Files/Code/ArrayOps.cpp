@@ -4,6 +4,7 @@
 // never leaves the sort on a freed block; the copy is stored back afterwards.
 #include "Code/ArrayOps.h"
 
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Base/MergeSort.h"
 #include "Code/Arguments.h"
 #include "Code/Array.h"
 #include "Code/ArrayRange.h"
@@ -343,40 +345,22 @@ int32_t ArraySort_Custom(const RValue* a, const RValue* b) {
   return Value_GetInt32(&out);
 }
 
-void MergePass(const RValue* from, RValue* to, int64_t n, int64_t width,
-               int32_t (*compare)(const RValue*, const RValue*)) {
-  for (int64_t lo = 0; lo < n; lo += 2 * width) {
-    int64_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-    int64_t i = lo, j = mid, out = lo;
-    while (i < mid && j < hi)
-      std::memcpy(static_cast<void*>(&to[out++]), compare(&from[j], &from[i]) < 0 ? &from[j++] : &from[i++],
-                  sizeof(RValue));
-    if (i < mid) std::memcpy(static_cast<void*>(&to[out]), &from[i], size_t(mid - i) * sizeof(RValue));
-    out += mid - i;
-    if (j < hi) std::memcpy(static_cast<void*>(&to[out]), &from[j], size_t(hi - j) * sizeof(RValue));
-  }
-}
-
-// A bottom-up merge sort: it reads and writes only positions inside the block and
+// Sorts the block through Base's merge sort of positions, so it stays in range and
 // ends whatever the comparison answers (no strict weak order is promised by either
-// Value_Compare or a script's comparator). Values move as they are.
+// Value_Compare or a script's comparator). Values move only once the order is
+// known: a comparison that throws leaves the block as it was.
 void MergeSort(RValue* items, int32_t n, int32_t (*compare)(const RValue*, const RValue*)) {
   if (n < 2) return;
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    order[size_t(i)] = i;
+  ::MergeSort(order.data(), order.size(),
+              [&](int32_t a, int32_t b) { return compare(&items[a], &items[b]) < 0; });
   std::vector<unsigned char> scratch(size_t(n) * sizeof(RValue));
-  RValue* from = items;
-  RValue* to = reinterpret_cast<RValue*>(scratch.data());
-  for (int64_t width = 1; width < n; width *= 2) {
-    // A pass only reads `from`, which holds every value once: a comparison that
-    // throws leaves it whole, and it goes back to the caller's block.
-    try {
-      MergePass(from, to, n, width, compare);
-    } catch (...) {
-      if (from != items) std::memcpy(static_cast<void*>(items), from, size_t(n) * sizeof(RValue));
-      throw;
-    }
-    std::swap(from, to);
-  }
-  if (from != items) std::memcpy(static_cast<void*>(items), from, size_t(n) * sizeof(RValue));
+  RValue* sorted = reinterpret_cast<RValue*>(scratch.data());
+  for (int32_t i = 0; i < n; ++i)
+    std::memcpy(static_cast<void*>(&sorted[i]), &items[order[size_t(i)]], sizeof(RValue));
+  std::memcpy(static_cast<void*>(items), sorted, size_t(n) * sizeof(RValue));
 }
 
 class SortContextScope {
