@@ -222,13 +222,10 @@ std::string String_Letters(const char* s) { return FilterSingleBytes<::isalpha>(
 std::string String_LettersDigits(const char* s) { return FilterSingleBytes<::isalnum>(s); }
 
 void F_StringForeach(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args) {
-  RValue padded[2];
-  for (int32_t i = 0; i < 2 && i < argc; ++i)
-    padded[i] = args[i];
-  if (argc < 2) Value_InitUndefined(&padded[1]);
+  BuiltinArgsAtLeast<2> padded(args, argc);
   // A copy: the callable may drop the last reference to the string it walks.
-  std::string text = Arg_GetString(padded, 0);
-  RValue* callable = Arg_GetCallable(padded, 1, self, other);
+  std::string text = Arg_GetString(padded.Values(), 0);
+  RValue* callable = Arg_GetCallable(padded.Values(), 1, self, other);
   if (!callable) return;
   RValue method = *callable;
   std::vector<int32_t> starts = CharStarts(text.c_str());

@@ -17,14 +17,6 @@
 
 namespace {
 
-// The arguments, with undefined for those the caller did not pass (at least n).
-std::vector<RValue> Padded(const RValue* args, int32_t argc, int32_t n) {
-  std::vector<RValue> values(size_t(std::max(argc, n)), Value_MakeUndefined());
-  for (int32_t i = 0; i < argc; ++i)
-    values[size_t(i)] = args[i];
-  return values;
-}
-
 // The text of every element of an array value (null array: none).
 std::vector<const char*> ElementTexts(const RValue* arrayValue) {
   std::vector<const char*> texts;
@@ -291,10 +283,10 @@ void F_StringFormat(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, 
     Value_Assign(result, &args[0]);
     return;
   }
-  std::vector<RValue> padded = Padded(args, argc, 3);
-  double x = Arg_GetReal(padded.data(), 0);
-  int64_t digits = std::max(Arg_GetInt32(padded.data(), 1), 0);
-  int64_t decimals = std::max(Arg_GetInt32(padded.data(), 2), 0);
+  BuiltinArgsAtLeast<3> padded(args, argc);
+  double x = Arg_GetReal(padded.Values(), 0);
+  int64_t digits = std::max(Arg_GetInt32(padded.Values(), 1), 0);
+  int64_t decimals = std::max(Arg_GetInt32(padded.Values(), 2), 0);
   int64_t width = decimals > 0 ? digits + decimals + 1 : digits;
   // The text is sized first: width and precision come from the script.
   int w = int(std::min<int64_t>(width, INT_MAX)), d = int(std::min<int64_t>(decimals, INT_MAX));
@@ -340,14 +332,14 @@ void F_StringJoinExt(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc,
 }
 
 void F_StringSplit(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
-  std::vector<RValue> padded = Padded(args, argc, 2);
-  std::string delimiter = Arg_GetString(padded.data(), 1);
+  BuiltinArgsAtLeast<2> padded(args, argc);
+  std::string delimiter = Arg_GetString(padded.Values(), 1);
   if (delimiter.empty()) {
     Value_MakeArray(result);
-    Array_SetElement(result, &padded[0], 0);
+    Array_SetElement(result, &padded.Values()[0], 0);
     return;
   }
-  SplitBody(result, padded.data(), argc, {delimiter});
+  SplitBody(result, padded.Values(), argc, {delimiter});
 }
 
 void F_StringSplitExt(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
