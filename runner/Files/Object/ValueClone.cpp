@@ -121,15 +121,17 @@ void CloneOperation::CloneObject(RValue* destination, const RValue* source, int3
   Value_Assign(destination, &copy);
   m_copies.emplace(from, copy);
   m_oldToNew.Insert(from, object);
-  if (!from->m_varMap) return;
-  // By position: copying a member never changes the source's map.
-  for (int32_t i = 0; i < from->m_varMap->Capacity(); ++i) {
+  // By position, each member read before it is copied: a setter inherited by the copy
+  // may run script code, which must not leave this walk holding a stale entry.
+  for (int32_t i = 0; from->m_varMap && i < from->m_varMap->Capacity(); ++i) {
     const auto& entry = from->m_varMap->EntryAt(i);
     if (entry.hash == 0 || !entry.value || entry.value->IsUnset()) continue;
+    int32_t id = entry.key;
+    RValue value = *entry.value;
     RValue member;
-    Clone(&member, entry.value, depth - 1);
-    member.flags = entry.value->flags;
-    Object_SetVariable(object, entry.key, ARRAY_INDEX_WHOLE, &member);
+    Clone(&member, &value, depth - 1);
+    member.flags = value.flags;
+    Object_SetVariable(object, id, ARRAY_INDEX_WHOLE, &member);
   }
 }
 

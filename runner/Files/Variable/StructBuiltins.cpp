@@ -108,7 +108,7 @@ void SetWithResult(RValue* result, KXObjectBase* self, KXObjectBase* other, cons
   KXObjectBase* object = TargetObject(args, 0, self, other);
   if (!object) return;
   int32_t id = WriteId(name);
-  if (object != g_GlobalObject && id > g_FirstGlobalBuiltin - 1 && !IsInstanceBuiltinId(id)) {
+  if (object != g_GlobalObject && id > g_FirstGlobalBuiltin) {
     RValue* slot = object->GetOrAddOwnVar(id);
     if (post) Value_Assign(result, slot);
     StoreContainerScope scope(object);
