@@ -17,17 +17,21 @@
 
 namespace {
 
+// Texts are copied as they are read: a struct's toString may run script code that
+// changes the array or drops a string read before.
+using Texts = std::vector<std::string>;
+
 // The text of every element of an array value (null array: none).
-std::vector<const char*> ElementTexts(const RValue* arrayValue) {
-  std::vector<const char*> texts;
+Texts ElementTexts(const RValue* arrayValue) {
+  Texts texts;
   ValueArray* a = arrayValue->arr;
   for (int32_t i = 0; a && i < a->length; ++i)
     texts.push_back(Arg_GetString(a->items, i));
   return texts;
 }
 
-std::vector<const char*> ArgumentTexts(RValue* args, int32_t first, int32_t argc) {
-  std::vector<const char*> texts;
+Texts ArgumentTexts(RValue* args, int32_t first, int32_t argc) {
+  Texts texts;
   for (int32_t i = first; i < argc; ++i)
     texts.push_back(Arg_GetString(args, i));
   return texts;
@@ -53,7 +57,7 @@ bool ResolveRange(int32_t n, RValue* args, int32_t argc, int32_t offsetArg, cons
   return true;
 }
 
-std::string Join(const std::vector<const char*>& texts, const char* delimiter) {
+std::string Join(const Texts& texts, const char* delimiter) {
   std::string out;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (i) out.append(delimiter);
@@ -69,13 +73,20 @@ void JoinRange(RValue* result, RValue* args, int32_t argc, int32_t arrayArg, con
     Error_Report("%s", notArray);
     return;
   }
-  std::vector<const char*> all = ElementTexts(&args[arrayArg]);
+  Texts all = ElementTexts(&args[arrayArg]);
   std::vector<int32_t> indices;
   if (!ResolveRange(int32_t(all.size()), args, argc, arrayArg + 1, boundsLine, &indices)) return;
-  std::vector<const char*> picked;
+  Texts picked;
   for (int32_t i : indices)
     picked.push_back(all[size_t(i)]);
   Value_SetString(result, Join(picked, delimiter).c_str());
+}
+
+std::string FormatTexts(const std::string& format, const Texts& values, bool escapes) {
+  std::vector<const char*> texts;
+  for (const std::string& v : values)
+    texts.push_back(v.c_str());
+  return String_FormatPlaceholders(format.c_str(), int32_t(texts.size()), texts.data(), escapes);
 }
 
 void ToStringOrFormat(RValue* result, int32_t argc, RValue* args, bool escapes) {
@@ -94,8 +105,7 @@ void ToStringOrFormat(RValue* result, int32_t argc, RValue* args, bool escapes) 
     return;
   }
   std::string format = Arg_GetString(args, 0);
-  std::vector<const char*> texts = ArgumentTexts(args, 1, argc);
-  Value_SetString(result, String_FormatPlaceholders(format.c_str(), int32_t(texts.size()), texts.data(), escapes).c_str());
+  Value_SetString(result, FormatTexts(format, ArgumentTexts(args, 1, argc), escapes).c_str());
 }
 
 // The placeholder {index} at p: its length when index < n, else 0.
@@ -274,8 +284,8 @@ void F_StringExt(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RVa
     Error_Report("string_ext :: argument 1 is not an array");
     return;
   }
-  std::vector<const char*> texts = ElementTexts(&args[1]);
-  Value_SetString(result, String_FormatPlaceholders(Arg_GetString(args, 0), int32_t(texts.size()), texts.data(), true).c_str());
+  std::string format = Arg_GetString(args, 0);
+  Value_SetString(result, FormatTexts(format, ElementTexts(&args[1]), true).c_str());
 }
 
 void F_StringFormat(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
@@ -347,10 +357,7 @@ void F_StringSplitExt(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc
     Error_Report("string_split_ext :: argument 1 is not an array");
     return;
   }
-  std::vector<std::string> delimiters;
-  for (const char* text : ElementTexts(&args[1]))
-    delimiters.emplace_back(text);
-  SplitBody(result, args, argc, delimiters);
+  SplitBody(result, args, argc, ElementTexts(&args[1]));
 }
 
 void F_StringTrim(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
