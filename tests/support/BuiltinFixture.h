@@ -45,7 +45,9 @@ protected:
   static std::string Text(const RValue& v) {
     return v.Kind() == VALUE_STRING ? Value_CStringOrEmpty(&v) : std::string("<") + Value_KindName(&v) + ">";
   }
-  static std::string CallText(const char* name, std::vector<RValue> args) { return Text(Call(name, std::move(args))); }
+  static std::string CallText(const char* name, std::vector<RValue> args) {
+    return Text(Call(name, std::move(args)));
+  }
   static double CallReal(const char* name, std::vector<RValue> args) {
     RValue v = Call(name, std::move(args));
     return Value_GetReal(&v);

@@ -4,10 +4,10 @@
 #include "Function/StringAccess.h"
 
 #include <algorithm>
-#include <ctype.h>
 #include <cstring>
-#include <wctype.h>
+#include <ctype.h>
 #include <vector>
+#include <wctype.h>
 
 #include "Code/Exception.h"
 #include "Code/Method.h"
@@ -212,8 +212,12 @@ std::string String_Repeat(const char* s, int32_t n) {
   return out;
 }
 
-std::string String_Replace(const char* s, const char* t, const char* r) { return ReplaceBody(s, t, r, false); }
-std::string String_ReplaceAll(const char* s, const char* t, const char* r) { return ReplaceBody(s, t, r, true); }
+std::string String_Replace(const char* s, const char* t, const char* r) {
+  return ReplaceBody(s, t, r, false);
+}
+std::string String_ReplaceAll(const char* s, const char* t, const char* r) {
+  return ReplaceBody(s, t, r, true);
+}
 
 std::string String_Lower(const char* s) { return MapCase(s, ::iswupper, ::towlower); }
 std::string String_Upper(const char* s) { return MapCase(s, ::iswlower, ::towupper); }

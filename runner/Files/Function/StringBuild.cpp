@@ -176,14 +176,16 @@ struct TrimTexts {
   const char* countError;
 };
 constexpr TrimTexts kTrimTexts[3] = {
-    {"string_trim :: argument1 should be an array of strings", "string_trim :: function expects either 1 or 2 arguments"},
+    {"string_trim :: argument1 should be an array of strings",
+     "string_trim :: function expects either 1 or 2 arguments"},
     {"string_trim_start :: argument1 should be an array of strings",
      "string_trim_start:: function expects either 1 or 2 arguments"},
     {"string_trim_end :: argument1 should be an array of strings",
      "string_trim_end :: function expects either 1 or 2 arguments"},
 };
 
-void TrimBody(RValue* result, int32_t argc, RValue* args, bool trimStart, bool trimEnd, const TrimTexts& texts) {
+void TrimBody(RValue* result, int32_t argc, RValue* args, bool trimStart, bool trimEnd,
+              const TrimTexts& texts) {
   if (argc != 1 && argc != 2) {
     Error_Report("%s", texts.countError);
     return;

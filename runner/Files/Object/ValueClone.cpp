@@ -95,7 +95,8 @@ void CloneOperation::CloneArray(RValue* destination, const RValue* source, int32
 
 void CloneOperation::CloneObject(RValue* destination, const RValue* source, int32_t depth) {
   KXObjectBase* from = source->obj;
-  if (!from) Error_Report("variable_clone(): Trying to clone variable of object type but object pointer is null");
+  if (!from)
+    Error_Report("variable_clone(): Trying to clone variable of object type but object pointer is null");
   RValue copy;
   if (from && from->m_kind == OBJECT_KIND_STRUCT) {
     KXObjectBase* object = KXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -104,7 +105,8 @@ void CloneOperation::CloneObject(RValue* destination, const RValue* source, int3
   } else if (from && from->m_kind == OBJECT_KIND_SCRIPTREF) {
     // Bound to the source's self until the rebinding; the variables are copied below.
     const CScriptRef* method = static_cast<const CScriptRef*>(from);
-    Method_CopyBoundTo(&copy, method, method->m_boundSelf.Kind() == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr);
+    Method_CopyBoundTo(&copy, method,
+                       method->m_boundSelf.Kind() == VALUE_OBJECT ? method->m_boundSelf.obj : nullptr);
   } else if (from && from->m_kind == OBJECT_KIND_PROTOTYPE) {
     Error_Report("variable_clone(): Unable to clone a static structure");
     return;

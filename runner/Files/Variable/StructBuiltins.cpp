@@ -9,9 +9,9 @@
 #include <string>
 
 #include "Code/Arguments.h"
-#include "Code/Builtins.h"
 #include "Code/Array.h"
 #include "Code/BuiltinVariables.h"
+#include "Code/Builtins.h"
 #include "Code/Exception.h"
 #include "Code/Method.h"
 #include "Object/GC.h"
@@ -150,7 +150,8 @@ void RemoveByName(KXObjectBase* self, KXObjectBase* other, const RValue* args) {
 template <typename F> void ForEachNamed(KXObjectBase* object, F visit) {
   if (!object->m_varMap) return;
   for (const auto& entry : *object->m_varMap)
-    if (entry.value && !entry.value->IsUnset() && std::strcmp(Variable_GetName(entry.key), kUnknownVariable) != 0)
+    if (entry.value && !entry.value->IsUnset() &&
+        std::strcmp(Variable_GetName(entry.key), kUnknownVariable) != 0)
       visit(entry.key);
 }
 
@@ -160,9 +161,10 @@ void F_VariableGlobalExists(RValue* result, KXObjectBase*, KXObjectBase*, int32_
   Args a(args, argc);
   int32_t id = ReadId(Arg_GetString(a.values, 0));
   RValue out;
-  Value_AssignBool(result, id >= 0 && g_GlobalObject &&
-                               Object_GetVariable(g_GlobalObject, id, ARRAY_INDEX_WHOLE, &out, false, false) &&
-                               !out.IsUnset());
+  Value_AssignBool(result,
+                   id >= 0 && g_GlobalObject &&
+                       Object_GetVariable(g_GlobalObject, id, ARRAY_INDEX_WHOLE, &out, false, false) &&
+                       !out.IsUnset());
 }
 
 void F_VariableGlobalGet(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
@@ -214,7 +216,8 @@ void F_VariableInstanceGet(RValue* result, KXObjectBase* self, KXObjectBase* oth
   GetBody(result, object, object ? ReadId(Arg_GetString(a.values, 1)) : -1);
 }
 
-void F_StructGetFromHash(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args) {
+void F_StructGetFromHash(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc,
+                         RValue* args) {
   Args a(args, argc);
   GetBody(result, TargetObject(a.values, 0, self, other), Arg_GetInt32(a.values, 1));
 }
@@ -342,7 +345,8 @@ void Struct_SetVariable(KXObjectBase* self, KXObjectBase* other, const RValue* t
   SetBody(self, other, args);
 }
 
-void Struct_RemoveVariable(KXObjectBase* self, KXObjectBase* other, const RValue* target, const RValue* name) {
+void Struct_RemoveVariable(KXObjectBase* self, KXObjectBase* other, const RValue* target,
+                           const RValue* name) {
   RValue args[2] = {*target, *name};
   RemoveByName(self, other, args);
 }

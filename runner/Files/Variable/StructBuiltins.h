@@ -11,7 +11,7 @@
 
 class KXObjectBase;
 
-#define STRUCT_BUILTIN(name) \
+#define STRUCT_BUILTIN(name)                                                                                 \
   void name(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args)
 STRUCT_BUILTIN(F_VariableGlobalExists);
 STRUCT_BUILTIN(F_VariableGlobalGet);

@@ -46,7 +46,7 @@ TEST_F(StringAccess, DeleteCountsFromEitherEndAndReportsOutOfBounds) {
   struct {
     int p, n;
     const char* out;
-  } cases[] = {{-1, 2, "abcde"}, {-1, -2, "abcd"}, {1, 2, "cdef"}, {0, 2, "cdef"},
+  } cases[] = {{-1, 2, "abcde"}, {-1, -2, "abcd"}, {1, 2, "cdef"},  {0, 2, "cdef"},
                {3, -5, "def"},   {2, 100, "a"},    {-6, 1, "bcdef"}};
   for (auto& c : cases)
     EXPECT_EQ(CallText("string_delete", {"abcdef", c.p, c.n}), c.out) << c.p << "," << c.n;
@@ -91,7 +91,9 @@ TEST_F(StringAccess, ReplaceRepeatAndFilters) {
   EXPECT_EQ(CallText("string_replace_all", {"a.b.c", ".", "--"}), "a--b--c");
   EXPECT_EQ(CallText("string_repeat", {"ab", 3}), "ababab");
   EXPECT_EQ(CallText("string_repeat", {"ab", -2}), "");
-  EXPECT_EQ(CallText("string_digits", {"a1\xC3\xA9" "2-3"}), "123");
+  EXPECT_EQ(CallText("string_digits", {"a1\xC3\xA9"
+                                       "2-3"}),
+            "123");
   EXPECT_EQ(CallText("string_letters", {"a1\xC3\xA9Z"}), "aZ");
   EXPECT_EQ(CallText("string_lettersdigits", {"a1\xC3\xA9_Z"}), "a1Z");
   EXPECT_EQ(CallText("string_digits", {testvalues::NoText()}), "");

@@ -91,7 +91,8 @@ TEST_F(StringBuild, ConcatAndJoinOverArgumentsAndArrayRanges) {
   EXPECT_EQ(CallText("string_concat_ext", {abc, -1, -2}), "cb");
   EXPECT_EQ(CallText("string_concat_ext", {abc, 1}), "bc");
   EXPECT_EQ(CallText("string_concat_ext", {Array({})}), "");
-  EXPECT_TRUE(Call("string_concat_ext", {abc, 5}).IsUnset() || Call("string_concat_ext", {abc, 5}).IsUndefined());
+  EXPECT_TRUE(Call("string_concat_ext", {abc, 5}).IsUnset() ||
+              Call("string_concat_ext", {abc, 5}).IsUndefined());
   ASSERT_FALSE(ConsoleLines().empty());
   EXPECT_EQ(ConsoleLines()[0], "string_concat_ext :: index is not within the array bounds.\n");
   EXPECT_EQ(Error("string_concat_ext", {5}), "string_concat_ext :: argument 0 is not an array");
@@ -112,7 +113,10 @@ TEST_F(StringBuild, SplitByOneOrSeveralDelimiters) {
   EXPECT_EQ(Texts(Call("string_split", {"a,,b", ",", false, 1})), (Strings{"a", ",b"}));
   EXPECT_EQ(Texts(Call("string_split", {"", ","})), (Strings{""}));
   EXPECT_EQ(Texts(Call("string_split", {"", ",", true})), (Strings{}));
-  EXPECT_EQ(Texts(Call("string_split", {"a\xC3\xA9" "b", "\xC3\xA9"})), (Strings{"a", "b"}));
+  EXPECT_EQ(Texts(Call("string_split", {"a\xC3\xA9"
+                                        "b",
+                                        "\xC3\xA9"})),
+            (Strings{"a", "b"}));
   EXPECT_EQ(Texts(Call("string_split", {"abc", ""})), (Strings{"abc"}));
   RValue kept = Call("string_split", {123, ",", false, 0});
   ASSERT_EQ(kept.Kind(), uint32_t(VALUE_ARRAY));
@@ -136,7 +140,8 @@ TEST_F(StringBuild, TrimByWhiteSpaceAndByLists) {
   EXPECT_EQ(CallText("string_trim", {"-=x=-", Array({"=", "-"})}), "x");
   EXPECT_TRUE(Call("string_trim", {testvalues::NoText()}).IsUnset() ||
               Call("string_trim", {testvalues::NoText()}).IsUndefined());
-  EXPECT_EQ(Error("string_trim", {"a", Array({"a", 1})}), "string_trim :: argument1 should be an array of strings");
+  EXPECT_EQ(Error("string_trim", {"a", Array({"a", 1})}),
+            "string_trim :: argument1 should be an array of strings");
   EXPECT_EQ(Error("string_trim_start", {"a", Array({1})}),
             "string_trim_start :: argument1 should be an array of strings");
   EXPECT_EQ(Error("string_trim_start", {}), "string_trim_start:: function expects either 1 or 2 arguments");

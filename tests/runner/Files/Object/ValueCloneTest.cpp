@@ -101,8 +101,9 @@ TEST_F(ValueClone, ScalarsUnsupportedObjectsAndStaticStructs) {
   RValue weakValue(static_cast<KXObjectBase*>(weak));
   EXPECT_EQ(Call("variable_clone", {weakValue}).obj, weak);
   ASSERT_EQ(ConsoleLines().size(), 1u);
-  EXPECT_EQ(ConsoleLines()[0],
-            "variable_clone(): Trying to clone unsupported object type - object will only be shallow copied\n");
+  EXPECT_EQ(
+      ConsoleLines()[0],
+      "variable_clone(): Trying to clone unsupported object type - object will only be shallow copied\n");
   RValue s = NewStruct();
   RValue statics(s.obj->m_prototype);
   EXPECT_EQ(Error("variable_clone", {statics}), "variable_clone(): Unable to clone a static structure");

@@ -46,7 +46,8 @@ protected:
     Load({Obj("obj_evb_grand", {Ev(EVENT_STEP, 0, "ril_Object_obj_evb_grand_Step_0")}),
           Obj("obj_evb_parent", {Ev(EVENT_STEP, 0, "ril_Object_obj_evb_parent_Step_0")}, 0),
           Obj("obj_evb_kid",
-              {Ev(EVENT_STEP, 0, "ril_Object_obj_evb_kid_Step_0"), Ev(EVENT_OTHER, 13, "ril_Object_obj_evb_kid_User_3")},
+              {Ev(EVENT_STEP, 0, "ril_Object_obj_evb_kid_Step_0"),
+               Ev(EVENT_OTHER, 13, "ril_Object_obj_evb_kid_User_3")},
               1)});
     Enter({RoomOf({2})});
     m_kid = First(2);
@@ -83,7 +84,8 @@ TEST_F(EventBuiltins, AlarmsOfSelfOnly) {
             "alarm_get() can only be called from an instance\n");
   EXPECT_EQ(testvalues::CallBuiltinError("alarm_set", {RValue(0), RValue(1)}, plain),
             "alarm_set() can only be called from an instance\n");
-  EXPECT_EQ(testvalues::CallBuiltinError("event_inherited", {}, plain), "Attempt to dispatch event on non-instance object");
+  EXPECT_EQ(testvalues::CallBuiltinError("event_inherited", {}, plain),
+            "Attempt to dispatch event on non-instance object");
 }
 
 } // namespace
