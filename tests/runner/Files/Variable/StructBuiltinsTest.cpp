@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../Run/FrameFixture.h"
 #include "Code/BuiltinVariables.h"
 #include "Code/Method.h"
+#include "Function/Function_Init.h"
+#include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Object/Struct.h"
 #include "Variable/StructBuiltins.h"
@@ -170,6 +173,38 @@ TEST_F(StructBuiltins, ForeachSurvivesVariablesAddedAndRemovedByTheCallable) {
   EXPECT_LE(g_seen.size(), 200u);
   EXPECT_EQ(Error("struct_foreach", {5, method}), "struct_foreach :: argument 0 should be of type struct");
   g_walked = RValue();
+}
+
+// Numeric targets through the instance iterator: the first instance stands for an
+// object, exists tests every instance but the inactive ones, -1 is self.
+class StructBuiltinsOnInstances : public frametest::FrameFixture {
+protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    Function_Init();
+    Load({frametest::Obj("obj_sbt_thing", {})});
+    Enter({RoomOf({0, 0})});
+  }
+  static RValue Call(const char* name, std::vector<RValue> args, KXObjectBase* self = nullptr) {
+    return testvalues::CallBuiltin(name, std::move(args), self);
+  }
+};
+
+TEST_F(StructBuiltinsOnInstances, NumericTargets) {
+  CInstance* first = First(0);
+  ASSERT_NE(first, nullptr);
+  CInstance* second = first->m_roomNext;
+  ASSERT_NE(second, nullptr);
+  Call("variable_instance_set", {RValue(-1), "sbt_mark", RValue(9.0)}, second);
+  EXPECT_TRUE(Call("variable_instance_exists", {RValue(0), "sbt_mark"}).real);
+  EXPECT_TRUE(Call("variable_instance_get", {RValue(0), "sbt_mark"}).IsUndefined()); // the first has none
+  EXPECT_EQ(Call("variable_instance_get", {RValue(-1), "sbt_mark"}, second).real, 9);
+  EXPECT_EQ(Call("variable_instance_names_count", {RValue(-1)}, second).real, 1);
+  second->m_instanceFlags |= INSTANCE_DEACTIVATED;
+  EXPECT_FALSE(Call("variable_instance_exists", {RValue(0), "sbt_mark"}).real);
+  second->m_instanceFlags &= ~uint32_t(INSTANCE_DEACTIVATED);
+  RValue handle = Value_InstanceHandle(second->m_id);
+  EXPECT_TRUE(Call("variable_instance_exists", {handle, "sbt_mark"}).real);
 }
 
 } // namespace
