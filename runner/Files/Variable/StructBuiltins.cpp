@@ -110,7 +110,8 @@ void SetWithResult(RValue* result, KXObjectBase* self, KXObjectBase* other, cons
   int32_t id = WriteId(name);
   if (object != g_GlobalObject && id > g_FirstGlobalBuiltin) {
     RValue* slot = object->GetOrAddOwnVar(id);
-    if (post) Value_Assign(result, slot);
+    // A slot made just now holds the unset kind, which scripts never see: undefined.
+    if (post && !slot->IsUnset()) Value_Assign(result, slot);
     StoreContainerScope scope(object);
     Variable_SlotSet(slot, &args[2], object, ARRAY_INDEX_WHOLE);
   } else {

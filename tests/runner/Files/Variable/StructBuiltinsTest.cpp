@@ -105,6 +105,7 @@ TEST_F(StructBuiltins, InheritedVariablesAndPrePostResults) {
 
   EXPECT_EQ(CallReal("variable_struct_set_post", {base, "sbt_hp", 5}), 4);
   EXPECT_EQ(CallReal("struct_get", {base, "sbt_hp"}), 5);
+  EXPECT_TRUE(Call("variable_struct_set_post", {base, "sbt_fresh_post", 1}).IsUndefined());
   EXPECT_EQ(CallReal("variable_struct_set_pre", {base, "sbt_hp", 6}), 6);
   EXPECT_EQ(CallReal("struct_get", {base, "sbt_hp"}), 6);
 }
