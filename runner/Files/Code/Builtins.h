@@ -190,3 +190,12 @@ template <auto F>
 void Builtin(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args) {
   builtin_detail::Signature<decltype(F)>::template Run<F>(BuiltinCall{result, self, other, argc, args});
 }
+
+// The caller's arguments padded with undefined up to N values, for built-ins in the
+// raw form whose trailing arguments are optional. Values are borrowed, never released.
+template <size_t N> class BuiltinArgsAtLeast : builtin_detail::PaddedArgs<N> {
+public:
+  BuiltinArgsAtLeast(RValue* args, int32_t argc)
+      : builtin_detail::PaddedArgs<N>(BuiltinCall{nullptr, nullptr, nullptr, argc, args}) {}
+  RValue* Values() { return this->view.values; }
+};
