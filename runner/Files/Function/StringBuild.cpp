@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Code/Array.h"
+#include "Code/ArrayRange.h"
 #include "Code/Exception.h"
 #include "Code/ValueText.h"
 #include "Debug/Console.h"
@@ -41,19 +42,15 @@ Texts ArgumentTexts(RValue* args, int32_t first, int32_t argc) {
 // false (after the bounds line on the debug console) when the offset lies outside.
 bool ResolveRange(int32_t n, RValue* args, int32_t argc, int32_t offsetArg, const char* boundsLine,
                   std::vector<int32_t>* indices) {
-  double offsetReal = offsetArg < argc ? Arg_GetReal(args, offsetArg) : 0.0;
-  int64_t offset = int64_t(std::clamp(offsetReal != offsetReal ? 0.0 : offsetReal, -4.0e9, 4.0e9));
-  if (offset != 0 && (offset < -n || offset >= n)) {
+  double offset = offsetArg < argc ? Arg_GetReal(args, offsetArg) : 0.0;
+  double length = offsetArg + 1 < argc ? Arg_GetReal(args, offsetArg + 1) : double(n);
+  ArrayRange range;
+  if (!Array_ResolveRange(n, offset, length, &range)) {
     DebugConsole->Output("%s", boundsLine);
     return false;
   }
-  if (n == 0) return true;
-  double lengthReal = offsetArg + 1 < argc ? Arg_GetReal(args, offsetArg + 1) : double(n);
-  int64_t length = int64_t(std::clamp(lengthReal != lengthReal ? 0.0 : lengthReal, -4.0e9, 4.0e9));
-  int64_t start = offset >= 0 ? std::min<int64_t>(offset, n - 1) : std::max<int64_t>(offset + n, 0);
-  int64_t count = length >= 0 ? std::min<int64_t>(length, n - start) : std::min<int64_t>(-length, start + 1);
-  for (int64_t k = 0; k < count; ++k)
-    indices->push_back(int32_t(length >= 0 ? start + k : start - k));
+  for (int32_t k = 0; k < range.count; ++k)
+    indices->push_back(range.At(k));
   return true;
 }
 
