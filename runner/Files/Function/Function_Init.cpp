@@ -15,7 +15,9 @@ const FamilyStep kFamilies[] = {
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
     {nullptr, Function_Method_Init},
-    // Graphic.. to Particle.. come here once they exist.
+    // Graphic.. comes here once it exists.
+    {"File..", Function_File_Init},
+    // Resource.. to Particle.. come here once they exist.
     {"Misc..", Function_Misc_Init},
     {nullptr, InternalBuiltins_Register},
 };

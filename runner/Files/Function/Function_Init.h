@@ -11,6 +11,7 @@ void Function_Init();
 void Function_Game_Init();        // "Game..": game control, instances, collisions
 void Function_Math_Init();        // "Math..": math, strings, arrays, methods
 void Function_Method_Init();      // the method-value built-ins, continuing "Math.."
+void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 

@@ -16,7 +16,9 @@
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
+#include "Function/Function_Ini.h"
 #include "Graphics/GraphicsDevice.h"
+#include "IO/FilePlaces.h"
 #include "IO/Random.h"
 #include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
@@ -122,6 +124,8 @@ void Runtime_Reset() {
   CommandLine_ResetState();
   RunnerPaths_ResetRun();
   SaveArea_Reset();
+  IniBuiltins_ResetState();
+  FilePlaces_ResetState();
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
