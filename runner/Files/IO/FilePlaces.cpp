@@ -15,6 +15,7 @@
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Run/GameData.h"
+#include "Run/Options.h"
 #include "Runner/RunnerPaths.h"
 #include "platform/files/Files.h"
 
@@ -25,7 +26,6 @@ struct PathEntry {
   bool isPrefix;
 };
 
-bool g_sandbox = true;
 std::vector<PathEntry> g_bundleList;
 std::vector<PathEntry> g_saveList;
 
@@ -98,8 +98,7 @@ int WriteAll(int fd, const uint8_t* data, int64_t length) {
 
 } // namespace
 
-void File_SetSandbox(bool on) { g_sandbox = on; }
-bool File_SandboxOn() { return g_sandbox; }
+bool File_SandboxOn() { return !g_RunnerOptions.unconfinedFiles; }
 
 int32_t File_MapToSaveArea(char* out, size_t outSize, const char* name) {
   if (out && outSize) out[0] = 0;
@@ -107,7 +106,8 @@ int32_t File_MapToSaveArea(char* out, size_t outSize, const char* name) {
   std::string save = FullFolder(SaveArea_GetPrefix());
   std::string joined = name[0] == '/' ? Files_FullPath(name) : Files_FullPath((save + name).c_str());
   bool allowed = PathList_Contains(PathListKind::Save, joined.c_str());
-  if (g_sandbox) {
+  bool sandbox = File_SandboxOn();
+  if (sandbox) {
     std::string result;
     bool mapped = true;
     std::string current = CurrentFolder();
@@ -127,7 +127,7 @@ int32_t File_MapToSaveArea(char* out, size_t outSize, const char* name) {
       return Emit(out, outSize, result, -1);
     }
   }
-  if (!g_sandbox || allowed) return Emit(out, outSize, joined, -1);
+  if (!sandbox || allowed) return Emit(out, outSize, joined, -1);
   DebugConsole->Output("Error! not allowing file operation with filename '%s'.\n", joined.c_str());
   return -1;
 }
@@ -145,7 +145,7 @@ int32_t File_MapToBundle(char* out, size_t outSize, const char* name) {
     result = LiesUnder(full, bundle) ? full : bundle + PartBelow(full, current);
   else if (LiesUnder(full, working))
     result = bundle + PartBelow(full, working);
-  else if (!g_sandbox || PathList_Contains(PathListKind::Bundle, full.c_str()))
+  else if (!File_SandboxOn() || PathList_Contains(PathListKind::Bundle, full.c_str()))
     result = full;
   else
     return 0;
@@ -300,7 +300,6 @@ std::string Path_GetDrive(const char* path) {
 }
 
 void FilePlaces_ResetState() {
-  g_sandbox = true;
   g_bundleList.clear();
   g_saveList.clear();
 }

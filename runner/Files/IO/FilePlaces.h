@@ -35,8 +35,8 @@ int32_t File_MapToBundle(char* out, size_t outSize, const char* name);
 std::string File_SaveAreaPath(const char* name);
 std::string File_BundlePath(const char* name);
 
-// The sandbox is on unless the game switches it off.
-void File_SetSandbox(bool on);
+// The sandbox is on unless the game's options switch it off (never in live-wallpaper
+// mode).
 bool File_SandboxOn();
 
 // --- Allow lists -----------------------------------------------------------------------
@@ -89,5 +89,5 @@ std::string Path_GetExtension(const char* path);
 // A drive letter and its colon at the start ("C:"), or "".
 std::string Path_GetDrive(const char* path);
 
-// Sandbox on, allow lists empty.
+// Allow lists empty.
 void FilePlaces_ResetState();

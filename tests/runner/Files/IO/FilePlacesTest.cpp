@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Platform/MemoryManager.h"
+#include "Run/Options.h"
 #include "support/TempPlaces.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(FilePlaces, AllowListsAndTheSandboxSwitch) {
   PathList_Add(PathListKind::Save, "/opt/data/", true);
   EXPECT_EQ(File_SaveAreaPath("/opt/data/x"), "/opt/data/x");
   EXPECT_EQ(File_SaveAreaPath("/opt/Data/x"), ""); // prefix: case counted
-  File_SetSandbox(false);
+  g_RunnerOptions.unconfinedFiles = true; // the fixture's reset puts it back
   EXPECT_EQ(File_SaveAreaPath("/opt/elsewhere"), "/opt/elsewhere");
 }
 
