@@ -13,6 +13,7 @@ void Function_Math_Init();        // "Math..": math, strings, arrays, methods
 void Function_Method_Init();      // the method-value built-ins, continuing "Math.."
 void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
+void Function_Buffer_Init();      // "Buffers..": buffers by handle
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 
 // Parts of the "Game.." family, registered from Function_Game_Init.

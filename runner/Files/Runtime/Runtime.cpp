@@ -44,6 +44,7 @@
 #include "Run/StartRunner.h"
 #include "Run/StepOrder.h"
 #include "Base/Timing.h"
+#include "Buffer/BufferTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
@@ -85,6 +86,7 @@ void Runtime_Reset() {
   ObjectLists_Free();
   // The data structures and scripts hold values: they go before the collector runs.
   DsTables_ResetState();
+  Buffer_ResetState();
   Script_Free();
 
   // The collector lets go of the global object and the caches it kept alive, frees
