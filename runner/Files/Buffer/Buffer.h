@@ -84,6 +84,18 @@ public:
                     bool padWithZeros);
 
 
+  // Digests, Base64, compression and files (BufferTransfer.cpp).
+  virtual bool SaveToFile(const char* name, int32_t offset, int32_t size);
+  virtual int32_t LoadFromFile(const char* name, int32_t sourceOffset, int32_t size, int32_t destinationOffset);
+  virtual void Base64Encode(RValue* result, int32_t offset, int32_t size);
+  virtual int32_t Base64Decode(const char* text, int32_t offset, int32_t count);
+  virtual void MD5(RValue* result, int32_t offset, int32_t size);
+  virtual void SHA1(RValue* result, int32_t offset, int32_t size);
+  virtual void CRC32(RValue* result, int32_t offset, int32_t size);
+  // New MemoryManager blocks, or null with *length 0.
+  virtual uint8_t* Compress(int32_t offset, int32_t size, int32_t* length);
+  virtual uint8_t* Decompress(int32_t* length);
+
   // Untyped byte transfer at the position (element size x count bytes, no alignment);
   // the number of bytes moved.
   int32_t ReadBytes(void* destination, int32_t elementSize, int32_t count);
@@ -189,3 +201,8 @@ public:
 int32_t IBuffer_CopyMemory(IBuffer* buffer, const void* source, int32_t sourceLength, int32_t sourceOffset,
                            int32_t size, int32_t destinationOffset, bool grow, bool wrapDestination,
                            bool wrapSource);
+
+// Inflates a zlib stream into a new MemoryManager block of at most limit bytes; null
+// (and the failure line on the debug console) for a corrupt or cut stream and for one
+// whose output would pass the limit.
+uint8_t* Buffer_Inflate(const uint8_t* input, int32_t inputLength, int64_t limit, int32_t* length);

@@ -11,13 +11,15 @@
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
+#include "Debug/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Function/Function_Init.h"
 #include "Platform/Mutex.h"
 
 namespace {
 
 // A buffer argument with the text its built-in reports for a free slot.
-enum class BufferRole { Any, Source, Destination };
+enum class BufferRole { Any, Source, Destination, Compress, Decompress };
 template <BufferRole R> struct BufferArg {
   IBuffer* buffer;
   int32_t index;
@@ -30,6 +32,10 @@ const char* FreeSlotText(BufferRole role) {
     return "Illegal Source Buffer Index %d";
   case BufferRole::Destination:
     return "Illegal Destination Buffer Index %d";
+  case BufferRole::Compress:
+    return "Error in buffer_compress(): Illegal Buffer Index";
+  case BufferRole::Decompress:
+    return "Error in buffer_decompress(): Illegal Buffer Index";
   default:
     return "Illegal Buffer Index %d";
   }
@@ -249,6 +255,77 @@ double BufferCopyStride(int32_t sourceIndex, int32_t sourceOffset, int32_t size,
   return 0;
 }
 
+// --- Files, digests, Base64 and compression -----------------------------------------------
+
+double BufferSave(AnyBuffer b, const char* name) {
+  if (b.buffer) b.buffer->SaveToFile(name, 0, -1);
+  return 0;
+}
+
+void BufferSaveExt(AnyBuffer b, const char* name, int32_t offset, int32_t size) {
+  if (b.buffer) b.buffer->SaveToFile(name, offset, size);
+}
+
+RValue BufferLoad(const char* name) {
+  IBuffer* buffer = new Buffer_Standard();
+  if (buffer->LoadFromFile(name, 0, -1, 0)) return Buffer_Handle(Buffer_Store(buffer));
+  delete buffer;
+  DebugConsole->Output("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name);
+  return RValue(-1.0);
+}
+
+void BufferLoadExt(AnyBuffer b, const char* name, int32_t offset) {
+  if (b.buffer) b.buffer->LoadFromFile(name, 0, -1, offset);
+}
+
+void BufferLoadPartial(AnyBuffer b, const char* name, int32_t sourceOffset, int32_t size, int32_t offset) {
+  if (b.buffer) b.buffer->LoadFromFile(name, sourceOffset, size, offset);
+}
+
+// The digests and the Base64 text share one shape: a result set by the operation.
+template <void (IBuffer::*Op)(RValue*, int32_t, int32_t)>
+RValue BufferDigest(AnyBuffer b, int32_t offset, int32_t size) {
+  RValue result = Value_MakeUndefined();
+  if (b.buffer) (b.buffer->*Op)(&result, offset, size);
+  return result;
+}
+
+RValue BufferBase64Decode(const char* text) {
+  IBuffer* buffer = new Buffer_Standard();
+  if (buffer->Base64Decode(text, 0, -1)) return Buffer_Handle(Buffer_Store(buffer));
+  delete buffer;
+  return Buffer_Handle(-1);
+}
+
+void BufferBase64DecodeExt(AnyBuffer b, const char* text, int32_t offset) {
+  if (b.buffer) b.buffer->Base64Decode(text, offset, -1);
+}
+
+// A new buffer of the source's kind and alignment around an operation's output.
+RValue FromOutput(IBuffer* source, uint8_t* output, int32_t length) {
+  if (!output || length <= 0) {
+    MemoryManager::Free(output);
+    return Buffer_Handle(-1);
+  }
+  int32_t index = Buffer_CreateFromData(output, length, true, source->Type(), source->Alignment());
+  if (source->Type() == eBuffer_Fast) MemoryManager::Free(output); // the fast buffer copied it
+  return Buffer_Handle(index);
+}
+
+RValue BufferCompress(BufferArg<BufferRole::Compress> b, int32_t offset, int32_t size) {
+  if (!b.buffer) return Buffer_Handle(-1);
+  int32_t length = 0;
+  uint8_t* output = b.buffer->Compress(offset, size, &length);
+  return FromOutput(b.buffer, output, length);
+}
+
+RValue BufferDecompress(BufferArg<BufferRole::Decompress> b) {
+  if (!b.buffer) return Buffer_Handle(-1);
+  int32_t length = 0;
+  uint8_t* output = b.buffer->Decompress(&length);
+  return FromOutput(b.buffer, output, length);
+}
+
 const BuiltinReg kBufferBuiltins[] = {
     {"buffer_create", 3, Builtin<&BufferCreate>},
     {"buffer_delete", 1, Builtin<&BufferDelete>},
@@ -257,6 +334,11 @@ const BuiltinReg kBufferBuiltins[] = {
     {"buffer_poke", 4, Builtin<&BufferPoke>},
     {"buffer_peek", 3, Builtin<&BufferPeek>},
     {"buffer_seek", 3, Builtin<&BufferSeek>},
+    {"buffer_save", 2, Builtin<&BufferSave>},
+    {"buffer_save_ext", 4, Builtin<&BufferSaveExt>},
+    {"buffer_load", 1, Builtin<&BufferLoad>},
+    {"buffer_load_ext", 3, Builtin<&BufferLoadExt>},
+    {"buffer_load_partial", 5, Builtin<&BufferLoadPartial>},
     {"buffer_copy", 5, Builtin<&BufferCopy>},
     {"buffer_copy_stride", 8, Builtin<&BufferCopyStride>},
     {"buffer_exists", 1, Builtin<&BufferExists>},
@@ -266,10 +348,18 @@ const BuiltinReg kBufferBuiltins[] = {
     {"buffer_get_size", 1, Builtin<&BufferGetSize>},
     {"buffer_tell", 1, Builtin<&BufferTell>},
     {"buffer_resize", 2, Builtin<&BufferResize>},
+    {"buffer_md5", 3, Builtin<&BufferDigest<&IBuffer::MD5>>},
+    {"buffer_sha1", 3, Builtin<&BufferDigest<&IBuffer::SHA1>>},
+    {"buffer_crc32", 3, Builtin<&BufferDigest<&IBuffer::CRC32>>},
+    {"buffer_base64_encode", 3, Builtin<&BufferDigest<&IBuffer::Base64Encode>>},
+    {"buffer_base64_decode", 1, Builtin<&BufferBase64Decode>},
+    {"buffer_base64_decode_ext", 3, Builtin<&BufferBase64DecodeExt>},
     {"buffer_sizeof", 1, Builtin<&BufferSizeof>},
     {"buffer_get_address", 1, Builtin<&BufferGetAddress>},
     {"buffer_get_used_size", 1, Builtin<&BufferGetUsedSize>},
     {"buffer_set_used_size", 2, Builtin<&BufferSetUsedSize>},
+    {"buffer_compress", 3, Builtin<&BufferCompress>},
+    {"buffer_decompress", 1, Builtin<&BufferDecompress>},
 };
 
 } // namespace
