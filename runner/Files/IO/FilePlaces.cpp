@@ -217,8 +217,9 @@ bool File_SaveWhole(const char* path, const void* data, int64_t length) {
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0) {
-    // The new file takes the old one's place only now, whole.
-    fchmodat(AT_FDCWD, temp.c_str(), 0644, 0);
+    // The new file takes the old one's place only now, whole, with the old one's mode.
+    struct stat old;
+    fchmodat(AT_FDCWD, temp.c_str(), stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644, 0);
     if (rename(temp.c_str(), path) != 0) error = errno;
   }
   if (error != 0) unlink(temp.c_str());

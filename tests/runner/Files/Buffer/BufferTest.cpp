@@ -249,6 +249,30 @@ TEST_F(Buffers, FastBuffersHoldBytesOnly) {
   EXPECT_EQ(b.WriteRaw(2, two, 1), -4);
 }
 
+TEST_F(Buffers, UntypedBytesGrowClipOrWrapByKind) {
+  const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+  Buffer_Standard grow(2, eBuffer_Grow, 4);
+  grow.Seek(eBuffer_SeekStart, 1);
+  EXPECT_EQ(grow.WriteBytes(six, 2, 3), 6);
+  EXPECT_EQ(grow.Size(), 7); // exactly the end written, no alignment
+  Buffer_Standard fixed(4, eBuffer_Fixed, 1);
+  fixed.Seek(eBuffer_SeekStart, 2);
+  EXPECT_EQ(fixed.WriteBytes(six, 1, 6), 2);
+  EXPECT_EQ(fixed.WriteBytes(six, 1, 6), 0);
+  Buffer_Standard wrap(4, eBuffer_Wrap, 1);
+  wrap.Seek(eBuffer_SeekStart, 3);
+  EXPECT_EQ(wrap.WriteBytes(six, 1, 3), 3);
+  EXPECT_EQ(Bytes(wrap), (std::vector<uint8_t>{2, 3, 0, 1}));
+  uint8_t out[8] = {};
+  wrap.Seek(eBuffer_SeekStart, 3);
+  EXPECT_EQ(wrap.ReadBytes(out, 1, 5), 5);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[4], 1);
+  fixed.Seek(eBuffer_SeekStart, 3);
+  EXPECT_EQ(fixed.ReadBytes(out, 4, 2), 1);
+  EXPECT_EQ(fixed.ReadBytes(out, 1, 1), 0);
+}
+
 TEST_F(Buffers, RecordReadsStopAtTheUsedEnd) {
   Buffer_Standard b;
   b.WriteS32(5);

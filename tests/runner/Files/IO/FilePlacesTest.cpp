@@ -109,6 +109,12 @@ TEST_F(FilePlaces, SavesCreateFoldersAndReplaceOnlyWhenComplete) {
   ASSERT_TRUE(File_SaveToSaveArea("deep/er/s.bin", "", 0));
   EXPECT_EQ(TempPlaces::Read(places->saveArea + "deep/er/s.bin"), "");
   EXPECT_FALSE(File_SaveToSaveArea("deep/er/s.bin", "abc", -1));
+  // A replaced file keeps its mode.
+  chmod((places->saveArea + "deep/er/s.bin").c_str(), 0600);
+  ASSERT_TRUE(File_SaveToSaveArea("deep/er/s.bin", "x", 1));
+  struct stat st;
+  ASSERT_EQ(stat((places->saveArea + "deep/er/s.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A save that cannot be completed leaves the old file whole and no temporary file.
   ASSERT_TRUE(File_SaveToSaveArea("ro/s.bin", "old", 3));
