@@ -6,6 +6,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache lld pkg-config
   libgtest-dev libsdl2-dev
   libbenchmark-dev liblua5.4-dev libluajit-5.1-dev
+  zlib1g-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -30,8 +30,9 @@ inline uint32_t Step(const CrcTable& t, uint32_t crc, uint8_t byte) {
 
 void CRC32_InitTable() { (void)Table(); }
 
-uint32_t CRC32(const void* data, int64_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
+uint32_t CRC32(const void* data, int64_t length) { return CRC32_Update(0xFFFFFFFFu, data, length); }
+
+uint32_t CRC32_Update(uint32_t crc, const void* data, int64_t length) {
   if (!data || length <= 0) return crc;
   const CrcTable& t = Table();
   const uint8_t* p = static_cast<const uint8_t*>(data);

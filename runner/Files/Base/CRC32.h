@@ -10,5 +10,7 @@
 void CRC32_InitTable();
 // CRC of length bytes; 0xFFFFFFFF for a length of 0 or less.
 uint32_t CRC32(const void* data, int64_t length);
+// Continues a CRC over more bytes (CRC32 starts from 0xFFFFFFFF), for data in pieces.
+uint32_t CRC32_Update(uint32_t crc, const void* data, int64_t length);
 // CRC of a text's bytes up to its terminating zero; 0xFFFFFFFF for a null text.
 uint32_t CRC32_String(const char* text);

@@ -1,6 +1,7 @@
-// INI parsing. The rules are lenient by design (a missing '=' joins lines into one
-// key, a line end right after '=' drops the entry), and every read stays inside the
-// text, so any byte sequence gives some document and never an error.
+// INI parsing and writing. The rules are lenient by design (a missing '=' joins lines
+// into one key, a line end right after '=' drops the entry), and every read stays
+// inside the text, so any byte sequence gives some document and never an error. The
+// writer always produces the one canonical form.
 #include "Base/IniFile.h"
 
 #include <algorithm>
@@ -171,4 +172,76 @@ std::vector<const IniSection*> IniFile::Sections() const {
     out.push_back(&section);
   std::sort(out.begin(), out.end(), [](const IniSection* a, const IniSection* b) { return a->id < b->id; });
   return out;
+}
+
+IniFile::IniFile(const char* name, const IniFileStore* store, bool bundleOnly)
+    : m_name(name ? name : ""), m_hasName(name != nullptr), m_store(store) {
+  std::string text;
+  if (m_hasName && store && store->read && store->read(m_name.c_str(), bundleOnly, &text)) ParseText(text);
+}
+
+bool IniFile::SetValue(const char* section, const char* key, const char* value) {
+  if (!section || !key) return false;
+  m_dirty = true;
+  if (std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+    if (std::strcmp(key, "INI_FILE_FLUSH") == 0 && value && std::strcmp(value, "NOW") == 0) Serialise();
+    return true;
+  }
+  auto [sit, newSection] = m_sections.try_emplace(section);
+  IniSection& s = sit->second;
+  if (newSection) {
+    s.name = section;
+    s.id = m_nextSectionId++;
+  }
+  auto [kit, newKey] = s.keys.try_emplace(key);
+  if (newKey) {
+    kit->second.key = key;
+    kit->second.id = s.nextKeyId++;
+  }
+  kit->second.value = value ? value : "";
+  return true;
+}
+
+bool IniFile::DeleteKey(const char* section, const char* key) {
+  if (!section || !key) return false;
+  auto sit = m_sections.find(section);
+  if (sit == m_sections.end() || sit->second.keys.erase(key) == 0) return false;
+  m_dirty = true;
+  return true;
+}
+
+bool IniFile::DeleteSection(const char* section) {
+  if (!section || m_sections.erase(section) == 0) return false;
+  m_dirty = true;
+  return true;
+}
+
+std::string IniFile::Serialise() {
+  size_t length = 0;
+  for (const auto& [name, section] : m_sections) {
+    length += name.size() + 4;
+    for (const auto& [k, key] : section.keys)
+      length += k.size() + key.value.size() + 5;
+  }
+  std::string text;
+  text.reserve(length);
+  std::vector<const IniKey*> keys;
+  for (const IniSection* section : Sections()) {
+    text += '[';
+    text += section->name;
+    text += "]\r\n";
+    keys.clear();
+    for (const auto& [k, key] : section->keys)
+      keys.push_back(&key);
+    std::sort(keys.begin(), keys.end(), [](const IniKey* a, const IniKey* b) { return a->id < b->id; });
+    for (const IniKey* key : keys) {
+      text += key->key;
+      text += "=\"";
+      text += key->value;
+      text += "\"\r\n";
+    }
+  }
+  if (m_dirty && m_hasName && m_store && m_store->write) m_store->write(m_name.c_str(), text);
+  m_dirty = false;
+  return text;
 }

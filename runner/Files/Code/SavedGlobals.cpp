@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Buffer/ByteBuffer.h"
+#include "Buffer/ValueStream.h"
 #include "Code/Exception.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
@@ -29,7 +29,7 @@ std::vector<int32_t> GlobalIds() {
   return ids;
 }
 
-bool FitsCount(int32_t count, const CByteBuffer* buffer, size_t bytesEach) {
+bool FitsCount(int32_t count, const IBuffer* buffer, size_t bytesEach) {
   return !buffer->Overrun() && count >= 0 && uint64_t(count) <= buffer->Remaining() / bytesEach;
 }
 
@@ -44,7 +44,7 @@ void ReplaceFlagsTable(const std::vector<uint8_t>& flags) {
 
 } // namespace
 
-void Globals_SaveToBuffer(CByteBuffer* buffer) {
+void Globals_SaveToBuffer(IBuffer* buffer) {
   buffer->WriteS32(g_VarChunkGlobalCount);
   buffer->WriteS32(g_GlobalVarFlagCount);
   for (int32_t i = 0; i < g_GlobalVarFlagCount; ++i)
@@ -61,7 +61,7 @@ void Globals_SaveToBuffer(CByteBuffer* buffer) {
   }
 }
 
-bool Globals_LoadFromBuffer(CByteBuffer* buffer, bool keepObjects) {
+bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects) {
   int32_t formatCount = buffer->ReadS32();
   if (buffer->Overrun() || formatCount != g_VarChunkGlobalCount) {
     Error_Report("%s", kFormatChanged);

@@ -4,11 +4,11 @@
 // Loading reads and checks the whole section before it changes anything.
 #pragma once
 
-class CByteBuffer;
+class IBuffer;
 
 // Writes the section. Globals are read as scripts read them, so an unset global named
 // like a built-in function is saved as that function's method value.
-void Globals_SaveToBuffer(CByteBuffer* buffer);
+void Globals_SaveToBuffer(IBuffer* buffer);
 
 // Reads the section. A different format count, or a section cut short or corrupt,
 // reports "Save game format has changed" and gives false with nothing changed. A
@@ -17,4 +17,4 @@ void Globals_SaveToBuffer(CByteBuffer* buffer);
 // object, so they never replace a global, whatever keepObjects says: a null object
 // would crash its first use, and the runner's own object-holding globals (the
 // keep-alive container) would be cut loose and collected.
-bool Globals_LoadFromBuffer(CByteBuffer* buffer, bool keepObjects);
+bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects);

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "Buffer/ByteBuffer.h"
+#include "Buffer/ValueStream.h"
 #include "Code/Conversions.h"
 #include "Code/RValue.h"
 #include "Object/Instance.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kPageSize = 50;
 constexpr int32_t kPhysicsWordCount = 18;
 
-void WriteFloats(CByteBuffer* buffer, std::initializer_list<float> values) {
+void WriteFloats(IBuffer* buffer, std::initializer_list<float> values) {
   for (float v : values)
     buffer->WriteF32(v);
 }
@@ -29,7 +29,7 @@ bool ClientKnowsId(int32_t id) {
   return id >= 0 && int64_t(id) < int64_t(kFirstUserVariableId) + Variable_UserCount();
 }
 
-void WriteVariables(CByteBuffer* buffer, KXObjectBase* object, int32_t limit) {
+void WriteVariables(IBuffer* buffer, KXObjectBase* object, int32_t limit) {
   size_t countAt = buffer->Position();
   buffer->WriteU32(0);
   uint32_t count = 0;
@@ -48,21 +48,21 @@ void WriteVariables(CByteBuffer* buffer, KXObjectBase* object, int32_t limit) {
       ++count;
     }
   size_t end = buffer->Position();
-  buffer->Seek(countAt);
+  buffer->Seek(eBuffer_SeekStart, int32_t(countAt));
   buffer->WriteU32(count);
-  buffer->Seek(end);
+  buffer->Seek(eBuffer_SeekStart, int32_t(end));
 }
 
 } // namespace
 
-void Debug_WriteString(CByteBuffer* buffer, const char* text) {
+void Debug_WriteString(IBuffer* buffer, const char* text) {
   if (!text) text = "<null>";
   uint32_t length = uint32_t(std::strlen(text));
   buffer->WriteU32(length + 1);
-  buffer->WriteBytes(text, length + 1);
+  buffer->AppendBytes(text, length + 1);
 }
 
-void Debug_WriteRValue(const RValue* value, CByteBuffer* buffer) {
+void Debug_WriteRValue(const RValue* value, IBuffer* buffer) {
   buffer->WriteU32(value->kind);
   switch (value->kind & 0xFFFFFFF) {
   case VALUE_REAL:
@@ -93,7 +93,7 @@ void Debug_WriteRValue(const RValue* value, CByteBuffer* buffer) {
   }
 }
 
-int32_t Debug_WritePagedCount(CByteBuffer* buffer, int32_t total, int32_t* start) {
+int32_t Debug_WritePagedCount(IBuffer* buffer, int32_t total, int32_t* start) {
   int32_t count;
   if (*start < 0) {
     *start = 0;
@@ -107,15 +107,15 @@ int32_t Debug_WritePagedCount(CByteBuffer* buffer, int32_t total, int32_t* start
   return count;
 }
 
-void Debug_WriteInstanceVariables(CByteBuffer* buffer, CInstance* instance) {
+void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance) {
   WriteVariables(buffer, instance, INT32_MAX);
 }
 
-void Debug_WriteStructVariables(CByteBuffer* buffer, KXObjectBase* object, int32_t limit) {
+void Debug_WriteStructVariables(IBuffer* buffer, KXObjectBase* object, int32_t limit) {
   WriteVariables(buffer, object, limit);
 }
 
-void Debug_WriteInstance(CByteBuffer* buffer, CInstance* instance) {
+void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
   CInstance& in = *instance;
   const InstancePathState& path = in.PathState();
   const uint32_t flags = in.m_instanceFlags;

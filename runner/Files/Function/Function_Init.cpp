@@ -14,8 +14,13 @@ struct FamilyStep {
 const FamilyStep kFamilies[] = {
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
-    // Graphic.. to Particle.. come here once they exist.
+    // Graphic.. comes here once it exists.
+    {"File..", Function_File_Init},
+    // Resource.. to Particle.. come here once they exist.
     {"Misc..", Function_Misc_Init},
+    // Time.. to Gamepad.. come here once they exist.
+    {"Buffers..", Function_Buffer_Init},
+    // Networking.. to Multiplayer.. come here; the internal built-ins follow every family.
     {nullptr, InternalBuiltins_Register},
 };
 

@@ -10,7 +10,9 @@ void Function_Init();
 // The families, in registration order.
 void Function_Game_Init();        // "Game..": game control, instances, collisions
 void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, strings
+void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
+void Function_Buffer_Init();      // "Buffers..": buffers by handle
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 
 // Parts of the "Game.." family, registered from Function_Game_Init.

@@ -15,7 +15,7 @@ class CCode;
 class CSkeletonInstance;
 class CPhysicsObject;
 struct OrientedBox;
-class CByteBuffer;
+class IBuffer;
 
 // Instance flag bits.
 enum InstanceFlag : uint32_t {
@@ -229,8 +229,8 @@ public:
   // instance made by room code. Both keep the target's own list-membership flags (on
   // a layer, in the collision tree, held in the deactivated list).
   void CopyFrom(CInstance* source, bool joinObjectLists);
-  void Serialise(CByteBuffer* buffer);
-  void Deserialise(CByteBuffer* buffer, bool addToLists);
+  void Serialise(IBuffer* buffer);
+  void Deserialise(IBuffer* buffer, bool addToLists);
 
   // Fields.
   int64_t m_creationSerial = 0;

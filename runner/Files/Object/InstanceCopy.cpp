@@ -5,7 +5,7 @@
 // whatever the source or record says, so the lists and the flags never disagree.
 #include <cstring>
 
-#include "Buffer/ByteBuffer.h"
+#include "Buffer/ValueStream.h"
 #include "Code/Method.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
@@ -114,7 +114,7 @@ void CInstance::CopyFrom(CInstance* source, bool joinObjectLists) {
   m_layer = source->m_layer;
 }
 
-void CInstance::Serialise(CByteBuffer* buffer) {
+void CInstance::Serialise(IBuffer* buffer) {
   GetBoundingBox();
   buffer->WriteS32(m_id);
   buffer->WriteU32(m_instanceFlags);
@@ -159,7 +159,7 @@ void CInstance::Serialise(CByteBuffer* buffer) {
   }
 }
 
-void CInstance::Deserialise(CByteBuffer* buffer, bool addToLists) {
+void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   m_id = buffer->ReadS32();
   uint32_t flags = MergeFlags(m_instanceFlags, buffer->ReadU32());
   m_instanceFlags = flags;

@@ -16,7 +16,9 @@
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
+#include "Function/Function_Ini.h"
 #include "Graphics/GraphicsDevice.h"
+#include "IO/FilePlaces.h"
 #include "IO/Random.h"
 #include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
@@ -42,6 +44,7 @@
 #include "Run/StartRunner.h"
 #include "Run/StepOrder.h"
 #include "Base/Timing.h"
+#include "Buffer/BufferTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
@@ -83,6 +86,7 @@ void Runtime_Reset() {
   ObjectLists_Free();
   // The data structures and scripts hold values: they go before the collector runs.
   DsTables_ResetState();
+  Buffer_ResetState();
   Script_Free();
 
   // The collector lets go of the global object and the caches it kept alive, frees
@@ -122,6 +126,8 @@ void Runtime_Reset() {
   CommandLine_ResetState();
   RunnerPaths_ResetRun();
   SaveArea_Reset();
+  IniBuiltins_ResetState();
+  FilePlaces_ResetState();
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);

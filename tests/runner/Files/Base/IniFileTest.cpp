@@ -74,3 +74,67 @@ TEST(IniFile, AnyBytesGiveADocument) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IniFile, SerialisesInCreationOrderWithQuotedValuesAndCrLf) {
+  IniFile ini;
+  EXPECT_EQ(ini.Serialise(), "");
+  ini.ParseText(std::string("[s]\nb=1\na = x;y\n[t]\nk='q'\n"));
+  EXPECT_FALSE(ini.IsDirty());
+  EXPECT_EQ(ini.Serialise(), "[s]\r\nb=\"1\"\r\na=\"x\"\r\n[t]\r\nk=\"q\"\r\n");
+  // Delete and set again: the key moves to the end of its section.
+  EXPECT_TRUE(ini.DeleteKey("s", "b"));
+  EXPECT_TRUE(ini.IsDirty());
+  ini.SetValue("s", "b", "2");
+  ini.SetValue("u", "v", nullptr);
+  EXPECT_EQ(ini.Serialise(), "[s]\r\na=\"x\"\r\nb=\"2\"\r\n[t]\r\nk=\"q\"\r\n[u]\r\nv=\"\"\r\n");
+  EXPECT_FALSE(ini.IsDirty());
+  EXPECT_FALSE(ini.DeleteKey("s", "missing"));
+  EXPECT_FALSE(ini.DeleteSection("missing"));
+  EXPECT_FALSE(ini.IsDirty());
+  EXPECT_TRUE(ini.DeleteSection("t"));
+  EXPECT_EQ(ini.Serialise(), "[s]\r\na=\"x\"\r\nb=\"2\"\r\n[u]\r\nv=\"\"\r\n");
+  EXPECT_FALSE(ini.SetValue(nullptr, "k", "v"));
+}
+
+TEST(IniFile, AValueWithAQuoteIsWrittenAsItIsAndReadsBackCut) {
+  IniFile ini;
+  ini.SetValue("s", "k", "a\"b;#");
+  std::string text = ini.Serialise();
+  EXPECT_EQ(text, "[s]\r\nk=\"a\"b;#\"\r\n");
+  IniFile again;
+  again.ParseText(text);
+  EXPECT_EQ(again.GetValue("s", "k")->value, "a");
+}
+
+std::string g_written;
+int g_writes = 0;
+bool ReadNothing(const char*, bool, std::string*) { return false; }
+bool RecordWrite(const char*, const std::string& text) {
+  g_written = text;
+  ++g_writes;
+  return true;
+}
+const IniFileStore kRecordingStore = {ReadNothing, RecordWrite};
+
+TEST(IniFile, SystemCommandFlushWritesAtOnceAndStoresNothing) {
+  g_writes = 0;
+  IniFile ini("x.ini", &kRecordingStore);
+  ini.SetValue("a", "k", "1");
+  ini.SetValue("SYSTEM_COMMAND", "OTHER", "NOW");
+  ini.SetValue("SYSTEM_COMMAND", "INI_FILE_FLUSH", "LATER");
+  EXPECT_EQ(g_writes, 0);
+  ini.SetValue("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW");
+  EXPECT_EQ(g_writes, 1);
+  EXPECT_EQ(g_written, "[a]\r\nk=\"1\"\r\n");
+  EXPECT_EQ(ini.FindSection("SYSTEM_COMMAND"), nullptr);
+  ini.Serialise(); // nothing changed since the flush
+  EXPECT_EQ(g_writes, 1);
+  // A nameless document is never written.
+  IniFile nameless;
+  nameless.SetValue("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW");
+  EXPECT_EQ(g_writes, 1);
+}
+
+} // namespace

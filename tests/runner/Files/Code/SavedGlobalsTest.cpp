@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Buffer/ByteBuffer.h"
+#include "Buffer/ValueStream.h"
 #include "Code/Array.h"
 #include "Code/Function.h"
 #include "Object/GC.h"
@@ -44,20 +44,19 @@ std::string Packed(std::string hex) {
 }
 
 std::string FormOf(const RValue& value) {
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Value_WriteToBuffer(&value, &buffer);
-  return Hex(buffer.Data(), buffer.Size());
+  return Hex(buffer.Data(), buffer.UsedSize());
 }
 
-CByteBuffer BufferOf(const std::string& fields) {
+// The bytes of the fields, ready to read from the start.
+void FillFrom(IBuffer& buffer, const std::string& fields) {
   std::string hex = Packed(fields);
-  CByteBuffer buffer;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
     uint8_t byte = uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16));
-    buffer.WriteBytes(&byte, 1);
+    buffer.AppendBytes(&byte, 1);
   }
-  buffer.Seek(0);
-  return buffer;
+  buffer.Seek(eBuffer_SeekStart, 0);
 }
 
 RValue ArrayOf(std::vector<RValue> items) {
@@ -103,11 +102,12 @@ TEST(ValueForm, WritesEveryKindByteExactly) {
     EXPECT_EQ(FormOf(c.value), Packed(c.bytes));
     // Reading gives the kind back, the payload for kinds that carry one, and
     // consumes exactly the form.
-    CByteBuffer buffer = BufferOf(c.bytes);
+    Buffer_Standard buffer;
+    FillFrom(buffer, c.bytes);
     RValue back;
     Value_ReadFromBuffer(&back, &buffer);
     EXPECT_FALSE(buffer.Overrun());
-    EXPECT_EQ(buffer.Position(), buffer.Size());
+    EXPECT_EQ(buffer.Position(), buffer.UsedSize());
     EXPECT_EQ(back.kind, c.value.kind);
     EXPECT_EQ(FormOf(back), Packed(c.bytes));
     if (back.Kind() == VALUE_OBJECT || back.Kind() == VALUE_ACCESSOR) {
@@ -117,14 +117,14 @@ TEST(ValueForm, WritesEveryKindByteExactly) {
 }
 
 TEST(ValueForm, ShortStreamsReadSafelyAtEveryCut) {
-  CByteBuffer whole;
+  Buffer_Standard whole;
   RValue sample = ArrayOf({RValue(1.0), RValue("abc"), ArrayOf({Int32(3), RValue(int64_t(9))})});
   Value_WriteToBuffer(&sample, &whole);
-  for (size_t cut = 0; cut < whole.Size(); ++cut) {
+  for (size_t cut = 0; cut < size_t(whole.UsedSize()); ++cut) {
     SCOPED_TRACE(cut);
-    CByteBuffer buffer;
-    if (cut > 0) buffer.WriteBytes(whole.Data(), cut);
-    buffer.Seek(0);
+    Buffer_Standard buffer;
+    if (cut > 0) buffer.AppendBytes(whole.Data(), cut);
+    buffer.Seek(eBuffer_SeekStart, 0);
     RValue back;
     Value_ReadFromBuffer(&back, &buffer);
     EXPECT_TRUE(buffer.Overrun());
@@ -147,7 +147,8 @@ TEST(ValueForm, UntrustworthyKindsAndLengthsMarkTheStreamCorrupt) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    CByteBuffer buffer = BufferOf(c.bytes);
+    Buffer_Standard buffer;
+    FillFrom(buffer, c.bytes);
     RValue back;
     Value_ReadFromBuffer(&back, &buffer);
     EXPECT_TRUE(buffer.Overrun());
@@ -158,13 +159,13 @@ TEST(ValueForm, UntrustworthyKindsAndLengthsMarkTheStreamCorrupt) {
 TEST(ValueForm, NestingIsBoundedSoAHostileStreamCannotExhaustTheStack) {
   for (int32_t levels : {1024, 1025, 200000}) {
     SCOPED_TRACE(levels);
-    CByteBuffer buffer;
+    Buffer_Standard buffer;
     for (int32_t i = 0; i < levels; ++i) {
       buffer.WriteU32(VALUE_ARRAY);
       buffer.WriteS32(1);
     }
     buffer.WriteU32(VALUE_UNDEFINED);
-    buffer.Seek(0);
+    buffer.Seek(eBuffer_SeekStart, 0);
     RValue back;
     Value_ReadFromBuffer(&back, &buffer);
     EXPECT_EQ(buffer.Overrun(), levels > 1024);
@@ -215,8 +216,8 @@ protected:
     return out;
   }
   // The saved globals of a section, by id.
-  static std::map<int32_t, RValue> Entries(CByteBuffer& buffer) {
-    buffer.Seek(0);
+  static std::map<int32_t, RValue> Entries(IBuffer& buffer) {
+    buffer.Seek(eBuffer_SeekStart, 0);
     buffer.ReadS32();
     int32_t n = buffer.ReadS32();
     for (int32_t i = 0; i < n; ++i)
@@ -238,11 +239,11 @@ TEST_F(SavedGlobals, SectionLayoutAndRoundTrip) {
   Set(m_hp, RValue(42.0));
   Set(m_name, RValue("hero"));
   Set(m_list, ArrayOf({RValue(1.0), RValue("ab")}));
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Globals_SaveToBuffer(&buffer);
   // Format count, three flags, then the number of globals.
   EXPECT_EQ(Hex(buffer.Data(), 20), Packed("04000000 03000000 01000000 00000000 01000000"));
-  buffer.Seek(20);
+  buffer.Seek(eBuffer_SeekStart, 20);
   EXPECT_EQ(buffer.ReadS32(), g_GlobalObject->VariableCount());
   EXPECT_EQ(Entries(buffer).size(), size_t(g_GlobalObject->VariableCount()));
 
@@ -250,7 +251,7 @@ TEST_F(SavedGlobals, SectionLayoutAndRoundTrip) {
   Set(m_name, RValue("changed"));
   Set(m_list, RValue(0.0));
   SetFlags({0, 0});
-  buffer.Seek(0);
+  buffer.Seek(eBuffer_SeekStart, 0);
   EXPECT_TRUE(Globals_LoadFromBuffer(&buffer, false));
   EXPECT_EQ(Flags(), (std::vector<uint8_t>{1, 0, 1}));
   EXPECT_EQ(Get(m_hp).real, 42.0);
@@ -268,7 +269,7 @@ TEST_F(SavedGlobals, SavingLeavesTheGlobalsAsTheyWere) {
   Set(m_name, text);
   Value_Release(&text);
   Value_InitUnset(&text);
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Globals_SaveToBuffer(&buffer);
   const RValue* slot = g_GlobalObject->FindVar(m_name);
   ASSERT_TRUE(slot->IsString());
@@ -283,7 +284,7 @@ TEST_F(SavedGlobals, UnsetGlobalNamedLikeABuiltinIsSavedAsItsMethod) {
   RValue* slot = g_GlobalObject->GetOwnVarSlot(named);
   Value_Release(slot);
   Value_InitUnset(slot);
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Globals_SaveToBuffer(&buffer);
   EXPECT_EQ(Entries(buffer)[named].Kind(), uint32_t(VALUE_OBJECT));
   EXPECT_TRUE(g_GlobalObject->FindVar(named)->IsUnset());
@@ -291,7 +292,7 @@ TEST_F(SavedGlobals, UnsetGlobalNamedLikeABuiltinIsSavedAsItsMethod) {
 
 TEST_F(SavedGlobals, ObjectsComeBackWithoutTheirObjectAndNeverReplaceAGlobal) {
   Set(m_thing, Obj(Struct_Create()));
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Globals_SaveToBuffer(&buffer);
   std::map<int32_t, RValue> entries = Entries(buffer);
   EXPECT_EQ(entries[m_thing].Kind(), uint32_t(VALUE_OBJECT));
@@ -300,7 +301,7 @@ TEST_F(SavedGlobals, ObjectsComeBackWithoutTheirObjectAndNeverReplaceAGlobal) {
   Set(m_thing, Obj(current));
   for (bool keepObjects : {false, true}) {
     SCOPED_TRACE(keepObjects);
-    buffer.Seek(0);
+    buffer.Seek(eBuffer_SeekStart, 0);
     EXPECT_TRUE(Globals_LoadFromBuffer(&buffer, keepObjects));
     EXPECT_EQ(Get(m_thing).obj, current);
     // The keep-alive container is a global too: it must stay reachable.
@@ -312,11 +313,11 @@ TEST_F(SavedGlobals, ObjectsComeBackWithoutTheirObjectAndNeverReplaceAGlobal) {
 
 TEST_F(SavedGlobals, AnotherGamesStreamFailsAndChangesNothing) {
   Set(m_hp, RValue(5.0));
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Globals_SaveToBuffer(&buffer);
   Set(m_hp, RValue(6.0));
   g_VarChunkGlobalCount = 9;
-  buffer.Seek(0);
+  buffer.Seek(eBuffer_SeekStart, 0);
   EXPECT_EQ(ErrorOf([&] { Globals_LoadFromBuffer(&buffer, true); }), "Save game format has changed");
   EXPECT_EQ(Get(m_hp).real, 6.0);
   EXPECT_EQ(Flags(), (std::vector<uint8_t>{1, 0, 1}));
@@ -324,12 +325,12 @@ TEST_F(SavedGlobals, AnotherGamesStreamFailsAndChangesNothing) {
 
 TEST_F(SavedGlobals, ADifferentGlobalCountIsReportedAndTheLoadGoesOn) {
   Set(m_hp, RValue(5.0));
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Globals_SaveToBuffer(&buffer);
   Set(m_hp, RValue(6.0));
   Set(Variable_FindOrAdd("savedglobals_added_later"), RValue(1.0));
   Error_SetWarningsAreErrors(true); // the warning becomes visible as an error
-  buffer.Seek(0);
+  buffer.Seek(eBuffer_SeekStart, 0);
   EXPECT_EQ(ErrorOf([&] { Globals_LoadFromBuffer(&buffer, true); }), "Save game format has changed");
   EXPECT_EQ(Get(m_hp).real, 5.0);
 }
@@ -337,18 +338,18 @@ TEST_F(SavedGlobals, ADifferentGlobalCountIsReportedAndTheLoadGoesOn) {
 TEST_F(SavedGlobals, ShortOrHostileSectionsFailAndChangeNothing) {
   Set(m_hp, RValue(5.0));
   Set(m_name, RValue("kept"));
-  CByteBuffer whole;
+  Buffer_Standard whole;
   Globals_SaveToBuffer(&whole);
   Set(m_hp, RValue(6.0));
   auto expectUnchanged = [&] {
     EXPECT_EQ(Get(m_hp).real, 6.0);
     EXPECT_EQ(Flags(), (std::vector<uint8_t>{1, 0, 1}));
   };
-  for (size_t cut = 0; cut < whole.Size(); ++cut) {
+  for (size_t cut = 0; cut < size_t(whole.UsedSize()); ++cut) {
     SCOPED_TRACE(cut);
-    CByteBuffer buffer;
-    if (cut > 0) buffer.WriteBytes(whole.Data(), cut);
-    buffer.Seek(0);
+    Buffer_Standard buffer;
+    if (cut > 0) buffer.AppendBytes(whole.Data(), cut);
+    buffer.Seek(eBuffer_SeekStart, 0);
     EXPECT_EQ(ErrorOf([&] { Globals_LoadFromBuffer(&buffer, true); }), "Save game format has changed");
     expectUnchanged();
   }
@@ -356,7 +357,8 @@ TEST_F(SavedGlobals, ShortOrHostileSectionsFailAndChangeNothing) {
   for (const char* hex :
        {"04000000 ffffff7f 01000000", "04000000 00000000 ffffff7f 00000000", "04000000 ffffffff"}) {
     SCOPED_TRACE(hex);
-    CByteBuffer buffer = BufferOf(hex);
+    Buffer_Standard buffer;
+    FillFrom(buffer, hex);
     EXPECT_EQ(ErrorOf([&] { Globals_LoadFromBuffer(&buffer, true); }), "Save game format has changed");
     expectUnchanged();
   }

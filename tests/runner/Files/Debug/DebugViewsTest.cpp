@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../Object/ObjectFixture.h"
-#include "Buffer/ByteBuffer.h"
+#include "Buffer/ValueStream.h"
 #include "Code/Conversions.h"
 #include "Object/Struct.h"
 #include "Variable/VariableRegistry.h"
@@ -17,10 +17,10 @@ namespace {
 using namespace objtest;
 using namespace testvalues;
 
-std::string Hex(const CByteBuffer& buffer, size_t from = 0) {
+std::string Hex(const IBuffer& buffer, size_t from = 0) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text;
-  for (size_t i = from; i < buffer.Size(); ++i) {
+  for (size_t i = from; i < size_t(buffer.UsedSize()); ++i) {
     text += kDigits[buffer.Data()[i] >> 4];
     text += kDigits[buffer.Data()[i] & 15];
   }
@@ -34,20 +34,20 @@ std::string Packed(std::string hex) {
 }
 
 std::string PayloadOf(const RValue& value) {
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Debug_WriteRValue(&value, &buffer);
   return Hex(buffer);
 }
 
 std::string PointerHex(const void* p) {
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   buffer.WriteU64(uint64_t(reinterpret_cast<uintptr_t>(p)));
   return Hex(buffer);
 }
 
-std::string Text(CByteBuffer& buffer) {
+std::string Text(IBuffer& buffer) {
   uint32_t count = buffer.ReadU32();
-  std::string text = buffer.ReadString();
+  std::string text = buffer.ReadCString();
   EXPECT_EQ(count, text.size() + 1);
   return text;
 }
@@ -93,27 +93,27 @@ TEST(DebugViewsPaging, CountsAndStarts) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.total) + " from " + std::to_string(c.start));
-    CByteBuffer buffer;
+    Buffer_Standard buffer;
     int32_t start = c.start;
     EXPECT_EQ(Debug_WritePagedCount(&buffer, c.total, &start), c.count);
     EXPECT_EQ(start, c.startAfter);
-    buffer.Seek(0);
+    buffer.Seek(eBuffer_SeekStart, 0);
     EXPECT_EQ(buffer.ReadU32(), uint32_t(c.total));
     EXPECT_EQ(buffer.ReadU32(), uint32_t(c.count));
-    EXPECT_EQ(buffer.Size(), 8u);
+    EXPECT_EQ(buffer.UsedSize(), 8u);
   }
 }
 
 // Reads the instance payload up to its variables, checking the fields given.
 struct InstancePayload {
-  explicit InstancePayload(CByteBuffer& b) : buffer(b) { buffer.Seek(0); }
+  explicit InstancePayload(IBuffer& b) : buffer(b) { buffer.Seek(eBuffer_SeekStart, 0); }
   uint32_t U() { return buffer.ReadU32(); }
   float F() { return buffer.ReadF32(); }
   void Skip(int32_t words) {
     for (int32_t i = 0; i < words; ++i)
       buffer.ReadU32();
   }
-  CByteBuffer& buffer;
+  IBuffer& buffer;
 };
 
 TEST_F(DebugViews, InstanceWithoutSpriteOrPathState) {
@@ -122,7 +122,7 @@ TEST_F(DebugViews, InstanceWithoutSpriteOrPathState) {
   instance->m_friction = 0.5f;
   instance->SetAlarm(11, 9);
   instance->m_depth = -4.0f;
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Debug_WriteInstance(&buffer, instance);
   InstancePayload p(buffer);
   EXPECT_EQ(p.U(), uint32_t(instance->m_id));
@@ -160,15 +160,15 @@ TEST_F(DebugViews, InstanceWithoutSpriteOrPathState) {
   EXPECT_EQ(p.U(), 0u);                        // not on a UI layer
   EXPECT_EQ(p.U(), 0u);                        // collision space 0
   EXPECT_EQ(p.U(), 0u);                        // no variables
-  EXPECT_EQ(buffer.Position(), buffer.Size());
+  EXPECT_EQ(buffer.Position(), buffer.UsedSize());
   EXPECT_FALSE(buffer.Overrun());
 }
 
 TEST_F(DebugViews, InstanceOffALayerSendsTheReferenceToNoLayer) {
   CInstance bare(kInstanceIdBase + 77);
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Debug_WriteInstance(&buffer, &bare);
-  buffer.Seek(4 * 79); // the layer value, after the 79 words of fields before it
+  buffer.Seek(eBuffer_SeekStart, 4 * 79); // the layer value, after the 79 words of fields before it
   EXPECT_EQ(buffer.ReadU32(), uint32_t(VALUE_REF));
   EXPECT_EQ(buffer.ReadU64(), uint64_t(Ref_MakePayload(REFTYPE_LAYER, -1)));
   EXPECT_EQ(buffer.ReadU32(), uint32_t(VALUE_UNDEFINED));
@@ -184,7 +184,7 @@ TEST_F(DebugViews, InstanceWithSpriteAndPathState) {
   BBox before = instance->GetBoundingBox();
   instance->SetPosition(110.0f, 50.0f);
   ASSERT_TRUE(instance->m_instanceFlags & INSTANCE_BBOX_DIRTY);
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Debug_WriteInstance(&buffer, instance);
   const BBox& box = instance->m_bbox; // brought up to date by the write
   EXPECT_EQ(box.left, before.left + 10.0f);
@@ -212,9 +212,9 @@ TEST_F(DebugViews, VariablesSkipUnsetAndNameUnknownIds) {
   instance->GetOwnVarSlot(Variable_FindOrAdd("debugviews_unset")); // made, never assigned
   int32_t unnamed = kFirstUserVariableId + Variable_UserCount() + 1000;
   instance->AddIntById(unnamed, 5, 0);
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Debug_WriteInstanceVariables(&buffer, instance);
-  buffer.Seek(0);
+  buffer.Seek(eBuffer_SeekStart, 0);
   ASSERT_EQ(buffer.ReadU32(), 2u);
   for (int i = 0; i < 2; ++i) {
     int32_t id = buffer.ReadS32();
@@ -228,18 +228,18 @@ TEST_F(DebugViews, VariablesSkipUnsetAndNameUnknownIds) {
       EXPECT_EQ(buffer.ReadF64(), 42.0);
     }
   }
-  EXPECT_EQ(buffer.Position(), buffer.Size());
+  EXPECT_EQ(buffer.Position(), buffer.UsedSize());
 
   KXObjectBase* object = Struct_Create();
   for (const char* name : {"debugviews_a", "debugviews_b", "debugviews_c"})
     object->AddReal(name, 1.0, 0);
-  CByteBuffer limited;
+  Buffer_Standard limited;
   limited.WriteU32(0xAAAAAAAA); // the count is patched in place, after what came before
   Debug_WriteStructVariables(&limited, object, 2);
-  limited.Seek(0);
+  limited.Seek(eBuffer_SeekStart, 0);
   EXPECT_EQ(limited.ReadU32(), 0xAAAAAAAAu);
   EXPECT_EQ(limited.ReadU32(), 2u);
-  EXPECT_EQ(limited.Size(), 4u + 4u + 2 * (4u + 4u + 8u));
+  EXPECT_EQ(limited.UsedSize(), 4u + 4u + 2 * (4u + 4u + 8u));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // its own methods where the source's were bound to the source.
 #include <cstring>
 
-#include "Buffer/ByteBuffer.h"
+#include "Buffer/ValueStream.h"
 #include "Code/Array.h"
 #include "Code/Method.h"
 #include "Object/Struct.h"
@@ -45,7 +45,7 @@ TEST_F(InstanceCopy, SaveRecordRoundTrips) {
   Array_SetElement(&list, &two, 1);
   source->AddRValue("list", &list, 0);
 
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   source->Serialise(&buffer);
   // No path state: the flag item is 0 and no path fields follow.
   const size_t fixed = 4 * (4 + 6 + 1 + 1 + 1 + 13 + 4 + 2 + 12 + 1 + 1 + 1);
@@ -56,10 +56,10 @@ TEST_F(InstanceCopy, SaveRecordRoundTrips) {
   CInstance* target = Make(0);
   IdKeeper keepTarget(target);
   target->m_instanceFlags |= INSTANCE_ON_LAYER;
-  buffer.Seek(0);
+  buffer.Seek(eBuffer_SeekStart, 0);
   target->Deserialise(&buffer, true);
   EXPECT_FALSE(buffer.Overrun());
-  EXPECT_EQ(buffer.Position(), buffer.Size());
+  EXPECT_EQ(buffer.Position(), buffer.UsedSize());
   EXPECT_EQ(target->m_id, source->m_id);
   EXPECT_EQ(target->m_objectIndex, 1);
   EXPECT_EQ(target->m_x, 12.0f);
@@ -84,13 +84,13 @@ TEST_F(InstanceCopy, SaveRecordRoundTrips) {
 
   // The reverse: a record with the flag read into an instance without it.
   source->m_instanceFlags |= INSTANCE_ON_LAYER;
-  CByteBuffer again;
+  Buffer_Standard again;
   source->Serialise(&again);
   CInstance* plain = Make(0);
   IdKeeper keepPlain(plain);
   Run_Room->RemoveInstanceFromLayer(plain); // made instances go onto a layer
   ASSERT_FALSE(plain->m_instanceFlags & INSTANCE_ON_LAYER);
-  again.Seek(0);
+  again.Seek(eBuffer_SeekStart, 0);
   plain->Deserialise(&again, true);
   EXPECT_FALSE(plain->m_instanceFlags & INSTANCE_ON_LAYER);
 }
@@ -104,11 +104,11 @@ TEST_F(InstanceCopy, PathStateRoundTrips) {
   source->SetPathOriginX(5.0f);
   source->SetTimelineIndex(9);
   source->SetTimelineSpeed(0.5f);
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   source->Serialise(&buffer);
   CInstance* target = Make(0);
   IdKeeper keep(target);
-  buffer.Seek(0);
+  buffer.Seek(eBuffer_SeekStart, 0);
   target->Deserialise(&buffer, true);
   ASSERT_TRUE(target->HasPathState());
   EXPECT_EQ(target->PathState().pathIndex, 3);
@@ -117,19 +117,19 @@ TEST_F(InstanceCopy, PathStateRoundTrips) {
   EXPECT_EQ(target->PathState().originX, 5.0f);
   EXPECT_EQ(target->PathState().timelineIndex, 9);
   EXPECT_EQ(target->PathState().timelineSpeed, 0.5f);
-  EXPECT_EQ(buffer.Position(), buffer.Size());
+  EXPECT_EQ(buffer.Position(), buffer.UsedSize());
 }
 
 TEST_F(InstanceCopy, ShortRecordReadsZerosWithoutOverrunningTheBytes) {
   ASSERT_TRUE(Load({Obj("obj_a")}));
   CInstance* source = Make(0);
   source->AddReal("hp", 1.0, 0);
-  CByteBuffer full;
+  Buffer_Standard full;
   source->Serialise(&full);
-  CByteBuffer cut;
-  for (size_t i = 0; i + 6 < full.Size(); ++i)
-    cut.WriteBytes(full.Data() + i, 1);
-  cut.Seek(0);
+  Buffer_Standard cut;
+  for (size_t i = 0; i + 6 < size_t(full.UsedSize()); ++i)
+    cut.AppendBytes(full.Data() + i, 1);
+  cut.Seek(eBuffer_SeekStart, 0);
   CInstance* target = Make(0);
   IdKeeper keep(target);
   target->Deserialise(&cut, true);
@@ -142,19 +142,19 @@ TEST(ByteBufferValue, ArrayFormMatchesItsLayout) {
   RValue one(1.0), two("ab");
   Array_SetElement(&list, &one, 0);
   Array_SetElement(&list, &two, 1);
-  CByteBuffer buffer;
+  Buffer_Standard buffer;
   Value_WriteToBuffer(&list, &buffer);
-  CByteBuffer expected;
+  Buffer_Standard expected;
   expected.WriteU32(VALUE_ARRAY);
   expected.WriteS32(2);
   expected.WriteU32(VALUE_REAL);
   expected.WriteF64(1.0);
   expected.WriteU32(VALUE_STRING);
-  expected.WriteString("ab");
-  ASSERT_EQ(buffer.Size(), 4 + 4 + 4 + 8 + 4 + 3u);
-  EXPECT_EQ(std::memcmp(buffer.Data(), expected.Data(), buffer.Size()), 0);
+  expected.WriteCString("ab");
+  ASSERT_EQ(buffer.UsedSize(), 4 + 4 + 4 + 8 + 4 + 3u);
+  EXPECT_EQ(std::memcmp(buffer.Data(), expected.Data(), buffer.UsedSize()), 0);
 
-  buffer.Seek(0);
+  buffer.Seek(eBuffer_SeekStart, 0);
   RValue back;
   Value_ReadFromBuffer(&back, &buffer);
   ASSERT_TRUE(back.IsArray());

@@ -1,52 +1,13 @@
-// Typed writes and bounds-checked reads over a growing byte vector, and the binary
-// value form. The host is little-endian, so values are copied as they are.
-#include "Buffer/ByteBuffer.h"
+// The binary value form: kind word, then the payload the kind needs. Reads check every
+// length against the bytes left before anything is allocated from it.
+#include "Buffer/ValueStream.h"
 
-#include <bit>
-#include <cstring>
+#include <string>
 
 #include "Code/Array.h"
 #include "Code/RValue.h"
 
-static_assert(std::endian::native == std::endian::little, "the buffer's byte order is the host's");
-
-void CByteBuffer::WriteRaw(const void* data, size_t size) {
-  if (size == 0) return; // an empty buffer's data() may be null
-  if (m_position + size > m_bytes.size()) m_bytes.resize(m_position + size);
-  std::memcpy(m_bytes.data() + m_position, data, size);
-  m_position += size;
-}
-
-bool CByteBuffer::ReadRaw(void* data, size_t size) {
-  if (size > m_bytes.size() - m_position) {
-    m_overrun = true;
-    m_position = m_bytes.size();
-    std::memset(data, 0, size);
-    return false;
-  }
-  std::memcpy(data, m_bytes.data() + m_position, size);
-  m_position += size;
-  return true;
-}
-
-void CByteBuffer::WriteString(const char* text) { WriteRaw(text ? text : "", (text ? std::strlen(text) : 0) + 1); }
-
-std::string CByteBuffer::ReadString() {
-  const uint8_t* start = m_bytes.data() + m_position;
-  const void* end = std::memchr(start, 0, m_bytes.size() - m_position);
-  if (!end) {
-    std::string text(reinterpret_cast<const char*>(start), m_bytes.size() - m_position);
-    m_position = m_bytes.size();
-    m_overrun = true;
-    return text;
-  }
-  size_t length = size_t(static_cast<const uint8_t*>(end) - start);
-  std::string text(reinterpret_cast<const char*>(start), length);
-  m_position += length + 1;
-  return text;
-}
-
-void Value_WriteToBuffer(const RValue* value, CByteBuffer* buffer) {
+void Value_WriteToBuffer(const RValue* value, IBuffer* buffer) {
   buffer->WriteU32(value->kind);
   switch (value->Kind()) {
   case VALUE_REAL:
@@ -54,7 +15,7 @@ void Value_WriteToBuffer(const RValue* value, CByteBuffer* buffer) {
     buffer->WriteF64(value->real);
     break;
   case VALUE_STRING:
-    buffer->WriteString(Value_CStringOrEmpty(value));
+    buffer->WriteCString(Value_CStringOrEmpty(value));
     break;
   case VALUE_ARRAY: {
     const ValueArray* array = value->arr;
@@ -83,7 +44,7 @@ namespace {
 // one-element arrays would otherwise exhaust the stack, 8 bytes per level.
 constexpr int32_t kMaxReadNesting = 1024;
 
-void ReadValue(RValue* value, CByteBuffer* buffer, int32_t depth) {
+void ReadValue(RValue* value, IBuffer* buffer, int32_t depth) {
   value->v64 = 0;
   value->flags = 0;
   uint32_t kind = uint32_t(buffer->ReadS32());
@@ -102,7 +63,7 @@ void ReadValue(RValue* value, CByteBuffer* buffer, int32_t depth) {
     value->real = buffer->ReadF64();
     break;
   case VALUE_STRING: {
-    std::string text = buffer->ReadString();
+    std::string text = buffer->ReadCString();
     value->kind = VALUE_UNSET;
     Value_SetString(value, text.c_str());
     break;
@@ -139,4 +100,4 @@ void ReadValue(RValue* value, CByteBuffer* buffer, int32_t depth) {
 
 } // namespace
 
-void Value_ReadFromBuffer(RValue* value, CByteBuffer* buffer) { ReadValue(value, buffer, 0); }
+void Value_ReadFromBuffer(RValue* value, IBuffer* buffer) { ReadValue(value, buffer, 0); }
