@@ -12,6 +12,7 @@
 #include "Code/Script.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
@@ -51,7 +52,7 @@ void Wait(FrameTiming& t, int64_t budget, double fps) {
     if (plan.presentPaces) budget = 0;
   }
   t.sleepBudget = budget;
-  if (g_hooks.offerJobs) budget = g_hooks.offerJobs(budget);
+  budget = JobManager_OfferTime(budget);
   if (budget > 0) budget = FreedObjects_DrainWithin(budget);
   Call(g_hooks.spriteWait);
   Timing_Sleep(budget, true);

@@ -74,8 +74,6 @@ struct FrameHooks {
   void (*textureLoads)() = nullptr;     // the texture load manager's frame work
   void (*drawRoom)() = nullptr;         // draw events, views and the GUI layer
   void (*videoUpdate)() = nullptr;
-  // The job manager may use the wait before a frame; returns the budget left.
-  int64_t (*offerJobs)(int64_t budget) = nullptr;
   void (*spriteWait)() = nullptr;    // the sprite module's use of the wait
   double (*refreshRate)() = nullptr; // display refresh rate; null: no vertical sync pacing
   bool (*vsyncEnabled)() = nullptr;

@@ -27,6 +27,7 @@
 #include "Object/ObjectLists.h"
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
+#include "Platform/JobManager.h"
 #include "Platform/Thread.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
@@ -114,10 +115,10 @@ void StartRunnerSteps() {
   // From here on a fatal error (a game file whose container is wrong, say) ends the
   // game: the start-up goes on and stops before the first room.
   Error_SetFatalHook(EndGameAfterFatalError);
-  // The job manager's workers and the texture load manager come with their modules;
-  // until then these steps make nothing. The memory manager's lock and its tag table
-  // exist from static initialisation.
-  Call(g_hooks.createJobManager);
+  // The job manager's workers start with their first job. The texture load manager
+  // comes with its module. The memory manager's lock and its tag table exist from
+  // static initialisation.
+  JobManager_Create();
   Call(g_hooks.createTextureLoadManager);
 
   // The native game's tables are registered first: RunnerLoadGame takes them into

@@ -17,7 +17,6 @@ struct StartupHooks {
   // test binary, which links many small games, registers the one it runs.
   void (*registerGameCode)() = nullptr;
   // Global services made before the game file is read.
-  void (*createJobManager)() = nullptr;
   void (*createTextureLoadManager)() = nullptr;
   // The main window with the game header's size.
   void (*createWindow)(int32_t width, int32_t height) = nullptr;

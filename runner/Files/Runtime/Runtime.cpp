@@ -28,6 +28,7 @@
 #include "Path/MotionGrid.h"
 #include "Path/MotionPlan.h"
 #include "Path/Path.h"
+#include "Platform/JobManager.h"
 #include "Platform/Report.h"
 #include "Room/AssetNames.h"
 #include "Room/DeferredChanges.h"
@@ -129,6 +130,7 @@ void Runtime_Reset() {
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
+  JobManager_ResetState();
 
   // Errors last: the resets above may have reported.
   Exception_ResetState();
