@@ -12,6 +12,7 @@
 #include "Code/Script.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "IO/Input.h"
 #include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Run/InstanceCreate.h"
@@ -219,7 +220,7 @@ void Run_Frame() {
 void RunFrame_Begin() { Call(g_hooks.resetRenderState); }
 
 void RunFrame_Input() {
-  Call(g_hooks.inputUpdate);
+  IO_Update();
   Call(g_hooks.platformUpdate);
 }
 

@@ -68,7 +68,6 @@ struct FrameHooks {
   void (*endFrameWithoutPresent)() = nullptr;
   void (*resetRenderState)() = nullptr; // per-frame render state, at frame begin
   void (*saveLoadQueue)() = nullptr;    // queued game saves and loads
-  void (*inputUpdate)() = nullptr;      // keyboard, mouse, gamepads, recording
   void (*platformUpdate)() = nullptr;   // focus changes
   bool (*gameWindowActive)() = nullptr; // null: the game window counts as active
   void (*textureLoads)() = nullptr;     // the texture load manager's frame work

@@ -28,6 +28,7 @@
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
 #include "Platform/JobManager.h"
+#include "Window/MainWindow.h"
 #include "Platform/Thread.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
@@ -73,7 +74,7 @@ std::string SplashPath() { return std::string(Game_GetDirectory()) + "splash.png
 // (the game then never runs).
 bool OpenDisplay() {
   StartupLog->Output("Create Window\n");
-  Call(g_hooks.createWindow, g_GameHeader.windowWidth, g_GameHeader.windowHeight);
+  Window_Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
   StartupLog->Output("Init Graphics\n");
   if (!Graphics_Init()) return false;
   StartupLog->Output("IO Init\n");
@@ -446,6 +447,7 @@ void StartRunner_Shutdown() {
   GC_CollectAll();
   GC_Reset();
   GameData_Free();
+  Window_Destroy();
   Events_Shutdown();
 }
 

@@ -18,8 +18,6 @@ struct StartupHooks {
   void (*registerGameCode)() = nullptr;
   // Global services made before the game file is read.
   void (*createTextureLoadManager)() = nullptr;
-  // The main window with the game header's size.
-  void (*createWindow)(int32_t width, int32_t height) = nullptr;
   // Graphics_Init's texture set-up after the device exists.
   void (*initTilesetTextures)() = nullptr;
   void (*initSpriteTextures)() = nullptr;

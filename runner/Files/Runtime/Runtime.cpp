@@ -17,6 +17,7 @@
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
 #include "Graphics/GraphicsDevice.h"
+#include "IO/Input.h"
 #include "IO/Random.h"
 #include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
@@ -50,6 +51,8 @@
 #include "Support/ValueCompare.h"
 #include "Variable/InstanceSource.h"
 #include "Variable/VariableAccess.h"
+#include "Window/MainWindow.h"
+#include "Run/WindowMessage.h"
 
 namespace {
 // The platform's texts reach the same consoles and the same error funnel as the
@@ -131,6 +134,9 @@ void Runtime_Reset() {
   EventNames_ResetState();
   UnzipJob_ResetState();
   JobManager_ResetState();
+  MainWindow_ResetState();
+  WindowMessage_ResetState();
+  Input_ResetState();
 
   // Errors last: the resets above may have reported.
   Exception_ResetState();
