@@ -17,6 +17,7 @@ const FamilyStep kFamilies[] = {
     {nullptr, Function_Method_Init},
     // Graphic.. to Particle.. come here once they exist.
     {"Misc..", Function_Misc_Init},
+    {"Time..", Function_Time_Init},
     {nullptr, InternalBuiltins_Register},
 };
 

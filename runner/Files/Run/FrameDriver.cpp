@@ -19,6 +19,7 @@
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Time/TimeSource.h"
 
 FrameTiming g_FrameTiming;
 
@@ -65,7 +66,7 @@ int32_t Tick() {
   int64_t sinceLastTick = now - t.lastTickTime;
   t.lastTickTime = now;
   t.frameStart = std::min(t.frameStart, now);
-  if (g_hooks.advanceRealTimeSources) g_hooks.advanceRealTimeSources(sinceLastTick);
+  TimeSources_AdvanceRealTime(sinceLastTick);
   Call(g_hooks.tickGameClock);
 
   // A game without a speed runs unpaced; the clock's own fallback rate only sizes

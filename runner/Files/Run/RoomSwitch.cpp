@@ -29,6 +29,7 @@
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/StepOrder.h"
+#include "Time/TimeSource.h"
 #include "UI/UILayer.h"
 
 int32_t g_CurrentRoomIndex = -1;
@@ -95,8 +96,7 @@ void TransitionKind_Reset() {}
 // Extensions' finalisation at the end of the game; true when it succeeded.
 bool Extensions_Finalize() { return true; }
 // The game's run-time services reset at its end: cursor none, sounds stopped and the
-// sound state reset, render states and the effects manager reset, the children of the
-// call_later time source destroyed.
+// sound state reset, render states and the effects manager reset.
 void RunServices_ResetAtGameEnd() {}
 
 // ---
@@ -524,6 +524,7 @@ void EndGame() {
     FreeLiveRooms();
     if (Extensions_Finalize()) {
       RunServices_ResetAtGameEnd();
+      TimeSources_DestroyCallLater();
       CollisionTree_Clear();
       GC_Step(4);
     }

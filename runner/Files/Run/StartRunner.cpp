@@ -28,6 +28,7 @@
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
 #include "Platform/JobManager.h"
+#include "Time/TimeSource.h"
 #include "Window/MainWindow.h"
 #include "Platform/Thread.h"
 #include "Room/DeferredChanges.h"
@@ -193,6 +194,7 @@ bool InitSystems() {
   GC_SetHeadless(s.headless);
   g_ActivationChangeSet.Clear();
   g_RelinkList.Clear();
+  TimeSources_Init();
   // Without a display the runner still runs: the queue carries posted messages.
   if (!s.headless && !Events_Init())
     DebugConsole->Output("No system event source: window and input events are not received\n");
@@ -447,6 +449,7 @@ void StartRunner_Shutdown() {
   GC_CollectAll();
   GC_Reset();
   GameData_Free();
+  TimeSources_Shutdown();
   Window_Destroy();
   Events_Shutdown();
 }

@@ -51,6 +51,7 @@
 #include "Support/ValueCompare.h"
 #include "Variable/InstanceSource.h"
 #include "Variable/VariableAccess.h"
+#include "Time/TimeSource.h"
 #include "Window/MainWindow.h"
 #include "Run/WindowMessage.h"
 
@@ -78,6 +79,7 @@ void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
   // The rooms go first, while the object lists their instances use still exist.
   RoomSwitch_ResetState();
+  TimeSources_ResetState(); // their callback proxies leave the container first
   Layer_ResetState();
   DeferredChanges_ResetState();
   CollisionEvents_ResetState();
