@@ -29,6 +29,7 @@
 #include "Path/Path.h"
 #include "Platform/JobManager.h"
 #include "Time/TimeSource.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Window/MainWindow.h"
 #include "Platform/Thread.h"
 #include "Room/DeferredChanges.h"
@@ -195,6 +196,8 @@ bool InitSystems() {
   g_ActivationChangeSet.Clear();
   g_RelinkList.Clear();
   TimeSources_Init();
+  Variable_BuiltIn_Init();
+  ScoreState_Reset();
   // Without a display the runner still runs: the queue carries posted messages.
   if (!s.headless && !Events_Init())
     DebugConsole->Output("No system event source: window and input events are not received\n");

@@ -51,6 +51,7 @@
 #include "Support/ValueCompare.h"
 #include "Variable/InstanceSource.h"
 #include "Variable/VariableAccess.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Time/TimeSource.h"
 #include "Window/MainWindow.h"
 #include "Run/WindowMessage.h"
@@ -139,6 +140,7 @@ void Runtime_Reset() {
   MainWindow_ResetState();
   WindowMessage_ResetState();
   Input_ResetState();
+  BuiltinVariables_ResetState();
 
   // Errors last: the resets above may have reported.
   Exception_ResetState();
