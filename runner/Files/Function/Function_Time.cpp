@@ -39,11 +39,12 @@ CTimeSource* Lookup(const RValue* args) {
 bool IsConfigurable(const CTimeSource* s) { return s->kind == kTimeSourceConfigurable; }
 bool IsStateful(const CTimeSource* s) { return s->kind == kTimeSourceStateful || IsConfigurable(s); }
 
-template <typename F> void ForEachDescendant(CTimeSource* s, F f) {
-  for (CTimeSource* child : s->children) {
-    f(static_cast<CConfigurableTimeSource*>(child));
-    ForEachDescendant(child, f);
-  }
+// A source whose callback runs is only marked: the expiry pass deletes it right after.
+void DestroyOrMark(CConfigurableTimeSource* s) {
+  if (s->inCallback)
+    s->MarkForDestruction(false);
+  else
+    s->GetParent()->DestroyChild(s);
 }
 
 // The arguments shared by create and reconfigure, after the source (or parent) slot.
@@ -99,15 +100,11 @@ void TimeSourceDestroy(const BuiltinCall& c) {
       return;
     }
     TimeSource_Forget(s->id);
-    auto* cs = static_cast<CConfigurableTimeSource*>(s);
-    if (cs->inCallback)
-      cs->MarkForDestruction(false);
-    else
-      cs->GetParent()->DestroyChild(cs);
+    DestroyOrMark(static_cast<CConfigurableTimeSource*>(s));
     return;
   }
   TimeSource_Forget(s->id);
-  ForEachDescendant(s, [](CConfigurableTimeSource* d) { TimeSource_Forget(d->id); });
+  TimeSource_ForEachDescendant(s, [](CConfigurableTimeSource* d) { TimeSource_Forget(d->id); });
   if (s->FindRunningCallback())
     s->MarkForDestruction(true);
   else
@@ -134,7 +131,7 @@ void MoveState(const RValue& source, int32_t from, int32_t to) {
   }
   auto* root = static_cast<CStatefulTimeSource*>(s);
   if (root->state == from) root->state = to;
-  ForEachDescendant(s, [from, to](CConfigurableTimeSource* d) {
+  TimeSource_ForEachDescendant(s, [from, to](CConfigurableTimeSource* d) {
     if (d->state == from) d->state = to;
   });
 }
@@ -157,14 +154,14 @@ void TimeSourceStop(const RValue& source) {
     d->elapsed = 0;
   };
   stop(s);
-  ForEachDescendant(s, stop);
+  TimeSource_ForEachDescendant(s, stop);
 }
 
 void TimeSourceReset(const RValue& source) {
   CConfigurableTimeSource* s = LookupConfigurable(source, kCannotReset);
   if (!s) return;
   s->state = kTSInitial;
-  ForEachDescendant(s, [](CConfigurableTimeSource* d) { d->state = kTSInitial; });
+  TimeSource_ForEachDescendant(s, [](CConfigurableTimeSource* d) { d->state = kTSInitial; });
   s->repsRemaining = s->reps;
   s->elapsed = 0;
   s->repsCompleted = 0;
@@ -245,11 +242,7 @@ void CallCancel(const RValue& handle) {
     DebugConsole->Output(kCannotDestroy);
     return;
   }
-  auto* cs = static_cast<CConfigurableTimeSource*>(s);
-  if (cs->inCallback)
-    cs->MarkForDestruction(false);
-  else
-    cs->GetParent()->DestroyChild(cs);
+  DestroyOrMark(static_cast<CConfigurableTimeSource*>(s));
 }
 
 const BuiltinReg kTimeBuiltins[] = {

@@ -110,10 +110,7 @@ void IO_ClearMouseDevice(int32_t device) {
   PendingInput& p = g_PendingInput;
   p.mouseLastButton = p.mouseButton = 0;
   std::memset(p.mouseDown, 0, sizeof p.mouseDown);
-  std::memset(p.mousePressed, 0, sizeof p.mousePressed);
-  std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
-  p.wheelUp = p.wheelDown = 0;
-  p.wheelX = p.wheelY = 0.0f;
+  p.ClearMouseEdges();
 }
 
 void IO_Clear() {

@@ -99,6 +99,13 @@ void LatchSideShift() {
 
 } // namespace
 
+void PendingInput::ClearMouseEdges() {
+  std::memset(mousePressed, 0, sizeof mousePressed);
+  std::memset(mouseReleased, 0, sizeof mouseReleased);
+  wheelUp = wheelDown = 0;
+  wheelX = wheelY = 0.0f;
+}
+
 void WindowInput_SetSystem(const WindowInputSystem& system) { s_system = system; }
 
 void IO_WindowKeyDown(int32_t virtualKey, bool repeat) {
@@ -278,10 +285,7 @@ void IO_LatchWindowInput() {
 
   std::memset(p.keyPressed, 0, sizeof p.keyPressed);
   std::memset(p.keyReleased, 0, sizeof p.keyReleased);
-  std::memset(p.mousePressed, 0, sizeof p.mousePressed);
-  std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
-  p.wheelUp = p.wheelDown = 0;
-  p.wheelX = p.wheelY = 0.0f;
+  p.ClearMouseEdges();
 }
 
 void WindowInput_ResetState() {

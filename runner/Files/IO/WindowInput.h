@@ -47,6 +47,9 @@ struct PendingInput {
   uint32_t pointerState[kInputDevices] = {};
   uint32_t pointerPrevious[kInputDevices] = {};
   bool resync = true; // the first latch loads the pending state from the frame state
+
+  // The press and release edges and the wheel of device 0 (what a latch consumes).
+  void ClearMouseEdges();
 };
 
 extern PendingInput g_PendingInput;

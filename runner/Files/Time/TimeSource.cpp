@@ -34,13 +34,6 @@ CConfigurableTimeSource* AsConfigurable(CTimeSource* s) {
              : nullptr;
 }
 
-template <typename F> void ForEachDescendant(CTimeSource* s, F f) {
-  for (CTimeSource* child : s->children) {
-    if (CConfigurableTimeSource* c = AsConfigurable(child)) f(c);
-    ForEachDescendant(child, f);
-  }
-}
-
 // Hands the root's accumulated time to its children.
 void HandDown(CTimeSource* root) {
   if (!root) return;
@@ -138,7 +131,7 @@ void CTimeSource::MarkForDestruction(bool withChildren) {
 
 void CStatefulTimeSource::Start() {
   state = kTSActive;
-  ForEachDescendant(this, [](CConfigurableTimeSource* c) { c->state = kTSActive; });
+  TimeSource_ForEachDescendant(this, [](CConfigurableTimeSource* c) { c->state = kTSActive; });
 }
 
 CConfigurableTimeSource::~CConfigurableTimeSource() {
@@ -218,7 +211,7 @@ void CConfigurableTimeSource::Configure(double periodIn, int32_t unitsIn, const 
   callbackProxy = proxy;
 
   state = kTSInitial;
-  ForEachDescendant(this, [](CConfigurableTimeSource* c) { c->state = kTSInitial; });
+  TimeSource_ForEachDescendant(this, [](CConfigurableTimeSource* c) { c->state = kTSInitial; });
   elapsed = 0;
   repsCompleted = 0;
   repsRemaining = reps;

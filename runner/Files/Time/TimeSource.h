@@ -101,6 +101,15 @@ public:
   void Expire() override;
 };
 
+// Calls f on every script source below s, depth first in child order.
+template <typename F> void TimeSource_ForEachDescendant(CTimeSource* s, F f) {
+  for (CTimeSource* child : s->children) {
+    if (child->kind == kTimeSourceConfigurable || child->kind == kTimeSourceSelfDestructing)
+      f(static_cast<CConfigurableTimeSource*>(child));
+    TimeSource_ForEachDescendant(child, f);
+  }
+}
+
 // Makes the three roots (each once) and the map with sources 0 and 1.
 void TimeSources_Init();
 // Deletes the roots with their subtrees and the map.
