@@ -14,6 +14,8 @@
 #include "IO/WindowInput.h"
 #include "Run/GameData.h"
 #include "Run/MessagePump.h"
+#include "Run/WindowMessage.h"
+#include "platform/window/MessageIds.h"
 #include "Runtime/Runtime.h"
 #include "Window/MainWindow.h"
 
@@ -129,6 +131,37 @@ TEST_F(MainWindowTest, CloseEndsTheGameAfterTheFrame) {
   EXPECT_TRUE(printed);
   EXPECT_FALSE(g_Running);
   EXPECT_TRUE(g_QuitRequested);
+}
+
+TEST_F(MainWindowTest, AltF4ClosesThroughTheCloseMessage) {
+  Key(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT);
+  for (int i = 0; i < 3; ++i)
+    ProcessMessages();
+  bool printed = false;
+  for (const std::string& line : g_console)
+    printed |= line.find("###game_end###254\n") != std::string::npos;
+  EXPECT_TRUE(printed);
+  EXPECT_FALSE(g_Running);
+}
+
+TEST_F(MainWindowTest, CaptureLastsWhileAnyButtonIsHeldAndDeactivationPauses) {
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1);
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 1);
+  Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 1);
+  ProcessMessages();
+  EXPECT_EQ(g_MainWindow.captureCount, 1);
+  Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1, 1);
+  ProcessMessages();
+  EXPECT_EQ(g_MainWindow.captureCount, 0);
+
+  WindowHandle w = Window_Handle();
+  // A deactivation that names the window being activated does not pause.
+  Message_Dispatch(WindowMessage{w, WM_ACTIVATE, WA_INACTIVE, 1234});
+  EXPECT_FALSE(OS_TakePauseRequest());
+  Message_Dispatch(WindowMessage{w, WM_ACTIVATE, WA_INACTIVE, 0});
+  EXPECT_TRUE(OS_TakePauseRequest());
+  Message_Dispatch(WindowMessage{w, WM_ACTIVATE, WA_ACTIVE, 0});
+  EXPECT_FALSE(OS_TakePauseRequest());
 }
 
 TEST_F(MainWindowTest, ControlAndAltReportTheirSideToo) {
