@@ -444,6 +444,8 @@ void StartRunner_Shutdown() {
   g_CurrentRoomIndex = -1;
   g_FirstRoomEntered = false;
   ObjectLists_Free();
+  // The time sources let go of their callbacks while the object container exists.
+  TimeSources_Shutdown();
   // The collector lets go of the global object and its container; the caches that
   // those kept alive go with them before the final collection.
   GC_ReleaseGlobals();
@@ -452,7 +454,6 @@ void StartRunner_Shutdown() {
   GC_CollectAll();
   GC_Reset();
   GameData_Free();
-  TimeSources_Shutdown();
   Window_Destroy();
   Events_Shutdown();
 }
