@@ -256,3 +256,28 @@ TEST_F(TimeSourceTest, ArgumentsReachTheCallback) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TimeSourceTest, ResetAndReconfigureGoBackToTheInitialState) {
+  RValue s = Create(kTimeSourceGlobalId, 1.0, kTSFrames, {NoArgs(), RValue(3.0)});
+  CallBuiltin("time_source_start", {s});
+  Step(1000);
+  EXPECT_EQ(CallBuiltin("time_source_get_reps_completed", {s}).real, 1.0);
+  CallBuiltin("time_source_reset", {s});
+  EXPECT_EQ(CallBuiltin("time_source_get_state", {s}).real, kTSInitial);
+  EXPECT_EQ(CallBuiltin("time_source_get_reps_completed", {s}).real, 0.0);
+  Step(1000);
+  EXPECT_EQ(g_fired, 1) << "an initial source does not run";
+  CallBuiltin("time_source_reconfigure", {s, RValue(0.25), RValue(0.0), FireMethod()});
+  EXPECT_EQ(CallBuiltin("time_source_get_period", {s}).real, 0.25);
+  EXPECT_EQ(CallBuiltin("time_source_get_units", {s}).real, kTSSeconds);
+  EXPECT_EQ(CallBuiltinError("time_source_reconfigure", {s, RValue(1.0), RValue(0.0)}),
+            "time_source_reconfigure: 4-7 arguments are required");
+  CallBuiltin("time_source_reset", {Ref(REFTYPE_TIME_SOURCE, kTimeSourceGlobalId)});
+  EXPECT_TRUE(Printed("Error: Cannot reset a built-in time source\n"));
+  CallBuiltin("time_source_start", {Ref(REFTYPE_TIME_SOURCE, kTimeSourceGlobalId)});
+  EXPECT_TRUE(Printed("Error: Cannot change the state of a stateless built-in time source\n"));
+}
+
+} // namespace
