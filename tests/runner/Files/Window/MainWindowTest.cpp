@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Debug/Console.h"
+#include "Graphics/GraphicsDevice.h"
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
 #include "Run/GameData.h"
@@ -162,6 +163,29 @@ TEST_F(MainWindowTest, CaptureLastsWhileAnyButtonIsHeldAndDeactivationPauses) {
   EXPECT_TRUE(OS_TakePauseRequest());
   Message_Dispatch(WindowMessage{w, WM_ACTIVATE, WA_ACTIVE, 0});
   EXPECT_FALSE(OS_TakePauseRequest());
+}
+
+TEST_F(MainWindowTest, ASizeableWindowAsksTheGraphicsToFollowItsClientArea) {
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
+  ProcessMessages();
+  EXPECT_FALSE(g_MainWindow.displayChangePending) << "no graphics device yet";
+  CNullGraphicsDevice device;
+  Graphics_SetDevice(&device);
+  ProcessMessages();
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
+  ProcessMessages();
+  EXPECT_FALSE(g_MainWindow.displayChangePending) << "not sizeable";
+  g_GameHeader.optionFlags |= GEN8_SIZEABLE;
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
+  ProcessMessages();
+  EXPECT_TRUE(g_MainWindow.displayChangePending);
+  EXPECT_EQ(g_MainWindow.requestedCanvasWidth, 400);
+  EXPECT_EQ(g_MainWindow.requestedCanvasHeight, 300);
+  WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  ProcessMessages();
+  EXPECT_EQ(g_MainWindow.requestedCanvasWidth, -1);
+  EXPECT_EQ(g_MainWindow.requestedCanvasHeight, -1);
+  Graphics_SetDevice(nullptr);
 }
 
 TEST_F(MainWindowTest, ControlAndAltReportTheirSideToo) {
