@@ -110,6 +110,9 @@ TEST_F(BuiltinVariableAccess, RoomSpeedTransitionsAndLivesEvents) {
   EXPECT_EQ(SetError("room_speed", RValue(0.4)), "Trying to set the room speed to a value <= 0.");
   Set("room_speed", RValue(30.6));
   EXPECT_DOUBLE_EQ(g_GameClock.GetFPS(), 30.6);
+  Set("room", Get("room_first")); // a room reference asks for that room
+  EXPECT_EQ(g_PendingRoomChange, Room_First());
+  g_PendingRoomChange = kRoomChangeNone;
   Set("transition_kind", RValue(5.0));
   EXPECT_EQ(Real("transition_kind"), 0.0);
 
