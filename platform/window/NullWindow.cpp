@@ -13,9 +13,11 @@ void NullCapture(bool) {}
 bool NullKeyDown(int32_t) { return false; }
 bool NullCursorInClient(WindowHandle, int32_t*, int32_t*) { return false; }
 const char* NullLastError() { return "no display (null window backend)"; }
+void NullRelease() {}
 
 const WindowBackend kNull = {"null",       NullScreenSize, NullCaptionAllowance, NullCreate,         NullDestroy,
-                             NullSetTitle, NullCapture,    NullKeyDown,          NullCursorInClient, NullLastError};
+                             NullSetTitle, NullCapture,    NullKeyDown,          NullCursorInClient, NullLastError,
+                             NullRelease};
 
 } // namespace
 

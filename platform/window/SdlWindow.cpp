@@ -7,7 +7,18 @@
 
 namespace {
 
-bool EnsureVideo() { return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+bool s_videoStarted = false; // video was started here, and is stopped by SdlRelease
+
+bool EnsureVideo() {
+  if (s_videoStarted) return true;
+  s_videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return s_videoStarted;
+}
+
+void SdlRelease() {
+  if (s_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  s_videoStarted = false;
+}
 
 bool SdlScreenSize(int32_t* width, int32_t* height) {
   SDL_DisplayMode mode;
@@ -63,8 +74,9 @@ bool SdlCursorInClient(WindowHandle window, int32_t* x, int32_t* y) {
 
 const char* SdlLastError() { return SDL_GetError(); }
 
-const WindowBackend kSdl = {"sdl",     SdlScreenSize, SdlCaptionAllowance, SdlCreate,         SdlDestroy,
-                            SdlSetTitle, SdlCapture,  SdlKeyDown,          SdlCursorInClient, SdlLastError};
+const WindowBackend kSdl = {"sdl",      SdlScreenSize, SdlCaptionAllowance, SdlCreate,    SdlDestroy,
+                            SdlSetTitle, SdlCapture,   SdlKeyDown,          SdlCursorInClient, SdlLastError,
+                            SdlRelease};
 
 } // namespace
 

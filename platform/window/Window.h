@@ -35,6 +35,8 @@ struct WindowBackend {
   bool (*cursorInClient)(WindowHandle window, int32_t* x, int32_t* y);
   // The last error text of the backend ("" when none).
   const char* (*lastError)();
+  // Lets go of what the backend started for its windows (after the last one went).
+  void (*release)();
 };
 
 const WindowBackend* Window_SdlBackend();

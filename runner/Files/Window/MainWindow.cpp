@@ -151,10 +151,13 @@ bool Window_Create(int32_t width, int32_t height) {
 }
 
 void Window_Destroy() {
-  if (!g_MainWindow.handle) return;
-  Message_SetWindowProcedure(g_MainWindow.handle, nullptr);
-  Window_Backend()->destroy(g_MainWindow.handle);
-  g_MainWindow.handle = nullptr;
+  const WindowBackend* backend = Window_Backend();
+  if (g_MainWindow.handle) {
+    Message_SetWindowProcedure(g_MainWindow.handle, nullptr);
+    backend->destroy(g_MainWindow.handle);
+    g_MainWindow.handle = nullptr;
+  }
+  backend->release(); // also after a failed creation, which may have started video
 }
 
 WindowHandle Window_Handle() { return g_MainWindow.handle; }

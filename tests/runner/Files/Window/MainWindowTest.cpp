@@ -64,7 +64,6 @@ protected:
   void TearDown() override {
     Runtime_Reset();
     Events_Shutdown();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   void Push(SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError(); }
