@@ -10,6 +10,8 @@
 #include "Runtime/Runtime.h"
 
 int main(int argc, char** argv) {
+  // Tests never open a window on the machine's display.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
   Thread_MarkMain();
   Runtime_InstallPlatformReport();
   g_ThreadSafetyAbort = true;

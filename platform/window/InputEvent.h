@@ -26,6 +26,9 @@ enum class InputEventKind : uint8_t {
   CloseRequested, // the window's close box (or the system's close command)
   Quit,           // the process was asked to end (a signal); no window
   DeviceChanged,  // an input device arrived or left
+  FingerDown,     // touch pointers: pointerId, client x and y
+  FingerMove,
+  FingerUp,
 };
 
 // Modifier keys and lock states held at the time of the event.
@@ -53,6 +56,7 @@ struct InputEvent {
   uint32_t buttonsHeld = 0; // mouse: buttons down after the event (InputButtonBit)
   int32_t wheelDelta = 0;   // MouseWheel: WHEEL_DELTA per notch, positive away from the user
   char text[32] = {};       // Text: UTF-8, zero-terminated
+  int64_t pointerId = 0;    // Finger*: the system's 64-bit finger id
 };
 
 // The most messages one event becomes (a text event gives one per character).

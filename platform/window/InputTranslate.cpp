@@ -242,6 +242,13 @@ int Input_TranslateEvent(const InputEvent& e, WindowMessage* out) {
     return one(WM_CLOSE, 0, 0);
   case InputEventKind::DeviceChanged:
     return one(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  // Pointer messages carry the whole 64-bit finger id in wParam.
+  case InputEventKind::FingerDown:
+    return one(WM_POINTERDOWN, uint64_t(e.pointerId), Message_MakeLParam(e.x, e.y));
+  case InputEventKind::FingerMove:
+    return one(WM_POINTERUPDATE, uint64_t(e.pointerId), Message_MakeLParam(e.x, e.y));
+  case InputEventKind::FingerUp:
+    return one(WM_POINTERUP, uint64_t(e.pointerId), Message_MakeLParam(e.x, e.y));
   case InputEventKind::None:
     break;
   }

@@ -68,6 +68,23 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, InputEvent* e) {
   }
 }
 
+// Finger positions are fractions of the window; they become client pixels.
+bool TranslateFinger(const SDL_Event& ev, InputEvent* e) {
+  const SDL_TouchFingerEvent& f = ev.tfinger;
+  e->kind = ev.type == SDL_FINGERDOWN ? InputEventKind::FingerDown
+            : ev.type == SDL_FINGERUP ? InputEventKind::FingerUp
+                                      : InputEventKind::FingerMove;
+  e->pointerId = int64_t(f.fingerId);
+  SDL_Window* window = SDL_GetWindowFromID(f.windowID);
+  if (!window) window = SDL_GetMouseFocus();
+  e->window = reinterpret_cast<WindowHandle>(window);
+  int w = 0, h = 0;
+  if (window) SDL_GetWindowSize(window, &w, &h);
+  e->x = int32_t(std::lround(double(f.x) * w));
+  e->y = int32_t(std::lround(double(f.y) * h));
+  return true;
+}
+
 // False for events the runner has no use for.
 bool Translate(const SDL_Event& ev, InputEvent* e) {
   *e = InputEvent{};
@@ -93,6 +110,7 @@ bool Translate(const SDL_Event& ev, InputEvent* e) {
     e->text[sizeof e->text - 1] = 0;
     return true;
   case SDL_MOUSEMOTION:
+    if (ev.motion.which == SDL_TOUCH_MOUSEID) return false;
     e->kind = InputEventKind::MouseMove;
     e->window = Window(ev.motion.windowID);
     e->x = ev.motion.x;
@@ -100,8 +118,14 @@ bool Translate(const SDL_Event& ev, InputEvent* e) {
     e->buttonsHeld = s_buttonsHeld = ButtonsHeld(ev.motion.state);
     e->modifiers = Modifiers(Uint16(SDL_GetModState()));
     return true;
+  case SDL_FINGERDOWN:
+  case SDL_FINGERMOTION:
+  case SDL_FINGERUP:
+    return TranslateFinger(ev, e);
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP: {
+    // Touches come as finger events; their mouse copies would press twice.
+    if (ev.button.which == SDL_TOUCH_MOUSEID) return false;
     int32_t button = Button(ev.button.button);
     if (button == 0) return false;
     bool down = ev.type == SDL_MOUSEBUTTONDOWN;

@@ -14,7 +14,7 @@
 
 BuiltinVariable g_BuiltinVariables[kMaxBuiltinVariables];
 int32_t g_BuiltinVariableCount = 0;
-int32_t g_FirstGlobalBuiltin = 0;
+int32_t g_BuiltinGlobalFirst = 0;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The built-in variable table: at most 500 named variables served by native getter
 // and setter functions, numbered in registration order. Indices below
-// g_FirstGlobalBuiltin are per-instance variables, the rest global. Filled at start-up
+// g_BuiltinGlobalFirst are per-instance variables, the rest global. Filled at start-up
 // on the main thread, read-only afterwards until BuiltinVariables_Clear.
 #pragma once
 
@@ -28,7 +28,7 @@ struct BuiltinVariable {
 extern BuiltinVariable g_BuiltinVariables[kMaxBuiltinVariables];
 extern int32_t g_BuiltinVariableCount;
 // The count when the global variables began to be registered.
-extern int32_t g_FirstGlobalBuiltin;
+extern int32_t g_BuiltinGlobalFirst;
 
 // Registers a variable under the next index; beyond 500 it shows "INTERNAL ERROR:
 // Adding too many variables" and registers nothing. flag is accepted and not used.

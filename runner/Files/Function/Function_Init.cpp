@@ -18,7 +18,8 @@ const FamilyStep kFamilies[] = {
     {"File..", Function_File_Init},
     // Resource.. to Particle.. come here once they exist.
     {"Misc..", Function_Misc_Init},
-    // Time.. to Gamepad.. come here once they exist.
+    {"Time..", Function_Time_Init},
+    // DS.. to Gamepad.. come here once they exist.
     {"Buffers..", Function_Buffer_Init},
     // Networking.. to Multiplayer.. come here; the internal built-ins follow every family.
     {nullptr, InternalBuiltins_Register},

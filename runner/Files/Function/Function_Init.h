@@ -12,6 +12,7 @@ void Function_Game_Init();        // "Game..": game control, instances, collisio
 void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, strings
 void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
+void Function_Time_Init();        // "Time..": time sources and call_later
 void Function_Buffer_Init();      // "Buffers..": buffers by handle
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 

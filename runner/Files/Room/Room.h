@@ -60,6 +60,7 @@ struct CView {
   int32_t objectFollowed = -1;
   int32_t reserved = -1; // only saved and restored
   int32_t cameraId = -1;
+  int32_t surfaceId = -1; // the surface the view draws to, -1 the application surface
 };
 
 using LayerMap = CHashMap<IntKeyTraits, CLayer*>;

@@ -12,11 +12,14 @@
 #include "Code/Script.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "IO/Input.h"
+#include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Time/TimeSource.h"
 
 FrameTiming g_FrameTiming;
 
@@ -51,7 +54,7 @@ void Wait(FrameTiming& t, int64_t budget, double fps) {
     if (plan.presentPaces) budget = 0;
   }
   t.sleepBudget = budget;
-  if (g_hooks.offerJobs) budget = g_hooks.offerJobs(budget);
+  budget = JobManager_OfferTime(budget);
   if (budget > 0) budget = FreedObjects_DrainWithin(budget);
   Call(g_hooks.spriteWait);
   Timing_Sleep(budget, true);
@@ -63,7 +66,7 @@ int32_t Tick() {
   int64_t sinceLastTick = now - t.lastTickTime;
   t.lastTickTime = now;
   t.frameStart = std::min(t.frameStart, now);
-  if (g_hooks.advanceRealTimeSources) g_hooks.advanceRealTimeSources(sinceLastTick);
+  TimeSources_AdvanceRealTime(sinceLastTick);
   Call(g_hooks.tickGameClock);
 
   // A game without a speed runs unpaced; the clock's own fallback rate only sizes
@@ -218,7 +221,7 @@ void Run_Frame() {
 void RunFrame_Begin() { Call(g_hooks.resetRenderState); }
 
 void RunFrame_Input() {
-  Call(g_hooks.inputUpdate);
+  IO_Update();
   Call(g_hooks.platformUpdate);
 }
 

@@ -68,18 +68,14 @@ struct FrameHooks {
   void (*endFrameWithoutPresent)() = nullptr;
   void (*resetRenderState)() = nullptr; // per-frame render state, at frame begin
   void (*saveLoadQueue)() = nullptr;    // queued game saves and loads
-  void (*inputUpdate)() = nullptr;      // keyboard, mouse, gamepads, recording
   void (*platformUpdate)() = nullptr;   // focus changes
   bool (*gameWindowActive)() = nullptr; // null: the game window counts as active
   void (*textureLoads)() = nullptr;     // the texture load manager's frame work
   void (*drawRoom)() = nullptr;         // draw events, views and the GUI layer
   void (*videoUpdate)() = nullptr;
-  // The job manager may use the wait before a frame; returns the budget left.
-  int64_t (*offerJobs)(int64_t budget) = nullptr;
   void (*spriteWait)() = nullptr;    // the sprite module's use of the wait
   double (*refreshRate)() = nullptr; // display refresh rate; null: no vertical sync pacing
   bool (*vsyncEnabled)() = nullptr;
-  void (*advanceRealTimeSources)(int64_t elapsed) = nullptr;
   void (*tickGameClock)() = nullptr;
 };
 void Frame_SetHooks(const FrameHooks& hooks);

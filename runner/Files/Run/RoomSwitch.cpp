@@ -29,6 +29,8 @@
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/StepOrder.h"
+#include "Time/TimeSource.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "UI/UILayer.h"
 
 int32_t g_CurrentRoomIndex = -1;
@@ -90,13 +92,10 @@ void Gamepads_AnnounceAll() {}
 void Debug_RearmAfterRestart() {}
 // Physics bodies belong to their room's world (no physics worlds yet).
 void Physics_DestroyBody(CInstance*) {}
-// The transition_kind variable goes back to 0 on a request (its setter keeps 0 anyway).
-void TransitionKind_Reset() {}
 // Extensions' finalisation at the end of the game; true when it succeeded.
 bool Extensions_Finalize() { return true; }
 // The game's run-time services reset at its end: cursor none, sounds stopped and the
-// sound state reset, render states and the effects manager reset, the children of the
-// call_later time source destroyed.
+// sound state reset, render states and the effects manager reset.
 void RunServices_ResetAtGameEnd() {}
 
 // ---
@@ -281,7 +280,7 @@ void Room_RequestChange(int32_t index) {
     DebugConsole->Output("Unable to change room when exiting the game\n");
     return;
   }
-  TransitionKind_Reset();
+  Variable_ResetTransitionKind();
   // The check comes before the request is set: a script that catches the report must
   // not leave an index that names no room pending.
   if (!Room_Exists(index)) {
@@ -524,6 +523,7 @@ void EndGame() {
     FreeLiveRooms();
     if (Extensions_Finalize()) {
       RunServices_ResetAtGameEnd();
+      TimeSources_DestroyCallLater();
       CollisionTree_Clear();
       GC_Step(4);
     }

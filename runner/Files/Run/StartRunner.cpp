@@ -27,6 +27,10 @@
 #include "Object/ObjectLists.h"
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
+#include "Platform/JobManager.h"
+#include "Time/TimeSource.h"
+#include "Variable/Variable_BuiltIn.h"
+#include "Window/MainWindow.h"
 #include "Platform/Thread.h"
 #include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
@@ -72,7 +76,7 @@ std::string SplashPath() { return std::string(Game_GetDirectory()) + "splash.png
 // (the game then never runs).
 bool OpenDisplay() {
   StartupLog->Output("Create Window\n");
-  Call(g_hooks.createWindow, g_GameHeader.windowWidth, g_GameHeader.windowHeight);
+  Window_Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
   StartupLog->Output("Init Graphics\n");
   if (!Graphics_Init()) return false;
   StartupLog->Output("IO Init\n");
@@ -114,10 +118,10 @@ void StartRunnerSteps() {
   // From here on a fatal error (a game file whose container is wrong, say) ends the
   // game: the start-up goes on and stops before the first room.
   Error_SetFatalHook(EndGameAfterFatalError);
-  // The job manager's workers and the texture load manager come with their modules;
-  // until then these steps make nothing. The memory manager's lock and its tag table
-  // exist from static initialisation.
-  Call(g_hooks.createJobManager);
+  // The job manager's workers start with their first job. The texture load manager
+  // comes with its module. The memory manager's lock and its tag table exist from
+  // static initialisation.
+  JobManager_Create();
   Call(g_hooks.createTextureLoadManager);
 
   // The native game's tables are registered first: RunnerLoadGame takes them into
@@ -191,6 +195,9 @@ bool InitSystems() {
   GC_SetHeadless(s.headless);
   g_ActivationChangeSet.Clear();
   g_RelinkList.Clear();
+  TimeSources_Init();
+  Variable_BuiltIn_Init();
+  ScoreState_Reset();
   // Without a display the runner still runs: the queue carries posted messages.
   if (!s.headless && !Events_Init())
     DebugConsole->Output("No system event source: window and input events are not received\n");
@@ -437,6 +444,8 @@ void StartRunner_Shutdown() {
   g_CurrentRoomIndex = -1;
   g_FirstRoomEntered = false;
   ObjectLists_Free();
+  // The time sources let go of their callbacks while the object container exists.
+  TimeSources_Shutdown();
   // The collector lets go of the global object and its container; the caches that
   // those kept alive go with them before the final collection.
   GC_ReleaseGlobals();
@@ -445,6 +454,7 @@ void StartRunner_Shutdown() {
   GC_CollectAll();
   GC_Reset();
   GameData_Free();
+  Window_Destroy();
   Events_Shutdown();
 }
 

@@ -17,10 +17,7 @@ struct StartupHooks {
   // test binary, which links many small games, registers the one it runs.
   void (*registerGameCode)() = nullptr;
   // Global services made before the game file is read.
-  void (*createJobManager)() = nullptr;
   void (*createTextureLoadManager)() = nullptr;
-  // The main window with the game header's size.
-  void (*createWindow)(int32_t width, int32_t height) = nullptr;
   // Graphics_Init's texture set-up after the device exists.
   void (*initTilesetTextures)() = nullptr;
   void (*initSpriteTextures)() = nullptr;

@@ -24,6 +24,7 @@
 #include "Run/EventDispatch.h"
 #include "Run/RoomSwitch.h"
 #include "Sprite/Sprite.h"
+#include "Time/TimeSource.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void TimelinesGroup() {
   if (g_anyTimeline) Call(g_hooks.timelines);
 }
 
-void TimeSourcesGroup() { Call(g_hooks.timeSources); }
+void TimeSourcesGroup() { TimeSources_Step(); }
 void KeyboardGroup() { Call(g_hooks.keyboardEvents); }
 void JoystickGroup() { Call(g_hooks.joystickEvents); }
 void MouseGroup() { Call(g_hooks.mouseEvents); }

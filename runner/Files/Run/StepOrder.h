@@ -19,7 +19,6 @@ struct StepHooks {
   void (*sequencesBeginStep)() = nullptr; // sequences' begin-step event
   void (*networkingAsync)() = nullptr;    // asynchronous networking events
   void (*timelines)() = nullptr;          // timeline moments, when some instance runs one
-  void (*timeSources)() = nullptr;        // time sources: tick and fire due callbacks
   void (*keyboardEvents)() = nullptr;     // keyboard, key-press and key-release events
   void (*joystickEvents)() = nullptr;     // legacy joystick events
   void (*mouseEvents)() = nullptr;        // mouse events

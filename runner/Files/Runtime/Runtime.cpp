@@ -19,6 +19,7 @@
 #include "Function/Function_Ini.h"
 #include "Graphics/GraphicsDevice.h"
 #include "IO/FilePlaces.h"
+#include "IO/Input.h"
 #include "IO/Random.h"
 #include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
@@ -30,6 +31,7 @@
 #include "Path/MotionGrid.h"
 #include "Path/MotionPlan.h"
 #include "Path/Path.h"
+#include "Platform/JobManager.h"
 #include "Platform/Report.h"
 #include "Room/AssetNames.h"
 #include "Room/DeferredChanges.h"
@@ -52,6 +54,10 @@
 #include "Support/ValueCompare.h"
 #include "Variable/InstanceSource.h"
 #include "Variable/VariableAccess.h"
+#include "Variable/Variable_BuiltIn.h"
+#include "Time/TimeSource.h"
+#include "Window/MainWindow.h"
+#include "Run/WindowMessage.h"
 
 namespace {
 // The platform's texts reach the same consoles and the same error funnel as the
@@ -77,6 +83,7 @@ void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
   // The rooms go first, while the object lists their instances use still exist.
   RoomSwitch_ResetState();
+  TimeSources_ResetState(); // their callback proxies leave the container first
   Layer_ResetState();
   DeferredChanges_ResetState();
   CollisionEvents_ResetState();
@@ -135,6 +142,11 @@ void Runtime_Reset() {
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
+  JobManager_ResetState();
+  MainWindow_ResetState();
+  WindowMessage_ResetState();
+  Input_ResetState();
+  BuiltinVariables_ResetState();
 
   // Errors last: the resets above may have reported.
   Exception_ResetState();

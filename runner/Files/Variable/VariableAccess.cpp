@@ -215,8 +215,11 @@ RValue* FindInChain(KXObjectBase* first, int32_t id, KXObjectBase** holder) {
   return nullptr;
 }
 
-bool IsInstanceBuiltin(CInstance* instance, int32_t id) {
-  return instance && id >= 0 && id < g_FirstGlobalBuiltin;
+// Instance built-ins answer only for instances (a struct's own "x" is its own);
+// global built-ins answer for any self.
+bool IsBuiltinOf(CInstance* instance, int32_t id) {
+  if (id >= g_BuiltinGlobalFirst) return id < g_BuiltinVariableCount && id < kBuiltinVariableIdLimit;
+  return instance && id >= 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +390,7 @@ bool Object_GetVariable(KXObjectBase* object, int32_t id, int32_t index, RValue*
                         bool grow) {
   if (!object) return false;
   CInstance* instance = Object_AsInstance(object);
-  if (IsInstanceBuiltin(instance, id)) return Variable_BuiltIn_Get(instance, id, index, out);
+  if (IsBuiltinOf(instance, id)) return Variable_BuiltIn_Get(instance, id, index, out);
   RValue* slot = object->FindVar(id);
   // A number read whole: no accessor to run, no array to own, no container to note.
   if (slot && index == ARRAY_INDEX_WHOLE && slot->IsNumberKind()) {
@@ -420,7 +423,7 @@ bool Object_SetVariable(KXObjectBase* object, int32_t id, int32_t index, const R
   if (!object) return false;
   CInstance* instance = Object_AsInstance(object);
   if (instance && g_RollbackActive && ManagedWriteRefused(instance, id, value)) return true;
-  if (IsInstanceBuiltin(instance, id)) {
+  if (IsBuiltinOf(instance, id)) {
     if (id < g_BuiltinVariableCount && g_BuiltinVariables[id].settable) {
       RValue newValue{*value};
       return Variable_BuiltIn_Set(instance, id, index, &newValue);

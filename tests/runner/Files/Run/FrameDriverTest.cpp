@@ -89,7 +89,7 @@ TEST_F(FrameDriver, TheFrameRunsUnderTheFrameLock) {
   static std::atomic<int32_t> heldDuringFrame;
   heldDuringFrame = 0;
   FrameHooks hooks;
-  hooks.inputUpdate = [] {
+  hooks.platformUpdate = [] {
     // The lock is recursive: the frame's own code may take it again.
     CMutexLock again(Frame_GetLock());
     if (!OtherThreadTakesFrameLock()) ++heldDuringFrame;

@@ -64,7 +64,6 @@ protected:
     FR_HOOK(layersUpdate, "layers")
     FR_HOOK(networkingAsync, "networking")
     FR_HOOK(timelines, "timelines")
-    FR_HOOK(timeSources, "time sources")
     FR_HOOK(keyboardEvents, "keyboard")
     FR_HOOK(joystickEvents, "joystick")
     FR_HOOK(mouseEvents, "mouse")
@@ -88,7 +87,8 @@ TEST_F(StepOrder, GroupsRunInOrder) {
   Log().clear();
   Run_Frame();
   // No instance runs a timeline, so that group stays out; outside-room has no object.
-  std::vector<std::string> expected = {"layers",        "100000:begin", "networking", "time sources",
+  // The time sources run between networking and the alarms (TimeSourceTest).
+  std::vector<std::string> expected = {"layers",        "100000:begin", "networking",
                                        "100000:alarm0", "keyboard",     "joystick",   "mouse",
                                        "effects",       "100000:step",  "motion",     "async",
                                        "collisions",    "100000:end",   "particles",  "draw"};

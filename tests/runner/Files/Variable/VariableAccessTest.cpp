@@ -63,7 +63,7 @@ protected:
     BuiltinVariables_Clear();
     Variable_BuiltIn_Add("x", GetX, SetX);
     Variable_BuiltIn_Add("id", GetId, nullptr);
-    g_FirstGlobalBuiltin = g_BuiltinVariableCount;
+    g_BuiltinGlobalFirst = g_BuiltinVariableCount;
     m_registry.AddObject(0, "obj_base");
     m_registry.AddObject(1, "obj_child", 0);
     m_registry.AddObject(2, "obj_other");
@@ -75,7 +75,7 @@ protected:
   void TearDown() override {
     // The built-in variables are a process-wide registry the runtime reset keeps.
     BuiltinVariables_Clear();
-    g_FirstGlobalBuiltin = 0;
+    g_BuiltinGlobalFirst = 0;
     g_x.clear();
     for (KXObjectBase* o : m_made)
       if (o->m_slot >= 0) o->FreeObject(true);

@@ -1,0 +1,83 @@
+// The SDL window backend. Video starts with the first window and SDL's screen
+// metrics; SDL keeps the keyboard state the latch asks for (by virtual key, through
+// the scancodes of the two Shift keys, the only keys asked).
+#include <SDL.h>
+
+#include "platform/window/Window.h"
+
+namespace {
+
+bool s_videoStarted = false; // video was started here, and is stopped by SdlRelease
+
+bool EnsureVideo() {
+  if (s_videoStarted) return true;
+  s_videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return s_videoStarted;
+}
+
+void SdlRelease() {
+  if (s_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  s_videoStarted = false;
+}
+
+bool SdlScreenSize(int32_t* width, int32_t* height) {
+  SDL_DisplayMode mode;
+  if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+
+// SDL does not tell a window's decoration before it exists; these are the sizes of a
+// common desktop caption and frame.
+int32_t SdlCaptionAllowance() { return 23 + 2 * 4; }
+
+WindowHandle SdlCreate(const PlatformWindowDesc& d) {
+  if (!EnsureVideo()) return nullptr;
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (d.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  if (d.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (d.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (d.opengl) flags |= SDL_WINDOW_OPENGL;
+  SDL_Window* w = SDL_CreateWindow(d.title ? d.title : "", d.x, d.y, d.width, d.height, flags);
+  return reinterpret_cast<WindowHandle>(w);
+}
+
+void SdlDestroy(WindowHandle window) {
+  if (window) SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
+}
+
+void SdlSetTitle(WindowHandle window, const char* title) {
+  if (window) SDL_SetWindowTitle(reinterpret_cast<SDL_Window*>(window), title ? title : "");
+}
+
+void SdlCapture(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+bool SdlKeyDown(int32_t virtualKey) {
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  SDL_Scancode code = virtualKey == 160 ? SDL_SCANCODE_LSHIFT : virtualKey == 161 ? SDL_SCANCODE_RSHIFT
+                                                                                  : SDL_SCANCODE_UNKNOWN;
+  return keys && code != SDL_SCANCODE_UNKNOWN && code < count && keys[code];
+}
+
+bool SdlCursorInClient(WindowHandle window, int32_t* x, int32_t* y) {
+  SDL_Window* w = reinterpret_cast<SDL_Window*>(window);
+  if (!w || SDL_GetKeyboardFocus() != w) return false;
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(w, &wx, &wy);
+  *x = gx - wx;
+  *y = gy - wy;
+  return true;
+}
+
+const char* SdlLastError() { return SDL_GetError(); }
+
+const WindowBackend kSdl = {"sdl",      SdlScreenSize, SdlCaptionAllowance, SdlCreate,    SdlDestroy,
+                            SdlSetTitle, SdlCapture,   SdlKeyDown,          SdlCursorInClient, SdlLastError,
+                            SdlRelease};
+
+} // namespace
+
+const WindowBackend* Window_SdlBackend() { return &kSdl; }

@@ -1,0 +1,197 @@
+// The frame's input state and its accessors. The keyboard string is kept as code
+// points (at most 1024 and a zero); its UTF-8 form is made on reading.
+#include "IO/Input.h"
+
+#include <cstring>
+
+#include "Code/RValue.h"
+#include "IO/WindowInput.h"
+
+InputState g_InputState;
+
+namespace {
+
+int32_t s_keyMap[kKeyCodes];
+bool s_keyMapReady = false;
+
+void EnsureKeyMap() {
+  if (s_keyMapReady) return;
+  for (int32_t i = 0; i < kKeyCodes; ++i)
+    s_keyMap[i] = i;
+  s_keyMapReady = true;
+}
+
+bool ValidDevice(int32_t device) { return device >= 0 && device < kInputDevices; }
+
+void ClearFrameEdges() {
+  std::memset(g_InputState.keyPressed, 0, sizeof g_InputState.keyPressed);
+  std::memset(g_InputState.keyReleased, 0, sizeof g_InputState.keyReleased);
+  for (MouseDevice& d : g_InputState.devices) {
+    std::memset(d.pressed, 0, sizeof d.pressed);
+    std::memset(d.released, 0, sizeof d.released);
+    d.wheelUp = d.wheelDown = 0;
+    d.wheelX = d.wheelY = 0.0f;
+  }
+}
+
+} // namespace
+
+int32_t Utf8_Encode(uint32_t code, char* out) {
+  if (code > 0x10FFFF) code = 0xFFFD;
+  if (code < 0x80) {
+    out[0] = char(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = char(0xC0 | (code >> 6));
+    out[1] = char(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = char(0xE0 | (code >> 12));
+    out[1] = char(0x80 | ((code >> 6) & 0x3F));
+    out[2] = char(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | (code >> 18));
+  out[1] = char(0x80 | ((code >> 12) & 0x3F));
+  out[2] = char(0x80 | ((code >> 6) & 0x3F));
+  out[3] = char(0x80 | (code & 0x3F));
+  return 4;
+}
+
+uint32_t Utf8_Decode(const char** text, const char* end) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(*text);
+  const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
+  uint32_t lead = *p++;
+  int32_t extra = lead < 0x80 ? 0 : lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2
+                                 : lead >= 0xC0 && lead < 0xE0   ? 1
+                                                                 : -1;
+  uint32_t code = extra < 0 ? 0xFFFD : lead & (0x7Fu >> extra);
+  for (int32_t i = 0; i < extra; ++i) {
+    // A continuation byte is never a zero, so a cut-short sequence stops at the end.
+    if (p >= e || (*p & 0xC0) != 0x80) {
+      code = 0xFFFD;
+      break;
+    }
+    code = (code << 6) | (*p++ & 0x3F);
+  }
+  *text = reinterpret_cast<const char*>(p);
+  return code;
+}
+
+void IO_Update() {
+  ClearFrameEdges();
+  IO_LatchWindowInput();
+}
+
+void IO_ClearKeyboard() {
+  InputState& s = g_InputState;
+  PendingInput& p = g_PendingInput;
+  s.lastKey = s.currentKey = s.lastChar = 0;
+  std::memset(s.keyDown, 0, sizeof s.keyDown);
+  std::memset(s.keyPressed, 0, sizeof s.keyPressed);
+  std::memset(s.keyReleased, 0, sizeof s.keyReleased);
+  p.lastKey = p.currentKey = p.keyBefore = p.lastChar = 0;
+  std::memset(p.keyDown, 0, sizeof p.keyDown);
+  std::memset(p.keyPressed, 0, sizeof p.keyPressed);
+  std::memset(p.keyReleased, 0, sizeof p.keyReleased);
+}
+
+void IO_ClearMouseDevice(int32_t device) {
+  if (!ValidDevice(device)) return;
+  MouseDevice& d = g_InputState.devices[device];
+  int32_t x = d.x, y = d.y;
+  d = MouseDevice{};
+  d.x = x;
+  d.y = y;
+  g_PendingInput.pointerState[device] = 0;
+  if (device != 0) return;
+  PendingInput& p = g_PendingInput;
+  p.mouseLastButton = p.mouseButton = 0;
+  std::memset(p.mouseDown, 0, sizeof p.mouseDown);
+  p.ClearMouseEdges();
+}
+
+void IO_Clear() {
+  IO_ClearKeyboard();
+  g_InputState.keyboardString[0] = 0;
+  g_InputState.keyboardStringLength = 0;
+  g_PendingInput.text[0] = 0;
+  g_PendingInput.textLength = 0;
+  for (int32_t i = 0; i < kInputDevices; ++i)
+    IO_ClearMouseDevice(i);
+}
+
+int32_t IO_KeyMap(int32_t key) {
+  EnsureKeyMap();
+  return key >= 0 && key < kKeyCodes ? s_keyMap[key] : key;
+}
+
+bool IO_KeyDown(int32_t key) { return key >= 0 && key < kKeyCodes && g_InputState.keyDown[key] != 0; }
+
+int32_t IO_GetMouseButton(int32_t device) { return ValidDevice(device) ? g_InputState.devices[device].button : 0; }
+int32_t IO_GetMouseLastButton(int32_t device) {
+  return ValidDevice(device) ? g_InputState.devices[device].lastButton : 0;
+}
+void IO_SetMouseButton(int32_t device, int32_t button) {
+  if (ValidDevice(device) && button >= 1 && button <= kMouseButtons) g_InputState.devices[device].button = button;
+}
+void IO_SetMouseLastButton(int32_t device, int32_t button) {
+  if (ValidDevice(device) && button >= 1 && button <= kMouseButtons)
+    g_InputState.devices[device].lastButton = button;
+}
+
+int32_t IO_GetKey() { return g_InputState.currentKey; }
+void IO_SetKey(int32_t key) {
+  if (key < kKeyCodes) g_InputState.currentKey = key;
+}
+int32_t IO_GetLastKey() { return g_InputState.lastKey; }
+void IO_SetLastKey(int32_t key) {
+  g_InputState.lastKey = key;
+  g_PendingInput.lastKey = key;
+  g_PendingInput.currentKey = 0;
+}
+int32_t IO_GetLastChar() { return g_InputState.lastChar; }
+void IO_SetLastChar(int32_t character) {
+  g_InputState.lastChar = character;
+  g_PendingInput.lastChar = character;
+}
+
+void IO_GetLastCharUtf8(char out[5]) {
+  int32_t n = g_InputState.lastChar > 0 ? Utf8_Encode(uint32_t(g_InputState.lastChar), out) : 0;
+  out[n] = 0;
+}
+
+const char* IO_GetKeyboardString() {
+  int32_t length = g_InputState.keyboardStringLength;
+  char* text = static_cast<char*>(Nursery_Alloc(uint64_t(length) * 4 + 1));
+  int32_t at = 0;
+  for (int32_t i = 0; i < length && g_InputState.keyboardString[i] != 0; ++i)
+    at += Utf8_Encode(uint32_t(g_InputState.keyboardString[i]), text + at);
+  text[at] = 0;
+  return text;
+}
+
+void IO_SetKeyboardString(const char* utf8) {
+  InputState& s = g_InputState;
+  int32_t length = 0;
+  if (utf8) {
+    const char* end = utf8 + std::strlen(utf8);
+    while (utf8 < end && length < kKeyboardStringCapacity - 1)
+      s.keyboardString[length++] = int32_t(Utf8_Decode(&utf8, end));
+  }
+  s.keyboardString[length] = 0;
+  s.keyboardStringLength = length;
+  std::memcpy(g_PendingInput.text, s.keyboardString, sizeof s.keyboardString);
+  g_PendingInput.textLength = length;
+}
+
+float IO_DeviceMouseX(int32_t device) { return ValidDevice(device) ? float(g_InputState.devices[device].x) : 0.0f; }
+float IO_DeviceMouseY(int32_t device) { return ValidDevice(device) ? float(g_InputState.devices[device].y) : 0.0f; }
+
+void Input_ResetState() {
+  g_InputState = InputState{};
+  s_keyMapReady = false;
+  WindowInput_ResetState();
+}
