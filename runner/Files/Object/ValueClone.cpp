@@ -195,7 +195,7 @@ void Struct_CloneVariables(KXObjectBase* target, KXObjectBase* source, int32_t d
     RValue value;
     clone.Clone(&value, entry.value, depth);
     value.flags = entry.value->flags;
-    if (instance && entry.key > 0 && entry.key < g_FirstGlobalBuiltin)
+    if (instance && entry.key > 0 && entry.key < g_BuiltinGlobalFirst)
       Object_SetVariable(target, entry.key, ARRAY_INDEX_WHOLE, &value);
     else
       Object_StoreValue(target, target->GetOrAddOwnVar(entry.key), &value);

@@ -49,7 +49,7 @@ int32_t WriteId(const char* name) {
   return builtin >= 0 ? builtin : Variable_FindOrAdd(name);
 }
 
-bool IsInstanceBuiltinId(int32_t id) { return id >= 0 && id < g_FirstGlobalBuiltin; }
+bool IsInstanceBuiltinId(int32_t id) { return id >= 0 && id < g_BuiltinGlobalFirst; }
 
 // A set value of the id: instances through variable access (built-ins included),
 // other objects by their own map and then their prototypes, the first slot deciding.
@@ -108,7 +108,7 @@ void SetWithResult(RValue* result, KXObjectBase* self, KXObjectBase* other, cons
   KXObjectBase* object = TargetObject(args, 0, self, other);
   if (!object) return;
   int32_t id = WriteId(name);
-  if (object != g_GlobalObject && id > g_FirstGlobalBuiltin) {
+  if (object != g_GlobalObject && id > g_BuiltinGlobalFirst) {
     RValue* slot = object->GetOrAddOwnVar(id);
     // A slot made just now holds the unset kind, which scripts never see: undefined.
     if (post && !slot->IsUnset()) Value_Assign(result, slot);

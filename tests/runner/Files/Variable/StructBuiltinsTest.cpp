@@ -38,13 +38,13 @@ protected:
     BuiltinFixture::SetUp();
     BuiltinVariables_Clear();
     Variable_BuiltIn_Add("x", GetX, SetX);
-    g_FirstGlobalBuiltin = g_BuiltinVariableCount;
+    g_BuiltinGlobalFirst = g_BuiltinVariableCount;
     g_x = 0;
   }
   void TearDown() override {
     // The built-in variables are a process-wide registry the runtime reset keeps.
     BuiltinVariables_Clear();
-    g_FirstGlobalBuiltin = 0;
+    g_BuiltinGlobalFirst = 0;
     BuiltinFixture::TearDown();
   }
   static RValue NewStruct() {
