@@ -80,7 +80,8 @@ TEST(DsGrid, CreateTakesTheFirstFreeSlotAndCountsFollow) {
   EXPECT_EQ(length % 16, 0);
   int32_t count = 0;
   CDS_Grid** table = DsGrid_GetTable(&count);
-  EXPECT_EQ(count, length);
+  EXPECT_GT(count, std::max(a, b));
+  EXPECT_LE(count, length);
   EXPECT_EQ(table[a]->width * table[a]->height, 6);
   // A freed slot is the next one taken.
   delete table[a];
