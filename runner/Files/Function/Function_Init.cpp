@@ -17,6 +17,8 @@ const FamilyStep kFamilies[] = {
     {nullptr, Function_Method_Init},
     // Graphic.. to Particle.. come here once they exist.
     {"Misc..", Function_Misc_Init},
+    // Time.. comes here once it exists.
+    {"DS..", Function_Data_Structures_Init},
     {nullptr, InternalBuiltins_Register},
 };
 

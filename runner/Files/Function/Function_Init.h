@@ -12,6 +12,7 @@ void Function_Game_Init();        // "Game..": game control, instances, collisio
 void Function_Math_Init();        // "Math..": math, strings, arrays, methods
 void Function_Method_Init();      // the method-value built-ins, continuing "Math.."
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
+void Function_Data_Structures_Init(); // "DS..": the ds_* built-ins
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 
 // Parts of the "Game.." family, registered from Function_Game_Init.

@@ -23,14 +23,6 @@ const RValue* P(const RValue& v) { return &v; }
 
 class DsMap : public DsFixture {};
 
-std::vector<std::string> KeyTexts(const CDS_Map& map) {
-  std::vector<std::string> out;
-  map.ForEach([&](const DsMapEntry* e) {
-    out.push_back(e->key.Kind() == VALUE_STRING ? e->key.str->text : std::to_string(e->key.real));
-  });
-  return out;
-}
-
 TEST_F(DsMap, KeysOfEveryNumberKindMeetButStringsAndSignedZerosDoNot) {
   CDS_Map map;
   EXPECT_TRUE(map.Add(P(RValue(3.0)), P(RValue("three"))));
