@@ -55,6 +55,7 @@ template <> struct DsTraits<CDS_Priority> {
 template <typename T> struct Ds {
   T* p;
   int32_t index;
+  const RValue* value; // the argument as given (undefined when it was missing)
   T* operator->() const { return p; }
   explicit operator bool() const { return p != nullptr; }
 };
@@ -67,7 +68,7 @@ template <typename T> struct DsSlot {
 template <typename T> Ds<T> CheckHandle(const RValue* args, int32_t i) {
   auto& table = DsTraits<T>::Table();
   int32_t index = Arg_GetRefIndex(args, i, DsTraits<T>::kRef, table.count, table.entries, false, false);
-  return {table.At(index), index};
+  return {table.At(index), index, &args[i]};
 }
 
 struct DsLock {
@@ -355,30 +356,32 @@ RValue Marked(const RValue& value, uint32_t mark) {
 }
 void MapAddList(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, Ds<CDS_List> l) {
   if (!m || !l) return;
-  RValue value = Marked(c.args[2], DsMarkList);
+  RValue value = Marked(*l.value, DsMarkList);
   Value_AssignReal(c.result, m->Add(&key, &value) ? 1.0 : 0.0);
 }
 void MapAddMap(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, Ds<CDS_Map> nested) {
   if (!m || !nested) return;
-  RValue value = Marked(c.args[2], DsMarkMap);
+  RValue value = Marked(*nested.value, DsMarkMap);
   Value_AssignReal(c.result, m->Add(&key, &value) ? 1.0 : 0.0);
 }
 void MapReplace(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, const RValue& value) {
   if (m) Value_AssignReal(c.result, m->Replace(&key, &value) ? 1.0 : 0.0);
 }
-void MapReplaceList(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, int32_t list) {
+// The nested handle of the replace built-ins is read as a number, with no type check.
+void MapReplaceList(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, const RValue& list) {
   Value_AssignReal(c.result, 0);
   if (!m) return;
-  if (!g_DsListTable.At(list)) {
+  if (!g_DsListTable.At(Arg_GetInt32(&list, 0))) {
     Error_Report("Invalid list index for value");
     return;
   }
-  RValue value = Marked(c.args[2], DsMarkList);
+  RValue value = Marked(list, DsMarkList);
   Value_AssignReal(c.result, m->Replace(&key, &value) ? 1.0 : 0.0);
 }
-void MapReplaceMap(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, int32_t map) {
+void MapReplaceMap(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, const RValue& nested) {
   Value_AssignReal(c.result, 0);
   if (!m) return;
+  int32_t map = Arg_GetInt32(&nested, 0);
   if (map == m.index) {
     Error_Report("Unable to use same map for replace");
     return;
@@ -387,7 +390,7 @@ void MapReplaceMap(const BuiltinCall& c, Ds<CDS_Map> m, const RValue& key, int32
     Error_Report("Invalid map index for value");
     return;
   }
-  RValue value = Marked(c.args[2], DsMarkMap);
+  RValue value = Marked(nested, DsMarkMap);
   Value_AssignReal(c.result, m->Replace(&key, &value) ? 1.0 : 0.0);
 }
 void MapDelete(Ds<CDS_Map> m, const RValue& key) {
