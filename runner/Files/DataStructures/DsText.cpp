@@ -230,40 +230,35 @@ bool Ds_ReadValue(RValue* out, ByteStream* stream, int32_t version) {
 // ---------------------------------------------------------------------------
 // Per kind
 
-char* CDS_List::WriteToString() const {
-  return WriteText(kDsTextList, [&](ByteStream* s) {
-    ByteStream_WriteInt32(s, m_count);
-    WriteRange(s, m_items, 0, m_count);
+namespace {
+
+// The list and the stack share one layout: a count and the items bottom first.
+template <typename T> char* WriteCounted(const T* s, int32_t base) {
+  return WriteText(base, [&](ByteStream* b) {
+    ByteStream_WriteInt32(b, s->m_count);
+    WriteRange(b, s->m_items, 0, s->m_count);
   });
 }
+template <typename T> bool ReadCounted(T* s, const char* text, bool legacy, int32_t base, int32_t kind) {
+  std::vector<RValue> values;
+  if (!ReadText(text, base, legacy, [&](Reader& r) { return r.Values(values, ByteStream_ReadInt32(r.s)); }))
+    return false;
+  s->Clear();
+  if (!Ds_ResizeSlots(s->m_items, int32_t(values.size()))) return false;
+  s->m_capacity = s->m_count = int32_t(values.size());
+  StoreAll(s->m_proxy, kind, s, s->m_items, values);
+  return true;
+}
 
+} // namespace
+
+char* CDS_List::WriteToString() const { return WriteCounted(this, kDsTextList); }
 bool CDS_List::ReadFromString(const char* text, bool legacy) {
-  std::vector<RValue> values;
-  if (!ReadText(text, kDsTextList, legacy, [&](Reader& r) { return r.Values(values, ByteStream_ReadInt32(r.s)); }))
-    return false;
-  Clear();
-  if (!Ds_ResizeSlots(m_items, int32_t(values.size()))) return false;
-  m_capacity = m_count = int32_t(values.size());
-  StoreAll(m_proxy, DS_KIND_LIST, this, m_items, values);
-  return true;
+  return ReadCounted(this, text, legacy, kDsTextList, DS_KIND_LIST);
 }
-
-char* CDS_Stack::WriteToString() const {
-  return WriteText(kDsTextStack, [&](ByteStream* s) {
-    ByteStream_WriteInt32(s, m_count);
-    WriteRange(s, m_items, 0, m_count);
-  });
-}
-
+char* CDS_Stack::WriteToString() const { return WriteCounted(this, kDsTextStack); }
 bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
-  std::vector<RValue> values;
-  if (!ReadText(text, kDsTextStack, legacy, [&](Reader& r) { return r.Values(values, ByteStream_ReadInt32(r.s)); }))
-    return false;
-  Clear();
-  if (!Ds_ResizeSlots(m_items, int32_t(values.size()))) return false;
-  m_capacity = m_count = int32_t(values.size());
-  StoreAll(m_proxy, DS_KIND_STACK, this, m_items, values);
-  return true;
+  return ReadCounted(this, text, legacy, kDsTextStack, DS_KIND_STACK);
 }
 
 char* CDS_Queue::WriteToString() const {
