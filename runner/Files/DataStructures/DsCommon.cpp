@@ -139,7 +139,12 @@ template <typename T> void DestroyNested(DsHandleTable<T>& table, int32_t index,
 
 void Ds_DestroyMarked(RValue* slot) {
   if (slot->kind < DsMarkList) return;
-  int32_t index = Value_GetInt32(slot);
+  // Only a number names a structure: a mark on any other value (a script may mark
+  // whatever a list holds) names none, rather than a conversion error in mid-clear.
+  uint32_t kind = slot->kind & KIND_MASK;
+  bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+                kind == VALUE_REF;
+  int32_t index = number ? Value_GetInt32(slot) : -1;
   if (slot->kind & DsMarkMap)
     DestroyNested(g_DsMapTable, index, g_DsMapVisitStamp);
   else

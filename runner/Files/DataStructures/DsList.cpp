@@ -75,7 +75,7 @@ void CDS_List::Replace(int32_t index, const RValue& value) {
 }
 
 void CDS_List::Clear() {
-  DsMutex_Lock();
+  DsMutexScope lock;
   m_clearing = true;
   for (int32_t i = 0; i < m_count; ++i)
     Ds_DestroyMarked(&m_items[i]);
@@ -85,7 +85,6 @@ void CDS_List::Clear() {
   m_count = 0;
   m_clearing = false;
   Ds_DetachProxy(m_proxy);
-  DsMutex_Leave();
 }
 
 void CDS_List::Sort(bool ascending) {
@@ -141,10 +140,8 @@ int32_t DsList_Create() { return DsTable_Insert(g_DsListTable, new CDS_List()); 
 namespace {
 
 CDS_List* Slot(int32_t index) {
-  DsMutex_Lock();
-  CDS_List* list = g_DsListTable.At(index);
-  DsMutex_Leave();
-  return list;
+  DsMutexScope lock;
+  return g_DsListTable.At(index);
 }
 
 } // namespace
@@ -156,9 +153,8 @@ CDS_List* DsList_Get(int32_t index) {
 }
 
 void DsList_Destroy(int32_t index) {
-  DsMutex_Lock();
+  DsMutexScope lock;
   CDS_List* list = g_DsListTable.At(index);
   if (list) g_DsListTable.entries[index] = nullptr;
   delete list;
-  DsMutex_Leave();
 }

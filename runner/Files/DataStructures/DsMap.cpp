@@ -154,13 +154,12 @@ void CDS_Map::FreeEntries() {
 }
 
 void CDS_Map::Clear() {
-  DsMutex_Lock();
+  DsMutexScope lock;
   m_clearing = true;
   ForEach([](DsMapEntry* e) { Ds_DestroyMarked(&e->value); });
   FreeEntries();
   m_clearing = false;
   Ds_DetachProxy(m_proxy);
-  DsMutex_Leave();
 }
 
 DsMapNode* CDS_Map::NextNode(const DsMapNode* node) const {
@@ -232,11 +231,9 @@ int32_t DsMap_CreateFromPairs(int32_t count, ...) {
 namespace {
 template <typename Add> bool AddChecked(int32_t index, const char* key, Add add) {
   if (!key) return false;
-  DsMutex_Lock();
+  DsMutexScope lock;
   CDS_Map* map = g_DsMapTable.At(index);
-  bool added = map && add(map);
-  DsMutex_Leave();
-  return added;
+  return map && add(map);
 }
 } // namespace
 
@@ -252,14 +249,12 @@ bool DsMap_AddBoolChecked(int32_t index, const char* key, uint8_t value) {
 }
 
 CDS_Map* DsMap_Get(int32_t index) {
-  DsMutex_Lock();
-  CDS_Map* map = g_DsMapTable.At(index);
-  DsMutex_Leave();
-  return map;
+  DsMutexScope lock;
+  return g_DsMapTable.At(index);
 }
 
 void DsMap_DestroyChecked(int32_t index, bool quiet) {
-  DsMutex_Lock();
+  DsMutexScope lock;
   CDS_Map* map = g_DsMapTable.At(index);
   if (map) {
     g_DsMapTable.entries[index] = nullptr;
@@ -267,5 +262,4 @@ void DsMap_DestroyChecked(int32_t index, bool quiet) {
   } else if (!quiet) {
     DebugConsole->Output("DestroyDsMap Attempting to destroy map that has already been destroyed %d\n", index);
   }
-  DsMutex_Leave();
 }

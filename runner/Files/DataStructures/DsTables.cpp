@@ -20,15 +20,10 @@ namespace {
 
 constexpr int32_t kTableGrowth = 16;
 
-struct DsLeave {
-  DsLeave() { DsMutex_Lock(); }
-  ~DsLeave() { DsMutex_Leave(); }
-};
-
 } // namespace
 
 int32_t DsSlots_CountInUse(DsSlots slots, int32_t* highest, int32_t* length) {
-  DsLeave lock;
+  DsMutexScope lock;
   int32_t count = 0, top = -1;
   for (int32_t i = 0; i < *slots.count; ++i)
     if ((*slots.entries)[i]) {
@@ -41,7 +36,7 @@ int32_t DsSlots_CountInUse(DsSlots slots, int32_t* highest, int32_t* length) {
 }
 
 int32_t DsSlots_NewSlot(DsSlots slots) {
-  DsLeave lock;
+  DsMutexScope lock;
   for (int32_t i = 0; i < *slots.count; ++i)
     if (!(*slots.entries)[i]) return i;
   if (*slots.count >= *slots.length) {
@@ -125,7 +120,7 @@ template <typename T> void FreeTable(DsHandleTable<T>& table) {
 } // namespace
 
 void Ds_FreeAll() {
-  DsLeave lock;
+  DsMutexScope lock;
   DestroyAll(g_DsMapTable);
   DestroyAll(g_DsListTable);
   DestroyAll(g_DsStackTable);
@@ -135,7 +130,7 @@ void Ds_FreeAll() {
 }
 
 void DsTables_ResetState() {
-  DsLeave lock;
+  DsMutexScope lock;
   Ds_FreeAll();
   FreeTable(g_DsListTable);
   FreeTable(g_DsMapTable);

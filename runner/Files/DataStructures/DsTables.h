@@ -52,11 +52,12 @@ template <typename T> int32_t DsTable_CountInUse(DsHandleTable<T>& table, int32_
 // Puts a structure in a new slot under DsMutex: its index (-1, structure deleted,
 // when the table cannot grow).
 template <typename T> int32_t DsTable_Insert(DsHandleTable<T>& table, T* structure) {
-  DsMutex_Lock();
+  DsMutexScope lock;
   int32_t index = DsSlots_NewSlot(DsTable_Slots(table));
-  if (index >= 0) table.entries[index] = structure;
-  DsMutex_Leave();
-  if (index < 0) delete structure;
+  if (index >= 0)
+    table.entries[index] = structure;
+  else
+    delete structure;
   return index;
 }
 

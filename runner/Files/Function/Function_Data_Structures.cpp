@@ -71,13 +71,6 @@ template <typename T> Ds<T> CheckHandle(const RValue* args, int32_t i) {
   return {table.At(index), index, &args[i]};
 }
 
-struct DsLock {
-  DsLock() { DsMutex_Lock(); }
-  ~DsLock() { DsMutex_Leave(); }
-  DsLock(const DsLock&) = delete;
-  DsLock& operator=(const DsLock&) = delete;
-};
-
 // A value copied out of a list or map: its marks and flag bits cleared.
 void CopyOut(RValue* result, const RValue* value) {
   *result = *value;
@@ -92,7 +85,7 @@ void CopyOrUndefined(RValue* result, const RValue* value) {
 
 // The form of a map built-in that holds DsMutex around the whole call.
 template <auto F> void Locked(RValue* result, KXObjectBase* self, KXObjectBase* other, int32_t argc, RValue* args) {
-  DsLock lock;
+  DsMutexScope lock;
   Builtin<F>(result, self, other, argc, args);
 }
 
@@ -125,7 +118,7 @@ void GridCreate(const BuiltinCall& c, int32_t width, int32_t height) { DsGrid_Cr
 
 // Empties the slot first, so a mark that leads back to the structure finds it free.
 template <typename T> void DestroyAt(int32_t index) {
-  DsLock lock;
+  DsMutexScope lock;
   auto& table = DsTraits<T>::Table();
   T* structure = table.At(index);
   if (!structure) return;
@@ -191,7 +184,7 @@ void MapRead(const BuiltinCall& c, Ds<CDS_Map> m, const char* text) {
 void DsExists(const BuiltinCall& c) {
   Value_AssignBool(c.result, false);
   if (c.argc < 2 || c.args[0].Kind() == VALUE_UNDEFINED) return;
-  DsLock lock;
+  DsMutexScope lock;
   int32_t kind = Arg_GetInt32(c.args, 1);
   static const struct {
     int32_t ref;
@@ -723,7 +716,7 @@ void DsStack_Push(int32_t count, RValue** values) {
 }
 
 bool DsMap_Add(int32_t mapIndex, const RValue* key, const RValue* value) {
-  DsLock lock;
+  DsMutexScope lock;
   CDS_Map* map = g_DsMapTable.At(mapIndex);
   if (!map) {
     Error_Report("Data structure with index %d, does not exist", mapIndex);
@@ -741,7 +734,7 @@ bool DsMap_AddValue(int32_t mapIndex, const char* key, const RValue* value) {
 namespace {
 // Adds to a map index taken on trust: false when it names no live map.
 bool AddTrusted(int32_t mapIndex, const char* key, const RValue& value) {
-  DsLock lock;
+  DsMutexScope lock;
   CDS_Map* map = g_DsMapTable.At(mapIndex);
   RValue k(key);
   return map && map->Add(&k, &value);
@@ -757,7 +750,7 @@ bool DsMap_AddInt64(int32_t mapIndex, const char* key, int64_t value) {
 }
 
 bool DsMap_AddList(int32_t mapIndex, const char* key, int32_t listIndex) {
-  DsLock lock;
+  DsMutexScope lock;
   CDS_Map* map = g_DsMapTable.At(mapIndex);
   if (!map || !g_DsListTable.At(listIndex)) return false;
   RValue k(key), value(static_cast<double>(listIndex));
@@ -766,7 +759,7 @@ bool DsMap_AddList(int32_t mapIndex, const char* key, int32_t listIndex) {
 }
 
 void DsList_AddMap(int32_t listIndex, int32_t mapIndex) {
-  DsLock lock;
+  DsMutexScope lock;
   CDS_List* list = g_DsListTable.At(listIndex);
   if (!list) return;
   int32_t before = list->Size();
@@ -779,11 +772,11 @@ void DsList_AddInt64(int32_t listIndex, int64_t value) {
 }
 
 void DsList_Clear(int32_t listIndex) {
-  DsLock lock;
+  DsMutexScope lock;
   if (CDS_List* list = g_DsListTable.At(listIndex)) list->Clear();
 }
 
 void DsMap_Clear(int32_t mapIndex) {
-  DsLock lock;
+  DsMutexScope lock;
   if (CDS_Map* map = g_DsMapTable.At(mapIndex)) map->Clear();
 }

@@ -179,6 +179,15 @@ TEST_F(DsList, MarkedStructuresAreDestroyedOnceEvenInCycles) {
   EXPECT_EQ(DsMap_Get(m), nullptr);
   EXPECT_NE(g_DsListTable.At(l), nullptr);
   copy.Clear(); // names a free slot now: skipped
+
+  // A mark on a value that is no number names nothing: the clear goes through.
+  CDS_List strings;
+  RValue text("not an index");
+  text.kind |= DsMarkList;
+  strings.Add(text);
+  text.kind &= KIND_MASK;
+  EXPECT_EQ(ErrorOf([&] { strings.Clear(); }), "");
+  EXPECT_EQ(text.str->refCount, 1);
 }
 
 class DsSequences : public DsFixture {};
