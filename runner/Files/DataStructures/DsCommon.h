@@ -80,6 +80,15 @@ void Ds_DestroyMarked(RValue* slot);
 // Grows a slot array (zero-filled) to at least wanted slots. A count past the int32
 // range or a failed allocation is reported and false returned, the array unchanged.
 bool Ds_GrowSlots(RValue*& items, int32_t& capacity, int64_t wanted);
+// A value that lives inside the slots a growth may move is copied into keep first, so
+// storing an item of the structure into itself never reads a freed block.
+inline const RValue* Ds_Outside(const RValue* value, const RValue* items, int32_t capacity, RValue& keep) {
+  if (items && value >= items && value < items + capacity) {
+    keep = *value;
+    return &keep;
+  }
+  return value;
+}
 // Resizes a slot array to exactly count slots (zero-filled growth); the caller has
 // released what lies past count. False (reported) when the memory cannot be had.
 bool Ds_ResizeSlots(RValue*& items, int32_t count);

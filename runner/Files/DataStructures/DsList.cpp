@@ -17,7 +17,9 @@ CDS_List::~CDS_List() {
   MemoryManager::Free(m_items);
 }
 
-void CDS_List::Add(const RValue& value) {
+void CDS_List::Add(const RValue& given) {
+  RValue keep;
+  const RValue& value = *Ds_Outside(&given, m_items, m_capacity, keep);
   if (m_count >= m_capacity) {
     int64_t grow = m_capacity < 128 ? 16 : std::max(m_capacity / 8, 16);
     if (!Ds_GrowSlots(m_items, m_capacity, int64_t(m_capacity) + grow)) return;
@@ -26,8 +28,10 @@ void CDS_List::Add(const RValue& value) {
   ++m_count;
 }
 
-void CDS_List::Insert(int32_t index, const RValue& value) {
+void CDS_List::Insert(int32_t index, const RValue& given) {
   if (index < 0 || index > m_count) return;
+  RValue keep;
+  const RValue& value = *Ds_Outside(&given, m_items, m_capacity, keep);
   if (m_count >= m_capacity && !Ds_GrowSlots(m_items, m_capacity, int64_t(m_count) + 16)) return;
   std::memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index], sizeof(RValue) * size_t(m_count - index));
   std::memset(static_cast<void*>(&m_items[index]), 0, sizeof(RValue));
@@ -53,11 +57,13 @@ const RValue* CDS_List::GetItem(int32_t index) const {
   return index >= 0 && index < m_count ? &m_items[index] : nullptr;
 }
 
-void CDS_List::Set(int32_t index, const RValue& value, RValue* previous) {
+void CDS_List::Set(int32_t index, const RValue& given, RValue* previous) {
   if (index < 0) {
     Error_Report("DS_LIST index is negative (%d)\n", index);
     return;
   }
+  RValue keep;
+  const RValue& value = *Ds_Outside(&given, m_items, m_capacity, keep);
   // In 64 bits: index + 1 and the growth past it must not wrap.
   int64_t count = std::max<int64_t>(m_count, int64_t(index) + 1);
   if (count > m_capacity && !Ds_GrowSlots(m_items, m_capacity, count + 16)) return;

@@ -35,7 +35,9 @@ bool CopySlots(RValue*& dst, int32_t& dstCapacity, const RValue* src, int32_t sr
 
 CDS_Stack::~CDS_Stack() { Clear(); }
 
-void CDS_Stack::Push(const RValue& value) {
+void CDS_Stack::Push(const RValue& given) {
+  RValue keep;
+  const RValue& value = *Ds_Outside(&given, m_items, m_capacity, keep);
   if (m_count >= m_capacity && !Ds_GrowSlots(m_items, m_capacity, int64_t(m_count) + 16)) return;
   Ds_StoreValue(m_proxy, DS_KIND_STACK, this, &m_items[m_count], &value);
   ++m_count;
@@ -70,7 +72,9 @@ void CDS_Stack::Assign(const CDS_Stack* source) {
 
 CDS_Queue::~CDS_Queue() { Clear(); }
 
-void CDS_Queue::Enqueue(const RValue& value) {
+void CDS_Queue::Enqueue(const RValue& given) {
+  RValue keep;
+  const RValue& value = *Ds_Outside(&given, m_items, m_capacity, keep);
   if (m_tail >= m_capacity && !Ds_GrowSlots(m_items, m_capacity, int64_t(m_tail) + 16)) return;
   Ds_StoreValue(m_proxy, DS_KIND_QUEUE, this, &m_items[m_tail], &value);
   ++m_tail;
@@ -113,7 +117,12 @@ void CDS_Queue::Assign(const CDS_Queue* source) {
 
 CDS_Priority::~CDS_Priority() { Clear(); }
 
-void CDS_Priority::Add(const RValue& value, const RValue& priority) {
+void CDS_Priority::Add(const RValue& givenValue, const RValue& givenPriority) {
+  RValue keepValue, keepPriority;
+  const RValue& value = *Ds_Outside(Ds_Outside(&givenValue, m_values, m_valueCapacity, keepValue), m_priorities,
+                                    m_priorityCapacity, keepValue);
+  const RValue& priority = *Ds_Outside(Ds_Outside(&givenPriority, m_values, m_valueCapacity, keepPriority),
+                                       m_priorities, m_priorityCapacity, keepPriority);
   if (m_count >= m_valueCapacity) {
     int32_t valueCapacity = m_valueCapacity, priorityCapacity = m_priorityCapacity;
     if (!Ds_GrowSlots(m_values, valueCapacity, int64_t(m_count) + 16) ||

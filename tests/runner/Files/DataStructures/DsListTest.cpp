@@ -70,6 +70,18 @@ TEST_F(DsList, AnIndexNearTheTopOfTheRangeIsRefusedNotWrapped) {
   EXPECT_EQ(list.m_capacity, 16);
 }
 
+TEST_F(DsList, AnItemStoredIntoItsOwnListSurvivesTheGrowth) {
+  CDS_List list;
+  for (int i = 0; i < 16; ++i)
+    list.Add(RValue("item"));
+  list.Add(*list.GetItem(0)); // the slots move while the value is read
+  list.Insert(0, *list.GetItem(16));
+  list.Set(40, *list.GetItem(3));
+  EXPECT_STREQ(list.GetItem(17)->str->text, "item");
+  EXPECT_STREQ(list.GetItem(40)->str->text, "item");
+  EXPECT_EQ(list.GetItem(0)->str->refCount, 3); // the first item, its appended copy and its inserted copy
+}
+
 TEST_F(DsList, FindUsesTheDataStructurePrecision) {
   CDS_List list;
   list.Add(RValue("a"));
