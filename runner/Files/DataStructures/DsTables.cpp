@@ -1,11 +1,11 @@
-// The six handle tables and their per-kind counts. Every walk and edit holds
-// DsMutex, which the collector's thread also takes while it marks held values.
+// The six handle tables, their slot choice and per-kind counts, and the game-end
+// free. Every walk and edit holds DsMutex, which threads building result maps take.
 #include "DataStructures/DsTables.h"
-
-#include <cassert>
 
 #include "DataStructures/DsGrid.h"
 #include "DataStructures/DsList.h"
+#include "DataStructures/DsMap.h"
+#include "DataStructures/DsSequences.h"
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -20,17 +20,12 @@ namespace {
 
 constexpr int32_t kTableGrowth = 16;
 
-struct DsLeave {
-  ~DsLeave() { DsMutex_Leave(); }
-};
-
 } // namespace
 
 int32_t DsSlots_CountInUse(DsSlots slots, int32_t* highest, int32_t* length) {
-  DsMutex_Lock();
-  DsLeave leave;
+  DsMutexScope lock;
   int32_t count = 0, top = -1;
-  for (int32_t i = 0; i < *slots.length; ++i)
+  for (int32_t i = 0; i < *slots.count; ++i)
     if ((*slots.entries)[i]) {
       ++count;
       top = i;
@@ -40,23 +35,23 @@ int32_t DsSlots_CountInUse(DsSlots slots, int32_t* highest, int32_t* length) {
   return count;
 }
 
-int32_t DsSlots_Insert(DsSlots slots, void* structure) {
-  DsMutex_Lock();
-  DsLeave leave;
-  int32_t index = 0;
-  while (index < *slots.length && (*slots.entries)[index])
-    ++index;
-  if (index == *slots.length) {
-    size_t bytes = sizeof(void*) * size_t(*slots.length + kTableGrowth);
-    *slots.entries =
-        static_cast<void**>(MemoryManager::ReAlloc(*slots.entries, bytes, __FILE__, __LINE__, true));
-    for (int32_t i = *slots.length; i < *slots.length + kTableGrowth; ++i)
-      (*slots.entries)[i] = nullptr;
-    *slots.length += kTableGrowth;
+int32_t DsSlots_NewSlot(DsSlots slots) {
+  DsMutexScope lock;
+  for (int32_t i = 0; i < *slots.count; ++i)
+    if (!(*slots.entries)[i]) return i;
+  if (*slots.count >= *slots.length) {
+    if (*slots.length > INT32_MAX - kTableGrowth) return -1;
+    void* grown = MemoryManager::ReAlloc(*slots.entries, sizeof(void*) * size_t(*slots.count + kTableGrowth),
+                                         __FILE__, __LINE__, true);
+    if (!grown) return -1;
+    *slots.entries = static_cast<void**>(grown);
+    *slots.length = *slots.count + kTableGrowth;
   }
-  (*slots.entries)[index] = structure;
-  return index;
+  return (*slots.count)++;
 }
+
+int32_t DsList_NewSlot() { return DsSlots_NewSlot(DsTable_Slots(g_DsListTable)); }
+int32_t DsMap_NewSlot() { return DsSlots_NewSlot(DsTable_Slots(g_DsMapTable)); }
 
 int32_t DsList_CountInUse(int32_t* highest, int32_t* length) {
   return DsTable_CountInUse(g_DsListTable, highest, length);
@@ -77,10 +72,17 @@ int32_t DsGrid_CountInUse(int32_t* highest, int32_t* length) {
   return DsTable_CountInUse(g_DsGridTable, highest, length);
 }
 
-CDS_Grid** DsGrid_GetTable(int32_t* count) {
-  if (count) *count = g_DsGridTable.length;
-  return g_DsGridTable.entries;
+namespace {
+template <typename T> T** TableOf(DsHandleTable<T>& table, int32_t* count) {
+  if (count) *count = table.count;
+  return table.entries;
 }
+} // namespace
+
+CDS_Grid** DsGrid_GetTable(int32_t* count) { return TableOf(g_DsGridTable, count); }
+CDS_Priority** DsPriority_GetTable(int32_t* count) { return TableOf(g_DsPriorityTable, count); }
+CDS_Queue** DsQueue_GetTable(int32_t* count) { return TableOf(g_DsQueueTable, count); }
+CDS_Stack** DsStack_GetTable(int32_t* count) { return TableOf(g_DsStackTable, count); }
 
 void DsTables_PrintResourceCounts(tagIConsole* console) {
   static const struct {
@@ -100,31 +102,42 @@ void DsTables_PrintResourceCounts(tagIConsole* console) {
 
 namespace {
 
-// Deletes every structure a table holds and gives its slot array back. Only the kinds
-// this runner builds can hold structures; the other tables are always empty.
+// Deletes every structure left in a table, slot by slot. A slot is emptied before its
+// structure goes, so a mark that leads back to it is skipped.
+template <typename T> void DestroyAll(DsHandleTable<T>& table) {
+  for (int32_t i = 0; i < table.count; ++i) {
+    T* structure = table.entries[i];
+    table.entries[i] = nullptr;
+    delete structure;
+  }
+}
+
 template <typename T> void FreeTable(DsHandleTable<T>& table) {
-  for (int32_t i = 0; i < table.length; ++i)
-    delete table.entries[i];
   MemoryManager::Free(table.entries);
   table = {};
-}
-void FreeEmptyTable(DsSlots slots) {
-  for (int32_t i = 0; i < *slots.length; ++i)
-    assert(!(*slots.entries)[i]);
-  MemoryManager::Free(*slots.entries);
-  *slots.entries = nullptr;
-  *slots.length = 0;
 }
 
 } // namespace
 
+void Ds_FreeAll() {
+  DsMutexScope lock;
+  DestroyAll(g_DsMapTable);
+  DestroyAll(g_DsListTable);
+  DestroyAll(g_DsStackTable);
+  DestroyAll(g_DsQueueTable);
+  DestroyAll(g_DsGridTable);
+  DestroyAll(g_DsPriorityTable);
+}
+
 void DsTables_ResetState() {
-  DsMutex_Lock();
-  DsLeave leave;
+  DsMutexScope lock;
+  Ds_FreeAll();
   FreeTable(g_DsListTable);
+  FreeTable(g_DsMapTable);
+  FreeTable(g_DsStackTable);
+  FreeTable(g_DsQueueTable);
+  FreeTable(g_DsPriorityTable);
   FreeTable(g_DsGridTable);
-  FreeEmptyTable(DsTable_Slots(g_DsMapTable));
-  FreeEmptyTable(DsTable_Slots(g_DsStackTable));
-  FreeEmptyTable(DsTable_Slots(g_DsQueueTable));
-  FreeEmptyTable(DsTable_Slots(g_DsPriorityTable));
+  g_RuntimeChecks = true;
+  g_DsVisitCounter = g_DsMapVisitStamp = g_DsListVisitStamp = 1;
 }

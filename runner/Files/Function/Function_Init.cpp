@@ -19,7 +19,8 @@ const FamilyStep kFamilies[] = {
     // Resource.. to Particle.. come here once they exist.
     {"Misc..", Function_Misc_Init},
     {"Time..", Function_Time_Init},
-    // DS.. to Gamepad.. come here once they exist.
+    {"DS..", Function_Data_Structures_Init},
+    // Sound.. to Gamepad.. come here once they exist.
     {"Buffers..", Function_Buffer_Init},
     // Networking.. to Multiplayer.. come here; the internal built-ins follow every family.
     {nullptr, InternalBuiltins_Register},

@@ -13,6 +13,7 @@ void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, str
 void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
 void Function_Time_Init();        // "Time..": time sources and call_later
+void Function_Data_Structures_Init(); // "DS..": the ds_* built-ins
 void Function_Buffer_Init();      // "Buffers..": buffers by handle
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 

@@ -1,6 +1,7 @@
 // The motion-planning built-ins of the "Game.." family: the mp_grid_* grid built-ins,
-// the conversions to and from ds grids, and the linear and potential step planners. Grid ids that name no
-// grid make the grid built-ins do nothing; path arguments must name an existing path.
+// the conversion into ds grids (the other way, ds_grid_to_mp_grid, is a "DS.."
+// built-in), and the linear and potential step planners. Grid ids that name no grid
+// make the grid built-ins do nothing; path arguments must name an existing path.
 #include "Code/Arguments.h"
 #include "Code/Builtins.h"
 #include "Code/Exception.h"
@@ -75,13 +76,6 @@ void MpGridDraw(int32_t id) {
 
 void MpGridToDsGrid(int32_t source, int32_t destination) { MotionGrid_ToDsGrid(source, destination); }
 
-// ds_grid_to_mp_grid (ds grid, mp grid [, function]).
-void DsGridToMpGrid(const BuiltinCall& call, int32_t dsGrid, int32_t mpGrid) {
-  RValue* callable = call.argc >= 3 ? Arg_GetCallable(call.args, 2, call.self, call.other) : nullptr;
-  if (call.argc >= 3 && !callable) return;
-  MotionGrid_FromDsGrid(mpGrid, dsGrid, callable);
-}
-
 // The step planners act on self, which must be an instance; the answer is 0 or 1.
 void LinearStep(const BuiltinCall& call, float x, float y, float stepSize, bool checkAll) {
   if (CInstance* self = Function_RequireInstance(call.self))
@@ -148,7 +142,6 @@ const BuiltinReg kMPGridBuiltins[] = {
     {"mp_grid_path", 7, Builtin<&MpGridPath>},
     {"mp_grid_draw", 1, Builtin<&MpGridDraw>},
     {"mp_grid_to_ds_grid", 2, Builtin<&MpGridToDsGrid>},
-    {"ds_grid_to_mp_grid", -1, Builtin<&DsGridToMpGrid>},
     {"mp_linear_step", 4, Builtin<&LinearStep>},
     {"mp_linear_step_object", 4, Builtin<&LinearStepObject>},
     {"mp_linear_path", 5, Builtin<&LinearPath>},

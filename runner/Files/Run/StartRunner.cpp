@@ -19,6 +19,7 @@
 #include "Code/MessageBox.h"
 #include "Code/Method.h"
 #include "Code/Script.h"
+#include "DataStructures/DsTables.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Graphics/GraphicsDevice.h"
@@ -440,6 +441,7 @@ void StartRunner_Shutdown() {
   Layer_FreeDetached(); // UI layers a room let go of
   Path_FreeAll();
   MotionGrid_FreeAll();
+  Ds_FreeAll(); // the data structures hold values: they go before the collector runs
   Run_Room = nullptr;
   g_CurrentRoomIndex = -1;
   g_FirstRoomEntered = false;

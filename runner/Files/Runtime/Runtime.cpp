@@ -11,11 +11,13 @@
 #include "Code/RValue.h"
 #include "Code/Script.h"
 #include "Code/ValueText.h"
+#include "DataStructures/DsGrid.h"
 #include "DataStructures/DsTables.h"
 #include "DataStructures/UnzipJob.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
+#include "Function/Function_Data_Structures.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/GraphicsDevice.h"
 #include "IO/FilePlaces.h"
@@ -78,6 +80,11 @@ void ReportFromPlatform(PlatformReportKind kind, const char* text) {
 } // namespace
 
 void Runtime_InstallPlatformReport() { Platform_SetReportHook(ReportFromPlatform); }
+
+void Runtime_SetChecks(bool on) {
+  g_RuntimeChecks = on;
+  DsGrid_SetChecked(on);
+}
 
 void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.

@@ -14,3 +14,7 @@ void Runtime_Reset();
 // Sends the platform layer's reports (memory manager, threads) to the runner's consoles
 // and its error funnel. Each entry point calls it first; Runtime_Reset calls it again.
 void Runtime_InstallPlatformReport();
+
+// Stores the run-time checks flag (g_RuntimeChecks, on at start) and points the checked
+// or unchecked forms of ds_grid_get and ds_grid_set into the built-in table.
+void Runtime_SetChecks(bool on);

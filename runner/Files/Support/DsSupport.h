@@ -16,6 +16,13 @@ template <typename T> T DsMutex_Enter(T p) {
   return p;
 }
 void DsMutex_Leave();
+// Holds "DsMutex" for a scope, released on every exit (a thrown script error too).
+struct DsMutexScope {
+  DsMutexScope() { DsMutex_Lock(); }
+  ~DsMutexScope() { DsMutex_Leave(); }
+  DsMutexScope(const DsMutexScope&) = delete;
+  DsMutexScope& operator=(const DsMutexScope&) = delete;
+};
 
 // Completes a copy whose bits were already copied: takes the references a string,
 // array or object copy holds (with the write barrier against the current store
