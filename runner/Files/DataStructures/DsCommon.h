@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Base/MergeSort.h"
 #include "Code/RValue.h"
 #include "Object/ObjectBase.h"
 
@@ -98,25 +99,5 @@ bool Ds_ResizeSlots(RValue*& items, int32_t count);
 // The result is written back into order, which holds the indexes to sort.
 template <typename Compare> void Ds_SortIndices(int32_t* order, int32_t n, Compare compare) {
   if (n < 2) return;
-  int32_t* scratch = new int32_t[size_t(n)];
-  int32_t *from = order, *to = scratch;
-  for (int32_t width = 1; width < n; width *= 2) {
-    for (int32_t lo = 0; lo < n; lo += 2 * width) {
-      int32_t mid = lo + width < n ? lo + width : n, hi = lo + 2 * width < n ? lo + 2 * width : n;
-      int32_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi)
-        to[k++] = compare(from[j], from[i]) < 0 ? from[j++] : from[i++];
-      while (i < mid)
-        to[k++] = from[i++];
-      while (j < hi)
-        to[k++] = from[j++];
-    }
-    int32_t* t = from;
-    from = to;
-    to = t;
-  }
-  if (from != order)
-    for (int32_t i = 0; i < n; ++i)
-      order[i] = from[i];
-  delete[] scratch;
+  MergeSort(order, size_t(n), [&](int32_t a, int32_t b) { return compare(a, b) < 0; });
 }
