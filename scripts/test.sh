@@ -2,9 +2,12 @@
 # Builds everything (asserts on) and runs every test: each test in its own process
 # through ctest, then the whole runner test binary in one process in a shuffled order,
 # so a test that leans on another's state or order fails here. The seed is printed;
-# TEST_SEED=N repeats an order. Non-zero exit on any failure.
+# TEST_SEED=N repeats an order. Non-zero exit on any failure. The include-layer check
+# runs first: it is cheap and fails on an include that goes up the runner's layers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+python3 "$root/scripts/check_layers.py"
 "$root/scripts/build.sh" "$@"
 build=${BUILD_DIR:-$root/build}
 cd "$build"

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+# Include-layer check for runner/: every folder sits in one layer, and a file may include
+# headers of its own layer and of the layers below it, or across a ring named in RINGS.
+# Prints each include that goes up (file, line, include) and exits 1 when there is one.
+# A quoted include whose folder is in no layer fails too, so a new folder gets placed.
+import os
+import re
+import sys
+
+# Lowest first; a layer's folders may include each other. "platform" is the top-level
+# platform/ library (the only code that knows SDL), which runner/Platform sits beside.
+LAYERS = [
+    ("platform", ["Platform", "platform"]),
+    ("base", ["Base"]),
+    ("values", ["Code", "Variable", "Support", "Debug", "Extension", "Networking"]),
+    ("objects", ["Object", "Path", "DataStructures", "Buffer", "Sprite", "Sequence", "Graphics",
+                 "IO"]),
+    ("rooms", ["Room", "UI"]),
+    ("run", ["Run"]),
+    ("functions", ["Function"]),
+    ("runner", ["Runner", "Runtime"]),
+]
+
+# Folder pairs that may include each other across layers, and why.
+RING_WHY = ("values and objects need each other: a value holds arrays, structs, methods "
+            "and instances, and an object holds values; value operations and variable "
+            "access reach the object's variable map and the collector, which hold values")
+RINGS = {("Code", "Object"): RING_WHY, ("Variable", "Object"): RING_WHY}
+
+# Upward includes not yet moved away: (file under runner/, include). Each must still
+# occur (a stale entry fails), so the list only shrinks.
+PENDING = {
+    ("Files/Code/SavedGlobals.cpp", "Buffer/ByteBuffer.h"),
+    ("Files/Code/ValueText.cpp", "Room/AssetNames.h"),
+    ("Files/Debug/DebugViews.cpp", "Buffer/ByteBuffer.h"),
+    ("Files/Debug/DebugViews.cpp", "Object/Instance.h"),
+    ("Files/Debug/DebugViews.cpp", "Object/ObjectBase.h"),
+    ("Files/Debug/DebugViews.cpp", "Sprite/Sprite.h"),
+    ("Files/Function/Function_Game.cpp", "Runner/CommandLine.h"),
+    ("Files/Function/Function_Game.cpp", "Runner/RunnerEntry.h"),
+    ("Files/Graphics/EffectsManager.cpp", "Room/Layer.h"),
+    ("Files/Graphics/EffectsManager.cpp", "Room/Room.h"),
+    ("Files/Object/CollisionQuery.cpp", "Room/Room.h"),
+    ("Files/Object/CollisionTree.cpp", "Room/Room.h"),
+    ("Files/Object/Instance.cpp", "Room/DeferredChanges.h"),
+    ("Files/Object/Instance.cpp", "Room/Room.h"),
+    ("Files/Object/InstanceIterator.cpp", "Room/DeferredChanges.h"),
+    ("Files/Object/InstanceIterator.cpp", "Room/Room.h"),
+    ("Files/Object/InstanceMotion.cpp", "Room/Room.h"),
+    ("Files/Object/InstanceMotion.cpp", "Run/EventDispatch.h"),
+    ("Files/Object/ObjectResource.cpp", "Room/AssetNames.h"),
+    ("Files/Object/TilemapCollision.cpp", "Room/Layer.h"),
+    ("Files/Object/TilemapCollision.cpp", "Room/Room.h"),
+    ("Files/Path/PathDraw.cpp", "Run/Options.h"),
+    ("Files/Room/Layer.cpp", "Run/InstanceCreate.h"),
+    ("Files/Room/LayerStep.cpp", "Run/StepOrder.h"),
+    ("Files/Room/Room.cpp", "Run/EventDispatch.h"),
+    ("Files/Room/Room.cpp", "Run/FrameDriver.h"),
+    ("Files/Room/Room.cpp", "Run/GameData.h"),
+    ("Files/Room/Room.cpp", "Run/InstanceControl.h"),
+    ("Files/Room/Room.cpp", "Run/InstanceCreate.h"),
+    ("Files/Run/GameData.cpp", "Function/Function_Init.h"),
+    ("Files/Run/GameData.cpp", "Runner/CommandLine.h"),
+    ("Files/Run/GameData.cpp", "Runner/RunnerPaths.h"),
+    ("Files/Run/Options.cpp", "Runner/CommandLine.h"),
+    ("Files/Run/StartRunner.cpp", "Runner/CommandLine.h"),
+    ("Files/Run/StartRunner.cpp", "Runner/RunnerEntry.h"),
+    ("Files/Run/StartRunner.cpp", "Runner/RunnerPaths.h"),
+    ("Files/Run/StartRunner.h", "Runner/RunnerEntry.h"),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def main():
+    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runner"))
+    layer_of = {}
+    for rank, (name, folders) in enumerate(LAYERS):
+        for folder in folders:
+            layer_of[folder] = (rank, name)
+    rings = set(RINGS) | {(b, a) for a, b in RINGS}
+
+    problems = []
+    seen_pending = set()
+    for dirpath, dirs, files in os.walk(root):
+        dirs.sort()
+        for file in sorted(files):
+            if not file.endswith((".h", ".cpp")):
+                continue
+            rel = os.path.relpath(os.path.join(dirpath, file), root)
+            parts = rel.split(os.sep)
+            folder = parts[1] if parts[0] == "Files" and len(parts) > 2 else parts[0]
+            if folder not in layer_of:
+                problems.append(f"runner/{rel}: folder '{folder}' is in no layer")
+                continue
+            rank, name = layer_of[folder]
+            with open(os.path.join(dirpath, file), encoding="utf-8") as f:
+                for number, text in enumerate(f, 1):
+                    m = INCLUDE.match(text)
+                    if not m:
+                        continue
+                    target = m.group(1)
+                    top = target.split("/")[0]
+                    if "/" not in target or top not in layer_of:
+                        problems.append(f"runner/{rel}:{number}: #include \"{target}\" "
+                                        "names no folder of a layer")
+                        continue
+                    trank, tname = layer_of[top]
+                    if trank <= rank or (folder, top) in rings:
+                        continue
+                    key = (rel.replace(os.sep, "/"), target)
+                    if key in PENDING:
+                        seen_pending.add(key)
+                        continue
+                    problems.append(f"runner/{rel}:{number}: #include \"{target}\" goes up "
+                                    f"from {name} ({folder}) to {tname} ({top})")
+    for rel, target in sorted(PENDING - seen_pending):
+        problems.append(f"runner/{rel}: pending entry for #include \"{target}\" is gone: "
+                        "take it off PENDING")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"check_layers: {len(problems)} problem(s) with the layer order "
+              "(scripts/check_layers.py; layers in CONVENTIONS.md)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
