@@ -21,7 +21,7 @@
 #include "Object/Instance.h"
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 #include "Variable/Property.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"

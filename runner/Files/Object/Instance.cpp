@@ -14,7 +14,7 @@
 #include "Object/ObjectResource.h"
 #include "Platform/ChainedHash.h"
 #include "Platform/Thread.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Sequence/Sequence.h"
 #include "Sprite/Sprite.h"

@@ -4,7 +4,7 @@
 
 #include "Object/GC.h"
 #include "Object/Instance.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Variable/InstanceSource.h"
 #include "Code/Targets.h"

@@ -15,7 +15,7 @@
 #include "Object/Instance.h"
 #include "Object/InstanceIterator.h"
 #include "Platform/MemoryManager.h"
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Base/GameClock.h"
 #include "Object/Instance.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"

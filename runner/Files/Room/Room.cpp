@@ -23,7 +23,7 @@
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
 #include "Platform/MemoryManager.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/RoomTable.h"
 #include "Run/EventDispatch.h"

@@ -12,7 +12,7 @@
 #include "Object/Instance.h"
 #include "Object/InstanceIterator.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"

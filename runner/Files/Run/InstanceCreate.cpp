@@ -8,7 +8,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Run/EventDispatch.h"

@@ -20,7 +20,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Object/Struct.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"

@@ -28,7 +28,7 @@
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
 #include "Platform/Thread.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"

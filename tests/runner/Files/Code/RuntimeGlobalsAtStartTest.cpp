@@ -14,7 +14,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Platform/Mutex.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"

@@ -20,7 +20,7 @@
 #include "Object/Instance.h"
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 #include "Variable/Property.h"
 #include "support/TestValues.h"
 

@@ -15,7 +15,7 @@
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"

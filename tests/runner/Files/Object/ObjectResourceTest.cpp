@@ -9,7 +9,7 @@
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Object/InstanceIterator.h"
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"
 

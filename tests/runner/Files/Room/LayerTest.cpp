@@ -13,7 +13,7 @@
 #include "Object/Instance.h"
 #include "Object/Struct.h"
 #include "Platform/HashMap.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Run/InstanceCreate.h"

@@ -25,7 +25,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
 #include "Run/EventDispatch.h"

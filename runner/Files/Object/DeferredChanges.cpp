@@ -1,5 +1,5 @@
 // The deferred-change lists and stamps.
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 
 #include <algorithm>
 
