@@ -30,30 +30,18 @@ RINGS = {("Code", "Object"): RING_WHY, ("Variable", "Object"): RING_WHY}
 # Upward includes not yet moved away: (file under runner/, include). Each must still
 # occur (a stale entry fails), so the list only shrinks.
 PENDING = {
-    ("Files/Function/Function_Game.cpp", "Runner/CommandLine.h"),
-    ("Files/Function/Function_Game.cpp", "Runner/RunnerEntry.h"),
     ("Files/Object/CollisionQuery.cpp", "Room/Room.h"),
     ("Files/Object/CollisionTree.cpp", "Room/Room.h"),
     ("Files/Object/Instance.cpp", "Room/Room.h"),
     ("Files/Object/InstanceIterator.cpp", "Room/Room.h"),
     ("Files/Object/InstanceMotion.cpp", "Room/Room.h"),
     ("Files/Object/InstanceMotion.cpp", "Run/EventDispatch.h"),
-    ("Files/Path/PathDraw.cpp", "Run/Options.h"),
     ("Files/Room/Layer.cpp", "Run/InstanceCreate.h"),
     ("Files/Room/LayerStep.cpp", "Run/StepOrder.h"),
     ("Files/Room/Room.cpp", "Run/EventDispatch.h"),
     ("Files/Room/Room.cpp", "Run/FrameDriver.h"),
-    ("Files/Room/Room.cpp", "Run/GameData.h"),
     ("Files/Room/Room.cpp", "Run/InstanceControl.h"),
     ("Files/Room/Room.cpp", "Run/InstanceCreate.h"),
-    ("Files/Run/GameData.cpp", "Function/Function_Init.h"),
-    ("Files/Run/GameData.cpp", "Runner/CommandLine.h"),
-    ("Files/Run/GameData.cpp", "Runner/RunnerPaths.h"),
-    ("Files/Run/Options.cpp", "Runner/CommandLine.h"),
-    ("Files/Run/StartRunner.cpp", "Runner/CommandLine.h"),
-    ("Files/Run/StartRunner.cpp", "Runner/RunnerEntry.h"),
-    ("Files/Run/StartRunner.cpp", "Runner/RunnerPaths.h"),
-    ("Files/Run/StartRunner.h", "Runner/RunnerEntry.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

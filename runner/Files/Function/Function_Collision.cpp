@@ -24,7 +24,7 @@
 #include "Room/TilemapCollision.h"
 #include "Room/Room.h"
 #include "Run/InstanceCreate.h"
-#include "Run/Options.h"
+#include "Base/RunnerOptions.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "Run/GameChange.h"
 #include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"
-#include "Run/Options.h"
+#include "Base/RunnerOptions.h"
 #include "Run/RoomSwitch.h"
-#include "Runner/CommandLine.h"
-#include "Runner/RunnerEntry.h"
+#include "Base/RunnerSettings.h"
+#include "Run/FrameDriver.h"
 
 namespace {
 

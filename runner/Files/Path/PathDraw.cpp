@@ -7,7 +7,7 @@
 #include "Graphics/GraphicsDevice.h"
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
-#include "Run/Options.h"
+#include "Base/RunnerOptions.h"
 
 namespace {
 

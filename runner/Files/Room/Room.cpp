@@ -28,7 +28,7 @@
 #include "Room/RoomTable.h"
 #include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
-#include "Run/GameData.h"
+#include "Base/GameHeader.h"
 #include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"
 

@@ -10,6 +10,7 @@
 #include "Code/Exception.h"
 #include "Code/RValue.h"
 #include "Code/Script.h"
+#include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
 #include "Platform/Mutex.h"
@@ -268,3 +269,28 @@ void FrameDriver_ResetState() {
   g_frameContext = nullptr;
   g_GameClock = GameClock{};
 }
+
+// ---------------------------------------------------------------------------
+// Scheduler resolution
+
+namespace {
+int32_t g_timerPeriod = -1; // in force, -1 none
+int32_t g_savedSleepMargin = 0;
+} // namespace
+
+void SetSchedulerResolution(int32_t periodMs) {
+  if (g_timerPeriod >= 0) {
+    OutputConsole->Output("Unsetting previous scheduler resolution of %d\n", g_timerPeriod);
+    g_SleepMargin.store(g_savedSleepMargin);
+    g_timerPeriod = -1;
+  }
+  if (periodMs <= 0) return;
+  if (periodMs > kTimerPeriodMax) periodMs = kTimerPeriodMax;
+  if (periodMs < kTimerPeriodMin) periodMs = kTimerPeriodMin;
+  g_timerPeriod = periodMs;
+  OutputConsole->Output("Setting scheduler resolution to %d\n", periodMs);
+  g_savedSleepMargin = g_SleepMargin.load();
+  if (periodMs < g_savedSleepMargin) g_SleepMargin.store(periodMs);
+}
+
+int32_t SchedulerResolution_Get() { return g_timerPeriod; }

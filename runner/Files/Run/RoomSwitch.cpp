@@ -25,7 +25,7 @@
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
 #include "Run/EventDispatch.h"
-#include "Run/GameData.h"
+#include "Base/GameHeader.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/StepOrder.h"

@@ -3,7 +3,7 @@
 // process to the runner's entry loop.
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
-#include "Run/StartRunner.h"
+#include "Runner/StartRunner.h"
 #include "Runner/RunnerEntry.h"
 #include "Runtime/Runtime.h"
 

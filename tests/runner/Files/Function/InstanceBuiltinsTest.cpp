@@ -23,7 +23,7 @@
 #include "Object/Struct.h"
 #include "Room/Layer.h"
 #include "Run/GameChange.h"
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "support/CallBuiltin.h"

@@ -9,7 +9,7 @@
 #include "Debug/Console.h"
 #include "FrameFixture.h"
 #include "Object/GC.h"
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 #include "Run/MessagePump.h"
 #include "support/TestValues.h"
 

@@ -2,7 +2,7 @@
 // their log lines are fixed; steps whose modules are not part of the runner yet run
 // through StartupHooks, so each keeps its place and its line until its module plugs
 // in. The error form and the load form have no visible effect on this platform.
-#include "Run/StartRunner.h"
+#include "Runner/StartRunner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,9 +34,9 @@
 #include "Room/RoomTable.h"
 #include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 #include "Run/MessagePump.h"
-#include "Run/Options.h"
+#include "Runner/Options.h"
 #include "Run/RoomSwitch.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
