@@ -30,12 +30,6 @@ RINGS = {("Code", "Object"): RING_WHY, ("Variable", "Object"): RING_WHY}
 # Upward includes not yet moved away: (file under runner/, include). Each must still
 # occur (a stale entry fails), so the list only shrinks.
 PENDING = {
-    ("Files/Object/CollisionQuery.cpp", "Room/Room.h"),
-    ("Files/Object/CollisionTree.cpp", "Room/Room.h"),
-    ("Files/Object/Instance.cpp", "Room/Room.h"),
-    ("Files/Object/InstanceIterator.cpp", "Room/Room.h"),
-    ("Files/Object/InstanceMotion.cpp", "Room/Room.h"),
-    ("Files/Object/InstanceMotion.cpp", "Run/EventDispatch.h"),
     ("Files/Room/Layer.cpp", "Run/InstanceCreate.h"),
     ("Files/Room/LayerStep.cpp", "Run/StepOrder.h"),
     ("Files/Room/Room.cpp", "Run/EventDispatch.h"),

@@ -21,6 +21,7 @@
 #include "Object/Instance.h"
 #include "Object/InstanceIterator.h"
 #include "Object/InstanceMotion.h"
+#include "Run/InstanceControl.h"
 #include "Room/TilemapCollision.h"
 #include "Room/Room.h"
 #include "Run/InstanceCreate.h"

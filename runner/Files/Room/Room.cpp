@@ -32,7 +32,11 @@
 #include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"
 
-CRoom* Run_Room = nullptr;
+namespace {
+CRoom* g_currentRoom = nullptr;
+} // namespace
+
+CRoom* const& Run_Room = g_currentRoom;
 int32_t g_InstanceCounter = kInstanceIdBase - 1;
 
 namespace {
@@ -152,55 +156,18 @@ bool CarriedHoldsId(int32_t id) {
 
 int32_t Room_NextInstanceId() { return ++g_InstanceCounter; }
 
-// ---------------------------------------------------------------------------
-// RoomInstanceList
-
-void RoomInstanceList::Append(CInstance* instance) {
-  assert(!Contains(instance));
-  instance->m_roomNext = nullptr;
-  instance->m_roomPrevious = tail;
-  if (tail)
-    tail->m_roomNext = instance;
-  else
-    head = instance;
-  tail = instance;
-  ++count;
+void Instance_DeleteAll() {
+  InstanceMap_RemoveAll([](CInstance* instance) {
+    // Off its layer first, so that no layer element is left holding a freed instance.
+    if (Run_Room) Run_Room->RemoveInstanceFromLayer(instance);
+    instance->ReleaseResources();
+    ObjectContainer_Remove(instance);
+  });
 }
 
-void RoomInstanceList::Prepend(CInstance* instance) {
-  assert(!Contains(instance));
-  instance->m_roomPrevious = nullptr;
-  instance->m_roomNext = head;
-  if (head)
-    head->m_roomPrevious = instance;
-  else
-    tail = instance;
-  head = instance;
-  ++count;
-}
-
-void RoomInstanceList::Unlink(CInstance* instance) {
-  // Only an instance this list holds: unlinking one of another list through these
-  // ends would cut both lists apart.
-  bool listed =
-      instance->m_roomPrevious ? instance->m_roomPrevious->m_roomNext == instance : head == instance;
-  if (!listed) return;
-  if (instance->m_roomPrevious)
-    instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
-  else
-    head = instance->m_roomNext;
-  if (instance->m_roomNext)
-    instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
-  else
-    tail = instance->m_roomPrevious;
-  instance->m_roomNext = instance->m_roomPrevious = nullptr;
-  --count;
-}
-
-bool RoomInstanceList::Contains(const CInstance* instance) const {
-  for (CInstance* i = head; i; i = i->m_roomNext)
-    if (i == instance) return true;
-  return false;
+void Room_SetCurrent(CRoom* room) {
+  g_currentRoom = room;
+  g_RoomInstances = room;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +231,7 @@ void CRoom::Reset() {
 void CRoom::Clear() {
   if (!m_views[0]) return; // cleared already
   CRoom* previous = Run_Room;
-  Run_Room = this;
+  Room_SetCurrent(this);
   constexpr uint32_t kActiveSkip = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT | INSTANCE_SPACE_UI;
   constexpr uint32_t kDeactivatedSkip = INSTANCE_DESTROYED | INSTANCE_PERSISTENT | INSTANCE_SPACE_UI;
   for (auto [list, skip] : {std::pair{&m_active, kActiveSkip}, std::pair{&m_deactivated, kDeactivatedSkip}}) {
@@ -285,7 +252,7 @@ void CRoom::Clear() {
   }
   // The current room comes back before the reset, so that rebuilding the collision
   // trees there never empties the trees of the room being played.
-  Run_Room = previous == this ? nullptr : previous;
+  Room_SetCurrent(previous == this ? nullptr : previous);
   Reset();
   for (CView*& view : m_views) {
     delete view;

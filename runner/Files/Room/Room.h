@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Object/RoomInstances.h"
 #include "Platform/HashMap.h"
 #include "Platform/OpenHashMap.h"
 
@@ -19,18 +20,6 @@ class CPhysicsWorld;
 struct CLayer;
 struct CLayerElementBase;
 struct CLayerInstanceElement;
-
-// An intrusive list through CInstance::m_roomNext / m_roomPrevious.
-struct RoomInstanceList {
-  CInstance* head = nullptr;
-  CInstance* tail = nullptr;
-  int32_t count = 0;
-
-  void Append(CInstance* instance);
-  void Prepend(CInstance* instance);
-  void Unlink(CInstance* instance);
-  bool Contains(const CInstance* instance) const;
-};
 
 // One instance record of a room (48 bytes in the data, in this order). Code fields name
 // a slot of the global code table once loaded (-1: none).
@@ -66,7 +55,7 @@ using LayerMap = CHashMap<IntKeyTraits, CLayer*>;
 using ElementMap = CHashMap<IntKeyTraits, CLayerElementBase*>;
 using InstanceElementMap = CHashMap<IntKeyTraits, CLayerInstanceElement*>;
 
-class CRoom {
+class CRoom : public RoomInstances {
 public:
   static constexpr int32_t kViewCount = 8;
 
@@ -162,8 +151,7 @@ public:
   int32_t m_physicsGravityX = 0;
   int32_t m_physicsGravityY = 0;
   float m_physicsPixToMeters = 0.1f;
-  RoomInstanceList m_active;
-  RoomInstanceList m_deactivated;
+  // m_active and m_deactivated: the instance lists (RoomInstances).
   std::vector<int32_t> m_creationOrder;
   // The room's entry in the game data image (or a blank entry of a room made at run
   // time) and the base its offsets are resolved against.
@@ -201,10 +189,16 @@ private:
   void FreeListed(RoomInstanceList* list, Pick pick);
 };
 
-// The current room; null before the first room (queries then find nothing).
-extern CRoom* Run_Room;
+// The current room; null before the first room (queries then find nothing). Only
+// Room_SetCurrent changes it, so that the object layer's view (g_RoomInstances) follows.
+extern CRoom* const& Run_Room;
+void Room_SetCurrent(CRoom* room);
 
 // The runner's instance counter: the last instance id handed out. The next id is
 // one more; the first is 100000.
 extern int32_t g_InstanceCounter;
 int32_t Room_NextInstanceId();
+
+// Shutdown: every instance leaves the id map, the current room's layers, the runner's
+// lists and the keep-alive container; the final full collection frees them.
+void Instance_DeleteAll();

@@ -266,7 +266,6 @@ void PlaceCarried(CRoom* room, CInstance* instance, CLayer* layer) {
 // Current room
 
 bool Room_CurrentIsPersistent() { return Run_Room && Run_Room->m_persistent; }
-void Room_SetCurrent(CRoom* room) { Run_Room = room; }
 
 int32_t Persistent_CarriedCount() { return int32_t(g_carried.size()); }
 CInstance* Persistent_CarriedAt(int32_t i) {
@@ -614,7 +613,7 @@ void RoomSwitch_ResetState() {
   Persistent_FreeAll();
   Room_Free();
   Layer_FreeDetached();
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   g_CurrentRoomIndex = -1;
   g_RoomStarted = false;
   g_FirstRoomEntered = false;

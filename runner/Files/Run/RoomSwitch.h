@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Room/Room.h"
 #include "Room/RoomTable.h"
 
 class CInstance;
@@ -27,8 +28,6 @@ extern int32_t g_CurrentRoomIndex;
 extern bool g_RoomStarted;
 // Whether the current room is persistent (false with no current room).
 bool Room_CurrentIsPersistent();
-// Makes a run-time room current (Run_Room); null: no current room.
-void Room_SetCurrent(CRoom* room);
 
 // Asks for a room (room_goto and its family). Once the game is ending the request is
 // refused with "Unable to change room when exiting the game". An index that names no

@@ -433,7 +433,7 @@ void StartRunner_Shutdown() {
   Layer_FreeDetached(); // UI layers a room let go of
   Path_FreeAll();
   MotionGrid_FreeAll();
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   g_CurrentRoomIndex = -1;
   g_FirstRoomEntered = false;
   ObjectLists_Free();

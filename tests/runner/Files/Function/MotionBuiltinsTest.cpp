@@ -18,6 +18,7 @@
 #include "Object/CollisionQuery.h"
 #include "Object/CollisionTree.h"
 #include "Object/InstanceMotion.h"
+#include "Run/InstanceControl.h"
 #include "Path/Path.h"
 #include "Path/PathFollow.h"
 #include "Support/ValueCompare.h"

@@ -8,6 +8,7 @@
 #include "Object/CollisionQuery.h"
 #include "Object/CollisionTree.h"
 #include "Object/InstanceMotion.h"
+#include "Run/InstanceControl.h"
 #include "ObjectFixture.h"
 #include "support/TestValues.h"
 

@@ -101,7 +101,7 @@ struct TestRoom {
 inline void FreeRooms() {
   Persistent_FreeAll();
   Room_Free();
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   g_CurrentRoomIndex = -1;
   g_FirstRoomEntered = false;
   Code_FreeTable();
