@@ -27,17 +27,6 @@ RING_WHY = ("values and objects need each other: a value holds arrays, structs, 
             "access reach the object's variable map and the collector, which hold values")
 RINGS = {("Code", "Object"): RING_WHY, ("Variable", "Object"): RING_WHY}
 
-# Upward includes not yet moved away: (file under runner/, include). Each must still
-# occur (a stale entry fails), so the list only shrinks.
-PENDING = {
-    ("Files/Room/Layer.cpp", "Run/InstanceCreate.h"),
-    ("Files/Room/LayerStep.cpp", "Run/StepOrder.h"),
-    ("Files/Room/Room.cpp", "Run/EventDispatch.h"),
-    ("Files/Room/Room.cpp", "Run/FrameDriver.h"),
-    ("Files/Room/Room.cpp", "Run/InstanceControl.h"),
-    ("Files/Room/Room.cpp", "Run/InstanceCreate.h"),
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -50,7 +39,6 @@ def main():
     rings = set(RINGS) | {(b, a) for a, b in RINGS}
 
     problems = []
-    seen_pending = set()
     for dirpath, dirs, files in os.walk(root):
         dirs.sort()
         for file in sorted(files):
@@ -77,15 +65,8 @@ def main():
                     trank, tname = layer_of[top]
                     if trank <= rank or (folder, top) in rings:
                         continue
-                    key = (rel.replace(os.sep, "/"), target)
-                    if key in PENDING:
-                        seen_pending.add(key)
-                        continue
                     problems.append(f"runner/{rel}:{number}: #include \"{target}\" goes up "
                                     f"from {name} ({folder}) to {tname} ({top})")
-    for rel, target in sorted(PENDING - seen_pending):
-        problems.append(f"runner/{rel}: pending entry for #include \"{target}\" is gone: "
-                        "take it off PENDING")
     for p in problems:
         print(p)
     if problems:

@@ -14,7 +14,7 @@
 #include "Object/InstanceMotion.h"
 #include "Object/ObjectResource.h"
 #include "Room/Room.h"
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 #include "Run/GameChange.h"
 #include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"

@@ -11,7 +11,6 @@
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
-#include "Run/StepOrder.h"
 #include "Sprite/Sprite.h"
 
 namespace {
@@ -117,12 +116,4 @@ void Layer_ProcessDepthChanges() {
   g_LayerChangeList.Clear();
   for (CInstance* instance : moved)
     Layer_InstanceDepthChanged(Run_Room, instance);
-}
-
-void Layer_InstallStepHooks() {
-  StepHooks hooks = Step_GetHooks();
-  hooks.layersUpdate = [] { Layer_UpdateAll(Run_Room); };
-  hooks.layerMoves = Layer_ProcessDepthChanges;
-  hooks.layerElementsRemove = [] { Layer_ProcessPendingRemovals(Run_Room); };
-  Step_SetHooks(hooks);
 }

@@ -26,11 +26,8 @@
 #include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/RoomTable.h"
-#include "Run/EventDispatch.h"
-#include "Run/FrameDriver.h"
+#include "Room/EventDispatch.h"
 #include "Base/GameHeader.h"
-#include "Run/InstanceControl.h"
-#include "Run/InstanceCreate.h"
 
 namespace {
 CRoom* g_currentRoom = nullptr;
@@ -164,6 +161,8 @@ void Instance_DeleteAll() {
     ObjectContainer_Remove(instance);
   });
 }
+
+bool Room_CurrentIsPersistent() { return Run_Room && Run_Room->m_persistent; }
 
 void Room_SetCurrent(CRoom* room) {
   g_currentRoom = room;

@@ -193,6 +193,8 @@ private:
 // Room_SetCurrent changes it, so that the object layer's view (g_RoomInstances) follows.
 extern CRoom* const& Run_Room;
 void Room_SetCurrent(CRoom* room);
+// Whether the current room is persistent (false with no current room).
+bool Room_CurrentIsPersistent();
 
 // The runner's instance counter: the last instance id handed out. The next id is
 // one more; the first is 100000.

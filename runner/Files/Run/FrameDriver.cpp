@@ -31,9 +31,6 @@ constexpr int32_t kMaxPresentRatio = 5;
 FrameHooks g_hooks;
 FrameOverride g_frameOverride = nullptr;
 void* g_frameContext = nullptr;
-int64_t g_rollbackCurrentFrame = 0;
-int64_t g_rollbackConfirmedFrame = 0;
-int32_t g_rollbackResimulating = 0;
 
 void Call(void (*hook)()) {
   if (hook) hook();
@@ -179,12 +176,6 @@ void Rollback_SetFrameOverride(FrameOverride hook, void* context) {
   g_frameContext = context;
 }
 void* Rollback_GetFrameContext() { return g_frameContext; }
-int64_t Rollback_GetCurrentFrame() { return g_rollbackCurrentFrame; }
-void Rollback_SetCurrentFrame(int64_t frame) { g_rollbackCurrentFrame = frame; }
-int64_t Rollback_GetConfirmedFrame() { return g_rollbackConfirmedFrame; }
-void Rollback_SetConfirmedFrame(int64_t frame) { g_rollbackConfirmedFrame = frame; }
-int32_t Rollback_GetResimulating() { return g_rollbackResimulating; }
-void Rollback_SetResimulating(int32_t resimulating) { g_rollbackResimulating = resimulating; }
 
 // ---------------------------------------------------------------------------
 // The tick and the frame

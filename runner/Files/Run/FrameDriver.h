@@ -99,12 +99,6 @@ void Run_MainLoopTickHook();
 using FrameOverride = void (*)(void* context);
 void Rollback_SetFrameOverride(FrameOverride hook, void* context);
 void* Rollback_GetFrameContext();
-int64_t Rollback_GetCurrentFrame();
-void Rollback_SetCurrentFrame(int64_t frame);
-int64_t Rollback_GetConfirmedFrame();
-void Rollback_SetConfirmedFrame(int64_t frame);
-int32_t Rollback_GetResimulating();
-void Rollback_SetResimulating(int32_t resimulating);
 
 // One frame: begin, saves and loads, input, the step, the draw, the collector.
 void Run_Frame();

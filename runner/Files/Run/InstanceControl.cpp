@@ -14,12 +14,11 @@
 #include "Object/ObjectResource.h"
 #include "Object/DeferredChanges.h"
 #include "Room/Room.h"
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 #include "Run/FrameDriver.h"
 #include "Run/InstanceCreate.h"
 #include "Sprite/Sprite.h"
 
-int32_t g_PendingDeferredDestroyCount = 0;
 
 namespace {
 

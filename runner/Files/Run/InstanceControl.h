@@ -10,8 +10,6 @@
 class KXObjectBase;
 class CInstance;
 
-// Deferred destroys waiting for the end-of-step upkeep.
-extern int32_t g_PendingDeferredDestroyCount;
 
 // Every instance the target names: the destroy event and clean-up when executeEvent,
 // else the clean-up alone. Managed instances during a rollback game are only marked

@@ -24,7 +24,7 @@
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 #include "Base/GameHeader.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
@@ -265,7 +265,6 @@ void PlaceCarried(CRoom* room, CInstance* instance, CLayer* layer) {
 // ---------------------------------------------------------------------------
 // Current room
 
-bool Room_CurrentIsPersistent() { return Run_Room && Run_Room->m_persistent; }
 
 int32_t Persistent_CarriedCount() { return int32_t(g_carried.size()); }
 CInstance* Persistent_CarriedAt(int32_t i) {

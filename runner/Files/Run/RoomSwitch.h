@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Code/Script.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
 
@@ -15,19 +16,10 @@ class CInstance;
 class CRoom;
 struct RValue;
 
-// Room change request codes (g_PendingRoomChange, Code/Script.h).
-constexpr int32_t kRoomChangeNone = -1;
-constexpr int32_t kRoomChangeEndGame = -100;
-constexpr int32_t kRoomChangeRestart = -200;
-constexpr int32_t kRoomChangeLoad = -300;
-constexpr int32_t kRoomChangeEndAfterError = -400;
-
 // The current room's index (-1 with no current room).
 extern int32_t g_CurrentRoomIndex;
 // Set when StartRoom has finished entering a room; cleared when a room is left.
 extern bool g_RoomStarted;
-// Whether the current room is persistent (false with no current room).
-bool Room_CurrentIsPersistent();
 
 // Asks for a room (room_goto and its family). Once the game is ending the request is
 // refused with "Unable to change room when exiting the game". An index that names no

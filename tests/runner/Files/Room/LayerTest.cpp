@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "Debug/Console.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/Struct.h"
 #include "Platform/HashMap.h"
-#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Run/InstanceCreate.h"

@@ -28,7 +28,7 @@
 #include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 #include "Run/FrameDriver.h"
 #include "Run/InstanceCreate.h"
 #include "Run/RoomSwitch.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Code/Exception.h"
-#include "FrameFixture.h"
+#include "../Run/FrameFixture.h"
 
 namespace {
 
