@@ -107,6 +107,23 @@ public:
   // Removes a persistent instance from the room without freeing it.
   void HandOverInstance(CInstance* instance, bool takeOffLayer);
 
+  // Persistent and carried instances.
+  // A persistent room entered again: its instances go back into the runner's lists
+  // (object lists, id map, collision lists).
+  void TakeBackInstances();
+  // A persistent room left: its UI layers detached, and the instances that stay in it
+  // leave the object lists and the id map, so that queries in other rooms never find
+  // them; the layers' run-time parts and the collision trees go.
+  void SetAsideInstances();
+  // Removes the carried instances from the room without freeing them (onlyListed: only
+  // those still in one of its lists).
+  void HandOverCarried(bool onlyListed);
+  // A carried instance joins the room: on the layer of the kept name (made at its
+  // depth when missing; none for an empty name), or, when the room placed an instance
+  // of the same id, that one takes the carried one's state and the carried one is let
+  // go. Either way it counts as carried over and runs no create events.
+  void PlaceCarried(CInstance* instance, const char* layerName);
+
   void PushCreationOrder(int32_t instanceId, int32_t initialCapacity = 0);
   void AddSequenceElement(int32_t elementId);
   void RemoveSequenceElement(int32_t elementId);
@@ -183,6 +200,8 @@ public:
 
 private:
   void ReleaseRecords();
+  CLayer* CarriedLayer(CInstance* instance, const char* layerName);
+  void ReplacePlaced(CInstance* placed, CInstance* carried, CLayer* layer);
   void RemoveFromList(RoomInstanceList* list, CInstance* instance, bool free, bool takeOffLayer);
   // Removes (and frees) every instance of the list that pick accepts.
   template <typename Pick>
@@ -204,3 +223,24 @@ int32_t Room_NextInstanceId();
 // Shutdown: every instance leaves the id map, the current room's layers, the runner's
 // lists and the keep-alive container; the final full collection frees them.
 void Instance_DeleteAll();
+
+// The instances carried from the room being left to the next. Between leaving a room
+// and entering the next they belong to no room (out of every list and the id map, kept
+// alive by the keep-alive container); a room copy does not remake a placed instance
+// whose id one of them holds, and a room being destroyed hands them over instead of
+// freeing them.
+int32_t Persistent_CarriedCount();
+CInstance* Persistent_CarriedAt(int32_t i); // null out of range
+// Appends the instance to the carried list with the name of its layer (none for a
+// layer the runner made for a depth).
+void Persistent_Carry(CInstance* instance);
+// Puts every carried instance into the current room (CRoom::PlaceCarried), then
+// empties the carried list.
+void Persistent_PlaceInRoom();
+// The game's start: a first start lets go of every carried instance; a restart lets
+// go of the persistent ones and keeps those on UI layers (with their layer names).
+void Persistent_Release(bool restarting);
+// Shut-down: empties the carried list; the collector frees the instances.
+void Persistent_FreeAll();
+// Empties the carried list without letting go of anything (what it held is placed).
+void Persistent_Forget();

@@ -74,19 +74,9 @@ void EndGame();
 
 // The instances carried from the room being left to the next: persistent ones (when
 // includePersistent) that are alive, and every instance on a UI layer. A persistent
-// room hands them over; the room's destroyed instances are removed.
+// room hands them over; the room's destroyed instances are removed. The carried list
+// and placing it in the next room are the room record's (Room/Room.h).
 void Persistent_CollectFromRoom(bool includePersistent);
-// Appends the instance to the carried list with the name of its layer (none for a
-// layer the runner made for a depth).
-void Persistent_Carry(CInstance* instance);
-// Puts every carried instance into the current room (on its layer of the same name,
-// or replacing a placed instance with the same id), then empties the carried list.
-void Persistent_PlaceInRoom();
-// The game's start: a first start lets go of every carried instance; a restart lets
-// go of the persistent ones and keeps those on UI layers (with their layer names).
-void Persistent_Release(bool restarting);
-// Shut-down: empties the carried list; the collector frees the instances.
-void Persistent_FreeAll();
 // The rooms and everything they hold go (carried instances, live rooms, the room table,
 // layers let go of), without room or game-end events; no room is current, none entered,
 // no change pending, no restart hook. Instances go to the collector.
