@@ -3,9 +3,13 @@
 # headers of its own layer and of the layers below it, or across a ring named in RINGS.
 # Prints each include that goes up (file, line, include) and exits 1 when there is one.
 # A quoted include whose folder is in no layer fails too, so a new folder gets placed.
+# With --objects BUILD_DIR it also reads the built runner objects (nm) and fails on a
+# call or variable that reaches a higher layer's definition through a lower header.
 import os
 import re
+import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 # Lowest first; a layer's folders may include each other. "platform" is the top-level
 # platform/ library (the only code that knows SDL), which runner/Platform sits beside.
@@ -28,29 +32,40 @@ RING_WHY = ("values and objects need each other: a value holds arrays, structs, 
 RINGS = {("Code", "Object"): RING_WHY, ("Variable", "Object"): RING_WHY}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runner"))
 
 
-def main():
-    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runner"))
+def layer_table():
     layer_of = {}
     for rank, (name, folders) in enumerate(LAYERS):
         for folder in folders:
             layer_of[folder] = (rank, name)
-    rings = set(RINGS) | {(b, a) for a, b in RINGS}
+    return layer_of
 
+
+def folder_of(rel):
+    parts = rel.split("/")
+    return parts[1] if parts[0] == "Files" and len(parts) > 2 else parts[0]
+
+
+def goes_up(layer_of, folder, top):
+    if (folder, top) in RINGS or (top, folder) in RINGS:
+        return False
+    return layer_of[top][0] > layer_of[folder][0]
+
+
+def check_includes(layer_of):
     problems = []
-    for dirpath, dirs, files in os.walk(root):
+    for dirpath, dirs, files in os.walk(ROOT):
         dirs.sort()
         for file in sorted(files):
             if not file.endswith((".h", ".cpp")):
                 continue
-            rel = os.path.relpath(os.path.join(dirpath, file), root)
-            parts = rel.split(os.sep)
-            folder = parts[1] if parts[0] == "Files" and len(parts) > 2 else parts[0]
+            rel = os.path.relpath(os.path.join(dirpath, file), ROOT).replace(os.sep, "/")
+            folder = folder_of(rel)
             if folder not in layer_of:
                 problems.append(f"runner/{rel}: folder '{folder}' is in no layer")
                 continue
-            rank, name = layer_of[folder]
             with open(os.path.join(dirpath, file), encoding="utf-8") as f:
                 for number, text in enumerate(f, 1):
                     m = INCLUDE.match(text)
@@ -61,12 +76,61 @@ def main():
                     if "/" not in target or top not in layer_of:
                         problems.append(f"runner/{rel}:{number}: #include \"{target}\" "
                                         "names no folder of a layer")
-                        continue
-                    trank, tname = layer_of[top]
-                    if trank <= rank or (folder, top) in rings:
-                        continue
-                    problems.append(f"runner/{rel}:{number}: #include \"{target}\" goes up "
-                                    f"from {name} ({folder}) to {tname} ({top})")
+                    elif goes_up(layer_of, folder, top):
+                        problems.append(f"runner/{rel}:{number}: #include \"{target}\" goes up "
+                                        f"from {layer_of[folder][1]} ({folder}) to "
+                                        f"{layer_of[top][1]} ({top})")
+    return problems
+
+
+def symbols(obj):
+    # (defined, undefined) names of one object file.
+    out = subprocess.run(["nm", "-C", obj], capture_output=True, text=True, check=True).stdout
+    defined, undefined = [], []
+    for line in out.splitlines():
+        if line.startswith(" ") and line.strip().startswith("U "):
+            undefined.append(line.strip()[2:])
+        else:
+            parts = line.split(" ", 2)
+            if len(parts) == 3 and parts[1] in "TDBRV":
+                defined.append(parts[2])
+    return defined, undefined
+
+
+def check_objects(layer_of, build):
+    # Objects of sources that still exist (a moved file leaves its old object behind).
+    base = os.path.join(build, "runner", "CMakeFiles", "runner_core.dir")
+    objects = {}
+    for dirpath, _, files in os.walk(base):
+        for file in files:
+            if file.endswith(".cpp.o"):
+                rel = os.path.relpath(os.path.join(dirpath, file), base).replace(os.sep, "/")[:-2]
+                if os.path.exists(os.path.join(ROOT, rel)) and folder_of(rel) in layer_of:
+                    objects[rel] = os.path.join(dirpath, file)
+    if not objects:
+        return [f"{base}: no runner objects to read (build first)"]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        tables = dict(zip(objects, pool.map(symbols, objects.values())))
+    home_of = {}
+    for rel, (defined, _) in tables.items():
+        for symbol in defined:
+            home_of.setdefault(symbol, folder_of(rel))
+    problems = []
+    for rel, (_, undefined) in sorted(tables.items()):
+        folder = folder_of(rel)
+        for symbol in undefined:
+            home = home_of.get(symbol)
+            if home and goes_up(layer_of, folder, home):
+                problems.append(f"runner/{rel}: uses {symbol}, defined up in {home} "
+                                f"({layer_of[home][1]})")
+    return problems
+
+
+def main():
+    layer_of = layer_table()
+    problems = check_includes(layer_of)
+    if len(sys.argv) == 3 and sys.argv[1] == "--objects":
+        problems += check_objects(layer_of, sys.argv[2])
     for p in problems:
         print(p)
     if problems:
