@@ -10,11 +10,11 @@
 
 #include "Code/Exception.h"
 #include "Object/CollisionLists.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/ObjectResource.h"
 #include "Platform/ChainedHash.h"
 #include "Platform/Thread.h"
-#include "Object/DeferredChanges.h"
 #include "Sequence/Sequence.h"
 #include "Sprite/Sprite.h"
 

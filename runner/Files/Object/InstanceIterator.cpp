@@ -2,12 +2,12 @@
 // on the current room and the object table.
 #include "Object/InstanceIterator.h"
 
+#include "Code/Targets.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
-#include "Object/DeferredChanges.h"
 #include "Object/RoomInstances.h"
 #include "Variable/InstanceSource.h"
-#include "Code/Targets.h"
 
 namespace {
 

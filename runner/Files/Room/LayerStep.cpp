@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Base/GameClock.h"
-#include "Object/Instance.h"
 #include "Object/DeferredChanges.h"
+#include "Object/Instance.h"
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"

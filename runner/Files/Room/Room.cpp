@@ -13,22 +13,22 @@
 #include <utility>
 
 #include "Base/DataReader.h"
+#include "Base/GameHeader.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
 #include "Platform/MemoryManager.h"
-#include "Object/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/RoomTable.h"
-#include "Room/EventDispatch.h"
-#include "Base/GameHeader.h"
 
 namespace {
 CRoom* g_currentRoom = nullptr;

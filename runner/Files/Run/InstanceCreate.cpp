@@ -4,14 +4,14 @@
 #include <cfloat>
 
 #include "Code/Exception.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
-#include "Object/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
-#include "Room/EventDispatch.h"
 
 
 namespace {

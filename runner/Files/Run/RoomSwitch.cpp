@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Base/GameHeader.h"
 #include "Code/CodeRecord.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
@@ -16,16 +17,15 @@
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Object/CollisionTree.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Object/Struct.h"
-#include "Object/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Room/EventDispatch.h"
-#include "Base/GameHeader.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/StepOrder.h"

@@ -8,8 +8,8 @@
 #include "Object/CollisionQuery.h"
 #include "Object/CollisionTree.h"
 #include "Object/InstanceMotion.h"
-#include "Run/InstanceControl.h"
 #include "ObjectFixture.h"
+#include "Run/InstanceControl.h"
 #include "support/TestValues.h"
 
 namespace {

@@ -12,10 +12,10 @@
 
 #include "Base/DataReader.h"
 #include "Object/CollisionLists.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Object/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Code/AssetNames.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Object/InstanceIterator.h"
-#include "Code/AssetNames.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "Code/Exception.h"
 #include "../Run/FrameFixture.h"
+#include "Code/Exception.h"
 
 namespace {
 

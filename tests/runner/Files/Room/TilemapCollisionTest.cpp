@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Room/TilemapCollision.h"
 #include "../Object/ObjectFixture.h"
+#include "Room/TilemapCollision.h"
 
 namespace {
 
