@@ -5,10 +5,12 @@
 # A quoted include whose folder is in no layer fails too, so a new folder gets placed.
 # With --objects BUILD_DIR it also reads the built runner objects (nm) and fails on a
 # call or variable that reaches a higher layer's definition through a lower header.
+# Each run first checks itself on a small tree, so a broken rule cannot pass everything.
 import os
 import re
 import subprocess
 import sys
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 # Lowest first; a layer's folders may include each other. "platform" is the top-level
@@ -54,14 +56,14 @@ def goes_up(layer_of, folder, top):
     return layer_of[top][0] > layer_of[folder][0]
 
 
-def check_includes(layer_of):
+def check_includes(layer_of, root=ROOT):
     problems = []
-    for dirpath, dirs, files in os.walk(ROOT):
+    for dirpath, dirs, files in os.walk(root):
         dirs.sort()
         for file in sorted(files):
             if not file.endswith((".h", ".cpp")):
                 continue
-            rel = os.path.relpath(os.path.join(dirpath, file), ROOT).replace(os.sep, "/")
+            rel = os.path.relpath(os.path.join(dirpath, file), root).replace(os.sep, "/")
             folder = folder_of(rel)
             if folder not in layer_of:
                 problems.append(f"runner/{rel}: folder '{folder}' is in no layer")
@@ -126,8 +128,33 @@ def check_objects(layer_of, build):
     return problems
 
 
+def self_test(layer_of):
+    # A small tree with one include of each kind: the check must name exactly the
+    # upward one and the unplaced folder.
+    files = {
+        "Files/Object/Down.cpp": '#include "Code/RValue.h"\n',
+        "Files/Code/Ring.cpp": '#include "Object/ObjectBase.h"\n',
+        "Files/Object/Up.cpp": '// x\n#include "Room/Room.h"\n',
+        "Files/Nowhere/New.cpp": "",
+    }
+    with tempfile.TemporaryDirectory() as root:
+        for rel, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
+            with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+        found = sorted(check_includes(layer_of, root))
+    expected = ["runner/Files/Nowhere/New.cpp: folder 'Nowhere' is in no layer",
+                "runner/Files/Object/Up.cpp:2: #include \"Room/Room.h\" goes up from objects "
+                "(Object) to rooms (Room)"]
+    return [] if found == expected else [f"check_layers self-test: found {found}"]
+
+
 def main():
     layer_of = layer_table()
+    problems = self_test(layer_of)
+    if problems:
+        print(problems[0])
+        return 1
     problems = check_includes(layer_of)
     if len(sys.argv) == 3 and sys.argv[1] == "--objects":
         problems += check_objects(layer_of, sys.argv[2])
