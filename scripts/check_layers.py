@@ -1,11 +1,8 @@
 #!/usr/bin/env python3
-# Include-layer check for runner/: every folder sits in one layer, and a file may include
-# headers of its own layer and of the layers below it, or across a ring named in RINGS.
-# Prints each include that goes up (file, line, include) and exits 1 when there is one.
-# A quoted include whose folder is in no layer fails too, so a new folder gets placed.
-# With --objects BUILD_DIR it also reads the built runner objects (nm) and fails on a
-# call or variable that reaches a higher layer's definition through a lower header.
-# Each run first checks itself on a small tree, so a broken rule cannot pass everything.
+# Layer check for runner/: each folder sits in one layer (LAYERS); a file includes only its
+# own layer and those below, or across a named ring (RINGS). Names each upward include,
+# each folder in no layer and, with --objects BUILD_DIR, each use in a built object of a
+# definition from a higher layer; exits 1 on any. It first checks itself on a small tree.
 import os
 import re
 import subprocess
