@@ -3,7 +3,7 @@
 # fresh Debian 12 machine (even a minimal one with no compiler) can build from here.
 set -euo pipefail
 PACKAGES=(
-  build-essential g++ cmake ninja-build ccache lld pkg-config
+  build-essential g++ cmake ninja-build ccache lld pkg-config python3
   libgtest-dev libsdl2-dev
   libbenchmark-dev liblua5.4-dev libluajit-5.1-dev
   zlib1g-dev

@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kMissingName = "Missing Func";
 constexpr const char* kScriptPrefix = "ril_Script_";
 constexpr size_t kScriptPrefixLength = 11;
-constexpr int32_t kRoomChangeEndGame = -100;
 // Script calls point at up to this many arguments from the stack; more use the heap.
 constexpr int32_t kStackArguments = 16;
 

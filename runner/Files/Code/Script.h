@@ -86,3 +86,9 @@ bool Script_PerformWithArray(int32_t id, KXObjectBase* self, KXObjectBase* other
 // restart, -300 load, -400 end after an error, else a room index. Global scripts
 // stop running once it holds -100.
 extern int32_t g_PendingRoomChange;
+// Its request codes besides a room index.
+constexpr int32_t kRoomChangeNone = -1;
+constexpr int32_t kRoomChangeEndGame = -100;
+constexpr int32_t kRoomChangeRestart = -200;
+constexpr int32_t kRoomChangeLoad = -300;
+constexpr int32_t kRoomChangeEndAfterError = -400;

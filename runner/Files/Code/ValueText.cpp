@@ -13,19 +13,19 @@
 #include <functional>
 
 #include "Code/Array.h"
+#include "Code/AssetNames.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Method.h"
+#include "Code/Targets.h"
 #include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
-#include "Room/AssetNames.h"
 #include "Variable/Property.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"
-#include "Code/Targets.h"
 
 int32_t g_TextContainerDepth = 0;
 TargetNameHooks g_TargetNameHooks = {};

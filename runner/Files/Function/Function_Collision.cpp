@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Base/RunnerOptions.h"
 #include "Code/Arguments.h"
 #include "Code/Array.h"
 #include "Code/Builtins.h"
@@ -21,10 +22,11 @@
 #include "Object/Instance.h"
 #include "Object/InstanceIterator.h"
 #include "Object/InstanceMotion.h"
-#include "Object/TilemapCollision.h"
+#include "Room/EventDispatch.h"
 #include "Room/Room.h"
+#include "Room/TilemapCollision.h"
+#include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"
-#include "Run/Options.h"
 
 namespace {
 

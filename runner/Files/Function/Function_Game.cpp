@@ -1,6 +1,8 @@
 // The "Game.." family: the instance built-ins (finding, creating, copying, destroying,
 // activating) and the game-control built-ins (rooms, the end and the replacement of
 // the game). Instance results are instance handles; noone is the handle -4.
+#include "Base/RunnerOptions.h"
+#include "Base/RunnerSettings.h"
 #include "Base/Timing.h"
 #include "Code/Arguments.h"
 #include "Code/Builtins.h"
@@ -13,15 +15,13 @@
 #include "Object/Instance.h"
 #include "Object/InstanceMotion.h"
 #include "Object/ObjectResource.h"
+#include "Room/EventDispatch.h"
 #include "Room/Room.h"
-#include "Run/EventDispatch.h"
+#include "Run/FrameDriver.h"
 #include "Run/GameChange.h"
 #include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"
-#include "Run/Options.h"
 #include "Run/RoomSwitch.h"
-#include "Runner/CommandLine.h"
-#include "Runner/RunnerEntry.h"
 
 namespace {
 

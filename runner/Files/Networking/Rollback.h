@@ -18,5 +18,15 @@ extern bool g_RollbackActive;
 // refused.
 extern bool g_RandomSeedLocked;
 
-// No rollback game, the seed unlocked, the lock released and its reason back to "No error".
+// The session's frame counters: the frame being run, the last frame every player
+// confirmed, and whether frames are being run again.
+int64_t Rollback_GetCurrentFrame();
+void Rollback_SetCurrentFrame(int64_t frame);
+int64_t Rollback_GetConfirmedFrame();
+void Rollback_SetConfirmedFrame(int64_t frame);
+int32_t Rollback_GetResimulating();
+void Rollback_SetResimulating(int32_t resimulating);
+
+// No rollback game, the seed unlocked, the lock released and its reason back to "No error", the frame
+// counters at 0.
 void Rollback_ResetState();

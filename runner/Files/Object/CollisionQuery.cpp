@@ -13,7 +13,7 @@
 #include "Object/CollisionTree.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Room/Room.h"
+#include "Object/RoomInstances.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ bool Offer(CollisionQueryState& q, CInstance* candidate) {
 CInstance* Result(const CollisionQueryState& q) { return q.list ? nullptr : q.found; }
 
 CInstance* Scan(CollisionQueryState& q) {
-  CRoom* room = Run_Room;
+  RoomInstances* room = g_RoomInstances;
   if (!room) return nullptr;
   if (q.target == -3) {
     for (CInstance* candidate = room->m_active.head; candidate; candidate = candidate->m_roomNext)
@@ -196,7 +196,7 @@ CInstance* Instance_Position(float x, float y, int32_t space, int32_t target, Co
 
 CInstance* Collision_Rectangle(KXObjectBase* self, float x1, float y1, float x2, float y2, int32_t space,
                                int32_t target, bool precise, bool notme, CollisionResultList* list) {
-  if (!Run_Room) return nullptr;
+  if (!g_RoomInstances) return nullptr;
   CollisionQueryState q =
       ShapeQuery(self, QueryShape::Rectangle, x1, y1, x2, y2, target, precise, notme, list);
   q.space = space;
@@ -211,7 +211,7 @@ CInstance* Collision_Rectangle(KXObjectBase* self, float x1, float y1, float x2,
 
 CInstance* Collision_Line(KXObjectBase* self, float x1, float y1, float x2, float y2, int32_t space,
                           int32_t target, bool precise, bool notme, CollisionResultList* list) {
-  if (!Run_Room) return nullptr;
+  if (!g_RoomInstances) return nullptr;
   CollisionQueryState q = ShapeQuery(self, QueryShape::Line, x1, y1, x2, y2, target, precise, notme, list);
   q.space = space;
   q.negativeTargetNote = "not sure if this should happen";
@@ -228,7 +228,7 @@ CInstance* Collision_Line(KXObjectBase* self, float x1, float y1, float x2, floa
 
 CInstance* Instance_InstancePlace(KXObjectBase* selfObject, float x, float y, int32_t target,
                                   CollisionResultList* list) {
-  if (!Run_Room) return nullptr;
+  if (!g_RoomInstances) return nullptr;
   CInstance* self = PlaceSelf(selfObject);
   if (!self) return nullptr;
   CollisionQueryState q = PlaceQuery(self, target, list);
@@ -253,7 +253,7 @@ bool Instance_PlaceMeeting(KXObjectBase* self, int32_t target, float x, float y)
 }
 
 bool Instance_PlaceEmpty(KXObjectBase* selfObject, float x, float y, int32_t target) {
-  if (!Run_Room) return true;
+  if (!g_RoomInstances) return true;
   CInstance* self = PlaceSelf(selfObject);
   if (!self) return true;
   CollisionQueryState q = PlaceQuery(self, target, nullptr);
@@ -264,7 +264,7 @@ bool Instance_PlaceEmpty(KXObjectBase* selfObject, float x, float y, int32_t tar
 }
 
 bool Instance_PlaceFree(KXObjectBase* selfObject, float x, float y) {
-  if (!Run_Room) return true;
+  if (!g_RoomInstances) return true;
   CInstance* self = PlaceSelf(selfObject);
   if (!self) return true;
   CollisionQueryState q = PlaceQuery(self, -3, nullptr);

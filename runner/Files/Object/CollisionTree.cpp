@@ -11,7 +11,7 @@
 #include "Object/CollisionLists.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Room/Room.h"
+#include "Object/RoomInstances.h"
 #include "Sprite/Sprite.h"
 
 namespace {
@@ -530,7 +530,7 @@ void Collision_FlushMoved() {
 
 void CollisionTree_Rebuild(bool clearForcedTracking) {
   ReplaceTrees(true);
-  CRoom* room = Run_Room;
+  RoomInstances* room = g_RoomInstances;
   if (!room) return;
   if (clearForcedTracking)
     Object_ForEach([](CObject* object) { object->m_flags &= ~uint32_t(OBJECT_COLLISION_TRACKED); });

@@ -10,12 +10,11 @@
 
 #include "Code/Exception.h"
 #include "Object/CollisionLists.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/ObjectResource.h"
 #include "Platform/ChainedHash.h"
 #include "Platform/Thread.h"
-#include "Room/DeferredChanges.h"
-#include "Room/Room.h"
 #include "Sequence/Sequence.h"
 #include "Sprite/Sprite.h"
 
@@ -616,16 +615,13 @@ CInstance* Instance_FindById(int32_t id) {
   return instance ? *instance : nullptr;
 }
 
-void Instance_DeleteAll() {
+void InstanceMap_RemoveAll(void (*removed)(CInstance* instance)) {
   ChainedHash<CInstance*>* map = IdMap();
   // The iterator has moved on before the node it yields is removed.
   for (auto& node : *map) {
     CInstance* instance = node.value;
     map->RemoveNode(&node);
-    // Off its layer first, so that no layer element is left holding a freed instance.
-    if (Run_Room) Run_Room->RemoveInstanceFromLayer(instance);
-    instance->ReleaseResources();
-    ObjectContainer_Remove(instance);
+    removed(instance);
   }
   map->Clear();
 }

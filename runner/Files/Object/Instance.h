@@ -330,6 +330,5 @@ bool InstanceMap_Remove(CInstance* instance);
 int32_t InstanceMap_Count();
 // The instance with that id; null for a negative id or when none is mapped.
 CInstance* Instance_FindById(int32_t id);
-// Shutdown: every instance leaves the id map, the runner's lists and the keep-alive
-// container; the final full collection frees them.
-void Instance_DeleteAll();
+// Empties the id map, handing each instance to removed once it is out of the map.
+void InstanceMap_RemoveAll(void (*removed)(CInstance* instance));

@@ -2,12 +2,12 @@
 // on the current room and the object table.
 #include "Object/InstanceIterator.h"
 
+#include "Code/Targets.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
-#include "Room/DeferredChanges.h"
-#include "Room/Room.h"
+#include "Object/RoomInstances.h"
 #include "Variable/InstanceSource.h"
-#include "Code/Targets.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ void CInstanceIterator::Init(int32_t target, KXObjectBase* self, KXObjectBase* o
     m_single = other;
     return;
   case kTargetAll:
-    if (Run_Room) {
-      m_roomWalk = Run_Room->m_active.head;
+    if (g_RoomInstances) {
+      m_roomWalk = g_RoomInstances->m_active.head;
       m_phase = kPhaseRoom;
     }
     return;
@@ -90,7 +90,7 @@ CInstance* CInstanceIterator::ScanChanges() {
     }
     m_phase = kPhaseDeactivated;
     m_position = 0;
-    m_deactivatedWalk = m_includeDeactivated && Run_Room ? Run_Room->m_deactivated.head : nullptr;
+    m_deactivatedWalk = m_includeDeactivated && g_RoomInstances ? g_RoomInstances->m_deactivated.head : nullptr;
   }
   return nullptr;
 }
@@ -151,10 +151,10 @@ public:
   CInstance* Find(int32_t id) override { return Instance_FindById(id); }
   uint32_t Flags(CInstance* instance) override { return instance->m_instanceFlags; }
   int32_t ObjectIndex(CInstance* instance) override { return instance->m_objectIndex; }
-  bool HasRoom() override { return Run_Room != nullptr; }
+  bool HasRoom() override { return g_RoomInstances != nullptr; }
   void ForEachRoomInstance(InstanceVisitor visit) override {
-    if (!Run_Room) return;
-    for (CInstance* instance = Run_Room->m_active.head; instance;) {
+    if (!g_RoomInstances) return;
+    for (CInstance* instance = g_RoomInstances->m_active.head; instance;) {
       CInstance* next = instance->m_roomNext;
       if (!visit(instance)) return;
       instance = next;

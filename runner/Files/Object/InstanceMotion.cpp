@@ -10,8 +10,6 @@
 #include "Object/CollisionQuery.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Room/Room.h"
-#include "Run/EventDispatch.h"
 
 namespace {
 
@@ -173,38 +171,6 @@ void Instance_MoveBounce(KXObjectBase* self, bool advanced, bool all) {
     BounceAdvanced(instance, all, collided);
   else
     BounceSimple(instance, all);
-}
-
-void Instance_ChangeObject(KXObjectBase* self, int32_t objectIndex, bool performEvents) {
-  if (!Object_Exists(objectIndex)) {
-    Error_Report("Asking to change into non-existing object: %d", objectIndex);
-    return;
-  }
-  CInstance* instance = Object_RequireInstance(self, "not an instance");
-  if (!instance || objectIndex == instance->m_objectIndex) return;
-  if (performEvents && !(instance->m_instanceFlags & INSTANCE_DESTROY_DONE)) {
-    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0, false);
-    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0, false);
-  }
-  instance->ReplaceObject(objectIndex);
-  if (!performEvents) return;
-  PerformEvent(instance, instance, instance->m_objectIndex, EVENT_PRE_CREATE, 0, false);
-  PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CREATE, 0, false);
-}
-
-void Instance_PositionChange(float x, float y, int32_t objectIndex, bool performEvents) {
-  if (!Object_Exists(objectIndex)) {
-    Error_Report("Asking to change into non-existing object: %d", objectIndex);
-    return;
-  }
-  if (!Run_Room) return;
-  for (CInstance* instance = Run_Room->m_active.head; instance;) {
-    // An event of the change may unlink this instance; its successor is taken first.
-    CInstance* next = instance->m_roomNext;
-    if (!(instance->m_instanceFlags & INSTANCE_NOT_ACTIVE) && instance->CollisionPoint(x, y, true))
-      Instance_ChangeObject(instance, objectIndex, performEvents);
-    instance = next;
-  }
 }
 
 void Motion_SetDirect(KXObjectBase* self, float direction, float speed) {

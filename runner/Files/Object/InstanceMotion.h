@@ -33,13 +33,6 @@ void Instance_MoveOutside(KXObjectBase* self, float direction, float maxDistance
 // the horizontal and vertical components alone.
 void Instance_MoveBounce(KXObjectBase* self, bool advanced, bool all);
 
-// Self takes another object. With performEvents its old object's destroy and clean-up
-// events (unless destroy already ran) and the new object's pre-create and create events
-// run; the id and position stay. Changing into the current object does nothing.
-void Instance_ChangeObject(KXObjectBase* self, int32_t objectIndex, bool performEvents);
-// Every active instance whose shape holds the point changes as Instance_ChangeObject.
-void Instance_PositionChange(float x, float y, int32_t objectIndex, bool performEvents);
-
 // Direct-call forms of the built-ins for native game code.
 // motion_set: direction reduced into [0, 360), then speed.
 void Motion_SetDirect(KXObjectBase* self, float direction, float speed);

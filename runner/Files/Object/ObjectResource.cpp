@@ -9,13 +9,13 @@
 
 #include "Base/DataReader.h"
 #include "Base/Timing.h"
+#include "Code/AssetNames.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Object/Instance.h"
 #include "Object/InstanceIterator.h"
 #include "Platform/MemoryManager.h"
-#include "Room/AssetNames.h"
 
 namespace {
 

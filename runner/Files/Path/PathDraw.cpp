@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "Base/RunnerOptions.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
-#include "Run/Options.h"
 
 namespace {
 

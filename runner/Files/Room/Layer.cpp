@@ -13,10 +13,10 @@
 #include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
-#include "Run/InstanceCreate.h"
 
 namespace {
 

@@ -462,8 +462,5 @@ int32_t Tile_DecodeRuns(const uint8_t* source, uint32_t sourceLength, uint32_t* 
 void Layer_UpdateAll(CRoom* room);
 // 0 when the sprite does not exist, else its frame count (a skeletal sprite: 1).
 int32_t Sprite_GetFrameCount(int32_t spriteIndex);
-// Installs the step hooks: the layer pass before begin step, and the deferred moves of
-// instances whose depth changed.
-void Layer_InstallStepHooks();
 // The deferred pass: every instance queued for a depth change goes to its new layer.
 void Layer_ProcessDepthChanges();

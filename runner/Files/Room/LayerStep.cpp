@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "Base/GameClock.h"
+#include "Object/DeferredChanges.h"
 #include "Object/Instance.h"
-#include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
-#include "Run/StepOrder.h"
 #include "Sprite/Sprite.h"
 
 namespace {
@@ -117,12 +116,4 @@ void Layer_ProcessDepthChanges() {
   g_LayerChangeList.Clear();
   for (CInstance* instance : moved)
     Layer_InstanceDepthChanged(Run_Room, instance);
-}
-
-void Layer_InstallStepHooks() {
-  StepHooks hooks = Step_GetHooks();
-  hooks.layersUpdate = [] { Layer_UpdateAll(Run_Room); };
-  hooks.layerMoves = Layer_ProcessDepthChanges;
-  hooks.layerElementsRemove = [] { Layer_ProcessPendingRemovals(Run_Room); };
-  Step_SetHooks(hooks);
 }

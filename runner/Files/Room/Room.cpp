@@ -8,31 +8,33 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
 #include "Base/DataReader.h"
+#include "Base/GameHeader.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
 #include "Platform/MemoryManager.h"
-#include "Room/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/RoomTable.h"
-#include "Run/EventDispatch.h"
-#include "Run/FrameDriver.h"
-#include "Run/GameData.h"
-#include "Run/InstanceControl.h"
-#include "Run/InstanceCreate.h"
 
-CRoom* Run_Room = nullptr;
+namespace {
+CRoom* g_currentRoom = nullptr;
+} // namespace
+
+CRoom* const& Run_Room = g_currentRoom;
 int32_t g_InstanceCounter = kInstanceIdBase - 1;
 
 namespace {
@@ -141,10 +143,25 @@ void InheritCollisionTracking(CInstance* instance) {
   }
 }
 
+// A persistent room that is left takes its instances out of the object lists and the
+// id map, except those with one of these flags (destroyed, deactivated, persistent,
+// destroy deferred, on a UI layer).
+constexpr uint32_t kKeptOutOfListsMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT |
+                                         INSTANCE_DESTROY_DEFERRED | INSTANCE_SPACE_UI;
+// A carried instance in its new room loses the layer ties of its old one.
+constexpr uint32_t kLayerTieFlags = INSTANCE_ON_LAYER | INSTANCE_SPACE_UI | INSTANCE_SPACE_2;
+
+// One carried instance and the name of the layer it was on (empty: none kept).
+struct Carried {
+  CInstance* instance;
+  std::string layerName;
+};
+std::vector<Carried> g_carried;
+
 // Whether a carried persistent instance holds the id.
 bool CarriedHoldsId(int32_t id) {
-  for (int32_t i = 0, n = Persistent_CarriedCount(); i < n; ++i)
-    if (CInstance* carried = Persistent_CarriedAt(i); carried && carried->m_id == id) return true;
+  for (const Carried& c : g_carried)
+    if (c.instance && c.instance->m_id == id) return true;
   return false;
 }
 
@@ -152,56 +169,147 @@ bool CarriedHoldsId(int32_t id) {
 
 int32_t Room_NextInstanceId() { return ++g_InstanceCounter; }
 
+void Instance_DeleteAll() {
+  InstanceMap_RemoveAll([](CInstance* instance) {
+    // Off its layer first, so that no layer element is left holding a freed instance.
+    if (Run_Room) Run_Room->RemoveInstanceFromLayer(instance);
+    instance->ReleaseResources();
+    ObjectContainer_Remove(instance);
+  });
+}
+
+bool Room_CurrentIsPersistent() { return Run_Room && Run_Room->m_persistent; }
+
+void Room_SetCurrent(CRoom* room) {
+  g_currentRoom = room;
+  g_RoomInstances = room;
+}
+
 // ---------------------------------------------------------------------------
-// RoomInstanceList
+// Persistent and carried instances
 
-void RoomInstanceList::Append(CInstance* instance) {
-  assert(!Contains(instance));
-  instance->m_roomNext = nullptr;
-  instance->m_roomPrevious = tail;
-  if (tail)
-    tail->m_roomNext = instance;
-  else
-    head = instance;
-  tail = instance;
-  ++count;
+void CRoom::TakeBackInstances() {
+  for (CInstance* instance = m_active.head; instance; instance = instance->m_roomNext) {
+    instance->JoinObjectLists();
+    // One that never left the map (a destroy deferred to a rollback frame) is not
+    // entered twice.
+    if (Instance_FindById(instance->m_id) != instance) InstanceMap_Add(instance);
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+    instance->LinkToCollisionLists();
+  }
+  for (CInstance* instance = m_deactivated.head; instance; instance = instance->m_roomNext)
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
 }
 
-void RoomInstanceList::Prepend(CInstance* instance) {
-  assert(!Contains(instance));
-  instance->m_roomPrevious = nullptr;
-  instance->m_roomNext = head;
-  if (head)
-    head->m_roomPrevious = instance;
-  else
-    tail = instance;
-  head = instance;
-  ++count;
+void CRoom::SetAsideInstances() {
+  Layer_DetachUILayers(this);
+  for (CInstance* instance = m_active.head; instance; instance = instance->m_roomNext) {
+    if (instance->m_instanceFlags & kKeptOutOfListsMask) continue;
+    instance->LeaveObjectLists();
+    InstanceMap_Remove(instance);
+  }
+  Layer_ReleaseRoomRuntime(this);
+  CollisionTree_Clear();
 }
 
-void RoomInstanceList::Unlink(CInstance* instance) {
-  // Only an instance this list holds: unlinking one of another list through these
-  // ends would cut both lists apart.
-  bool listed =
-      instance->m_roomPrevious ? instance->m_roomPrevious->m_roomNext == instance : head == instance;
-  if (!listed) return;
-  if (instance->m_roomPrevious)
-    instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
-  else
-    head = instance->m_roomNext;
-  if (instance->m_roomNext)
-    instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
-  else
-    tail = instance->m_roomPrevious;
-  instance->m_roomNext = instance->m_roomPrevious = nullptr;
-  --count;
+void CRoom::HandOverCarried(bool onlyListed) {
+  for (const Carried& c : g_carried) {
+    CInstance* carried = c.instance;
+    if (onlyListed && !m_active.Contains(carried) && !m_deactivated.Contains(carried)) continue;
+    HandOverInstance(carried, !(carried->m_instanceFlags & INSTANCE_SPACE_UI));
+  }
 }
 
-bool RoomInstanceList::Contains(const CInstance* instance) const {
-  for (CInstance* i = head; i; i = i->m_roomNext)
-    if (i == instance) return true;
-  return false;
+CLayer* CRoom::CarriedLayer(CInstance* instance, const char* layerName) {
+  if (!layerName || !*layerName) return nullptr;
+  if (CLayer* layer = Layer_GetFromName(this, layerName)) return layer;
+  return Layer_Create(this, int32_t(instance->m_depth), layerName, kLayerKindRoom);
 }
+
+void CRoom::ReplacePlaced(CInstance* placed, CInstance* carried, CLayer* layer) {
+  placed->m_depth = carried->m_depth;
+  RemoveInstanceFromLayer(placed);
+  placed->LeaveLayer();
+  placed->CopyFrom(carried, true);
+  placed->m_layer = layer ? layer->m_id : -1;
+  placed->m_instanceFlags &= ~kLayerTieFlags;
+  placed->m_instanceFlags |= INSTANCE_CARRIED_OVER;
+  if (layer) Layer_AddInstance(this, layer, placed, 0);
+  placed->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+  // Nothing holds the carried record any more: out of the keep-alive container, so
+  // that the collector frees it.
+  carried->ReleaseResources();
+  if (g_GCEnabled) ObjectContainer_Remove(carried);
+}
+
+void CRoom::PlaceCarried(CInstance* instance, const char* layerName) {
+  CLayer* layer = CarriedLayer(instance, layerName);
+  if (CInstance* placed = Instance_FindById(instance->m_id); placed && placed != instance) {
+    ReplacePlaced(placed, instance, layer);
+    return;
+  }
+  uint32_t flags = instance->m_instanceFlags;
+  if (!instance->m_object) instance->m_object = Object_Find(instance->m_objectIndex);
+  if (!(flags & INSTANCE_DEACTIVATED)) instance->JoinObjectLists();
+  instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+  instance->LinkToCollisionLists();
+  if (flags & INSTANCE_SPACE_UI) {
+    (flags & INSTANCE_DEACTIVATED ? m_deactivated : m_active).Prepend(instance);
+    InstanceMap_Add(instance);
+  } else {
+    // An element of this id on another layer (read from the room's data) would place
+    // the instance twice.
+    if (CLayerInstanceElement* element = LayerInstanceMap_Find(this, instance->m_id);
+        element && element->m_layer != layer)
+      Layer_RemoveElementById(this, element->m_id, false, false, false);
+    m_active.Prepend(instance);
+    InstanceMap_Add(instance);
+    instance->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
+    instance->m_layer = layer ? layer->m_id : -1;
+    if (layer) Layer_AddInstance(this, layer, instance, 0);
+  }
+  instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
+  instance->m_instanceFlags |= INSTANCE_CARRIED_OVER;
+  InheritCollisionTracking(instance);
+}
+
+int32_t Persistent_CarriedCount() { return int32_t(g_carried.size()); }
+CInstance* Persistent_CarriedAt(int32_t i) {
+  return i >= 0 && i < Persistent_CarriedCount() ? g_carried[size_t(i)].instance : nullptr;
+}
+
+void Persistent_Carry(CInstance* instance) {
+  Carried carried{instance, {}};
+  CLayer* layer = Run_Room ? Layer_GetFromId(Run_Room, instance->m_layer) : nullptr;
+  if (layer && !layer->m_dynamic && layer->m_name) carried.layerName = layer->m_name;
+  g_carried.push_back(std::move(carried));
+}
+
+void Persistent_PlaceInRoom() {
+  CRoom* room = Run_Room;
+  if (!room) return;
+  std::vector<Carried> carried = std::move(g_carried);
+  g_carried.clear();
+  for (const Carried& c : carried)
+    room->PlaceCarried(c.instance, c.layerName.c_str());
+}
+
+void Persistent_Release(bool restarting) {
+  std::vector<Carried> kept;
+  for (Carried& c : g_carried) {
+    // A restart keeps what sits on UI layers: the UI goes on across the restart.
+    if (restarting && !(c.instance->m_instanceFlags & INSTANCE_PERSISTENT)) {
+      kept.push_back(std::move(c));
+      continue;
+    }
+    c.instance->ReleaseResources();
+    if (g_GCEnabled) ObjectContainer_Remove(c.instance);
+  }
+  g_carried = std::move(kept);
+}
+
+void Persistent_FreeAll() { Persistent_Release(false); }
+void Persistent_Forget() { g_carried.clear(); }
 
 // ---------------------------------------------------------------------------
 // Construction, reset, destruction
@@ -264,7 +372,7 @@ void CRoom::Reset() {
 void CRoom::Clear() {
   if (!m_views[0]) return; // cleared already
   CRoom* previous = Run_Room;
-  Run_Room = this;
+  Room_SetCurrent(this);
   constexpr uint32_t kActiveSkip = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT | INSTANCE_SPACE_UI;
   constexpr uint32_t kDeactivatedSkip = INSTANCE_DESTROYED | INSTANCE_PERSISTENT | INSTANCE_SPACE_UI;
   for (auto [list, skip] : {std::pair{&m_active, kActiveSkip}, std::pair{&m_deactivated, kDeactivatedSkip}}) {
@@ -278,14 +386,10 @@ void CRoom::Clear() {
       instance = next;
     }
   }
-  for (int32_t i = 0, n = Persistent_CarriedCount(); i < n; ++i) {
-    CInstance* carried = Persistent_CarriedAt(i);
-    if (carried && (m_active.Contains(carried) || m_deactivated.Contains(carried)))
-      HandOverInstance(carried, !(carried->m_instanceFlags & INSTANCE_SPACE_UI));
-  }
+  HandOverCarried(true);
   // The current room comes back before the reset, so that rebuilding the collision
   // trees there never empties the trees of the room being played.
-  Run_Room = previous == this ? nullptr : previous;
+  Room_SetCurrent(previous == this ? nullptr : previous);
   Reset();
   for (CView*& view : m_views) {
     delete view;

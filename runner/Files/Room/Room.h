@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Object/RoomInstances.h"
 #include "Platform/HashMap.h"
 #include "Platform/OpenHashMap.h"
 
@@ -19,18 +20,6 @@ class CPhysicsWorld;
 struct CLayer;
 struct CLayerElementBase;
 struct CLayerInstanceElement;
-
-// An intrusive list through CInstance::m_roomNext / m_roomPrevious.
-struct RoomInstanceList {
-  CInstance* head = nullptr;
-  CInstance* tail = nullptr;
-  int32_t count = 0;
-
-  void Append(CInstance* instance);
-  void Prepend(CInstance* instance);
-  void Unlink(CInstance* instance);
-  bool Contains(const CInstance* instance) const;
-};
 
 // One instance record of a room (48 bytes in the data, in this order). Code fields name
 // a slot of the global code table once loaded (-1: none).
@@ -67,7 +56,7 @@ using LayerMap = CHashMap<IntKeyTraits, CLayer*>;
 using ElementMap = CHashMap<IntKeyTraits, CLayerElementBase*>;
 using InstanceElementMap = CHashMap<IntKeyTraits, CLayerInstanceElement*>;
 
-class CRoom {
+class CRoom : public RoomInstances {
 public:
   static constexpr int32_t kViewCount = 8;
 
@@ -119,6 +108,23 @@ public:
   // Removes a persistent instance from the room without freeing it.
   void HandOverInstance(CInstance* instance, bool takeOffLayer);
 
+  // Persistent and carried instances.
+  // A persistent room entered again: its instances go back into the runner's lists
+  // (object lists, id map, collision lists).
+  void TakeBackInstances();
+  // A persistent room left: its UI layers detached, and the instances that stay in it
+  // leave the object lists and the id map, so that queries in other rooms never find
+  // them; the layers' run-time parts and the collision trees go.
+  void SetAsideInstances();
+  // Removes the carried instances from the room without freeing them (onlyListed: only
+  // those still in one of its lists).
+  void HandOverCarried(bool onlyListed);
+  // A carried instance joins the room: on the layer of the kept name (made at its
+  // depth when missing; none for an empty name), or, when the room placed an instance
+  // of the same id, that one takes the carried one's state and the carried one is let
+  // go. Either way it counts as carried over and runs no create events.
+  void PlaceCarried(CInstance* instance, const char* layerName);
+
   void PushCreationOrder(int32_t instanceId, int32_t initialCapacity = 0);
   void AddSequenceElement(int32_t elementId);
   void RemoveSequenceElement(int32_t elementId);
@@ -163,8 +169,7 @@ public:
   int32_t m_physicsGravityX = 0;
   int32_t m_physicsGravityY = 0;
   float m_physicsPixToMeters = 0.1f;
-  RoomInstanceList m_active;
-  RoomInstanceList m_deactivated;
+  // m_active and m_deactivated: the instance lists (RoomInstances).
   std::vector<int32_t> m_creationOrder;
   // The room's entry in the game data image (or a blank entry of a room made at run
   // time) and the base its offsets are resolved against.
@@ -196,16 +201,47 @@ public:
 
 private:
   void ReleaseRecords();
+  CLayer* CarriedLayer(CInstance* instance, const char* layerName);
+  void ReplacePlaced(CInstance* placed, CInstance* carried, CLayer* layer);
   void RemoveFromList(RoomInstanceList* list, CInstance* instance, bool free, bool takeOffLayer);
   // Removes (and frees) every instance of the list that pick accepts.
   template <typename Pick>
   void FreeListed(RoomInstanceList* list, Pick pick);
 };
 
-// The current room; null before the first room (queries then find nothing).
-extern CRoom* Run_Room;
+// The current room; null before the first room (queries then find nothing). Only
+// Room_SetCurrent changes it, so that the object layer's view (g_RoomInstances) follows.
+extern CRoom* const& Run_Room;
+void Room_SetCurrent(CRoom* room);
+// Whether the current room is persistent (false with no current room).
+bool Room_CurrentIsPersistent();
 
 // The runner's instance counter: the last instance id handed out. The next id is
 // one more; the first is 100000.
 extern int32_t g_InstanceCounter;
 int32_t Room_NextInstanceId();
+
+// Shutdown: every instance leaves the id map, the current room's layers, the runner's
+// lists and the keep-alive container; the final full collection frees them.
+void Instance_DeleteAll();
+
+// The instances carried from the room being left to the next. Between leaving a room
+// and entering the next they belong to no room (out of every list and the id map, kept
+// alive by the keep-alive container); a room copy does not remake a placed instance
+// whose id one of them holds, and a room being destroyed hands them over instead of
+// freeing them.
+int32_t Persistent_CarriedCount();
+CInstance* Persistent_CarriedAt(int32_t i); // null out of range
+// Appends the instance to the carried list with the name of its layer (none for a
+// layer the runner made for a depth).
+void Persistent_Carry(CInstance* instance);
+// Puts every carried instance into the current room (CRoom::PlaceCarried), then
+// empties the carried list.
+void Persistent_PlaceInRoom();
+// The game's start: a first start lets go of every carried instance; a restart lets
+// go of the persistent ones and keeps those on UI layers (with their layer names).
+void Persistent_Release(bool restarting);
+// Shut-down: empties the carried list; the collector frees the instances.
+void Persistent_FreeAll();
+// Empties the carried list without letting go of anything (what it held is placed).
+void Persistent_Forget();

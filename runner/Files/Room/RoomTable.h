@@ -78,8 +78,3 @@ CRoom* Room_GetRunTime(int32_t index);
 void Room_SetRunTime(int32_t index, CRoom* room);
 void Room_FreeRunTime();
 
-// The carried persistent instances of the room switch (defined there): a room copy
-// does not remake a placed instance whose id one of them holds, and a room being
-// destroyed hands them over instead of freeing them.
-int32_t Persistent_CarriedCount();
-CInstance* Persistent_CarriedAt(int32_t i);

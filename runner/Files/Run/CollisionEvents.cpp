@@ -14,7 +14,7 @@
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
 #include "Path/PathFollow.h"
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 #include "Run/StepOrder.h"
 #include "Sprite/Sprite.h"
 

@@ -10,6 +10,7 @@
 #include "Code/Exception.h"
 #include "Code/RValue.h"
 #include "Code/Script.h"
+#include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
 #include "IO/Input.h"
@@ -33,9 +34,6 @@ constexpr int32_t kMaxPresentRatio = 5;
 FrameHooks g_hooks;
 FrameOverride g_frameOverride = nullptr;
 void* g_frameContext = nullptr;
-int64_t g_rollbackCurrentFrame = 0;
-int64_t g_rollbackConfirmedFrame = 0;
-int32_t g_rollbackResimulating = 0;
 
 void Call(void (*hook)()) {
   if (hook) hook();
@@ -181,12 +179,6 @@ void Rollback_SetFrameOverride(FrameOverride hook, void* context) {
   g_frameContext = context;
 }
 void* Rollback_GetFrameContext() { return g_frameContext; }
-int64_t Rollback_GetCurrentFrame() { return g_rollbackCurrentFrame; }
-void Rollback_SetCurrentFrame(int64_t frame) { g_rollbackCurrentFrame = frame; }
-int64_t Rollback_GetConfirmedFrame() { return g_rollbackConfirmedFrame; }
-void Rollback_SetConfirmedFrame(int64_t frame) { g_rollbackConfirmedFrame = frame; }
-int32_t Rollback_GetResimulating() { return g_rollbackResimulating; }
-void Rollback_SetResimulating(int32_t resimulating) { g_rollbackResimulating = resimulating; }
 
 // ---------------------------------------------------------------------------
 // The tick and the frame
@@ -271,3 +263,28 @@ void FrameDriver_ResetState() {
   g_frameContext = nullptr;
   g_GameClock = GameClock{};
 }
+
+// ---------------------------------------------------------------------------
+// Scheduler resolution
+
+namespace {
+int32_t g_timerPeriod = -1; // in force, -1 none
+int32_t g_savedSleepMargin = 0;
+} // namespace
+
+void SetSchedulerResolution(int32_t periodMs) {
+  if (g_timerPeriod >= 0) {
+    OutputConsole->Output("Unsetting previous scheduler resolution of %d\n", g_timerPeriod);
+    g_SleepMargin.store(g_savedSleepMargin);
+    g_timerPeriod = -1;
+  }
+  if (periodMs <= 0) return;
+  if (periodMs > kTimerPeriodMax) periodMs = kTimerPeriodMax;
+  if (periodMs < kTimerPeriodMin) periodMs = kTimerPeriodMin;
+  g_timerPeriod = periodMs;
+  OutputConsole->Output("Setting scheduler resolution to %d\n", periodMs);
+  g_savedSleepMargin = g_SleepMargin.load();
+  if (periodMs < g_savedSleepMargin) g_SleepMargin.store(periodMs);
+}
+
+int32_t SchedulerResolution_Get() { return g_timerPeriod; }

@@ -95,12 +95,6 @@ void Run_MainLoopTickHook();
 using FrameOverride = void (*)(void* context);
 void Rollback_SetFrameOverride(FrameOverride hook, void* context);
 void* Rollback_GetFrameContext();
-int64_t Rollback_GetCurrentFrame();
-void Rollback_SetCurrentFrame(int64_t frame);
-int64_t Rollback_GetConfirmedFrame();
-void Rollback_SetConfirmedFrame(int64_t frame);
-int32_t Rollback_GetResimulating();
-void Rollback_SetResimulating(int32_t resimulating);
 
 // One frame: begin, saves and loads, input, the step, the draw, the collector.
 void Run_Frame();
@@ -120,3 +114,13 @@ CMutex* Frame_GetLock();
 
 // Resets the frame loop's timing for a new run.
 void FrameDriver_Reset();
+
+// The timer period: the platform's timers are already this fine, so raising the
+// resolution changes nothing but the bookkeeping, the log and the sleep margin.
+constexpr int32_t kTimerPeriodMin = 1;
+constexpr int32_t kTimerPeriodMax = 1000000;
+// Ends a period in force (restoring the clock's sleep margin); a period above 0 is
+// clamped, put in force and lowers the sleep margin to it.
+void SetSchedulerResolution(int32_t periodMs);
+// The period in force, -1 when none.
+int32_t SchedulerResolution_Get();

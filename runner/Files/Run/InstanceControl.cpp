@@ -9,17 +9,16 @@
 #include "Code/Exception.h"
 #include "Networking/Rollback.h"
 #include "Object/CollisionTree.h"
+#include "Object/DeferredChanges.h"
 #include "Object/Instance.h"
 #include "Object/InstanceIterator.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Room.h"
-#include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
 #include "Run/InstanceCreate.h"
 #include "Sprite/Sprite.h"
 
-int32_t g_PendingDeferredDestroyCount = 0;
 
 namespace {
 
@@ -209,4 +208,36 @@ void Instance_ActivateTarget(KXObjectBase* self, KXObjectBase* other, int32_t ta
   }
   for (CInstance* instance : GatherDeactivated(space))
     if (StillDeactivated(instance) && (target == kTargetAll || IsOfObject(instance, target))) instance->Activate();
+}
+
+void Instance_ChangeObject(KXObjectBase* self, int32_t objectIndex, bool performEvents) {
+  if (!Object_Exists(objectIndex)) {
+    Error_Report("Asking to change into non-existing object: %d", objectIndex);
+    return;
+  }
+  CInstance* instance = Object_RequireInstance(self, "not an instance");
+  if (!instance || objectIndex == instance->m_objectIndex) return;
+  if (performEvents && !(instance->m_instanceFlags & INSTANCE_DESTROY_DONE)) {
+    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0, false);
+    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0, false);
+  }
+  instance->ReplaceObject(objectIndex);
+  if (!performEvents) return;
+  PerformEvent(instance, instance, instance->m_objectIndex, EVENT_PRE_CREATE, 0, false);
+  PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CREATE, 0, false);
+}
+
+void Instance_PositionChange(float x, float y, int32_t objectIndex, bool performEvents) {
+  if (!Object_Exists(objectIndex)) {
+    Error_Report("Asking to change into non-existing object: %d", objectIndex);
+    return;
+  }
+  if (!Run_Room) return;
+  for (CInstance* instance = Run_Room->m_active.head; instance;) {
+    // An event of the change may unlink this instance; its successor is taken first.
+    CInstance* next = instance->m_roomNext;
+    if (!(instance->m_instanceFlags & INSTANCE_NOT_ACTIVE) && instance->CollisionPoint(x, y, true))
+      Instance_ChangeObject(instance, objectIndex, performEvents);
+    instance = next;
+  }
 }

@@ -10,8 +10,6 @@
 class KXObjectBase;
 class CInstance;
 
-// Deferred destroys waiting for the end-of-step upkeep.
-extern int32_t g_PendingDeferredDestroyCount;
 
 // Every instance the target names: the destroy event and clean-up when executeEvent,
 // else the clean-up alone. Managed instances during a rollback game are only marked
@@ -39,3 +37,10 @@ void Instance_ActivateAll(int32_t space);
 // An instance without a sprite or mask is tested by its position alone.
 void Instance_ActivateRegion(float left, float top, float width, float height, bool inside, int32_t space);
 void Instance_ActivateTarget(KXObjectBase* self, KXObjectBase* other, int32_t target, int32_t space);
+
+// Self takes another object. With performEvents its old object's destroy and clean-up
+// events (unless destroy already ran) and the new object's pre-create and create events
+// run; the id and position stay. Changing into the current object does nothing.
+void Instance_ChangeObject(KXObjectBase* self, int32_t objectIndex, bool performEvents);
+// Every active instance whose shape holds the point changes as Instance_ChangeObject.
+void Instance_PositionChange(float x, float y, int32_t objectIndex, bool performEvents);

@@ -4,16 +4,15 @@
 #include <cfloat>
 
 #include "Code/Exception.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
-#include "Run/EventDispatch.h"
 
-int32_t g_DestroyedInstanceCount = 0;
 
 namespace {
 
@@ -119,21 +118,6 @@ CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, con
     return nullptr;
   }
   return CreateOnLayer(layer, objectIndex, x, y, owner, variables);
-}
-
-void Instance_DestroyWithEvents(KXObjectBase* object) {
-  CInstance* instance = Object_RequireInstance(object, "not an instance");
-  if (!instance) return;
-  if (instance->m_instanceFlags & INSTANCE_DESTROY_DONE) return;
-  instance->m_instanceFlags |= INSTANCE_DESTROY_DONE;
-  Instance_PerformEvent(instance, instance, EVENT_DESTROY, 0);
-  Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
-  instance->m_instanceFlags |= INSTANCE_DESTROYED;
-  ++g_DestroyedInstanceCount;
-  if (instance->m_instanceFlags & INSTANCE_DEACTIVATED)
-    g_DeactivatedInstanceListStale = true;
-  else
-    g_ActiveInstanceListStale = true;
 }
 
 int32_t Instance_Count(int32_t target) {

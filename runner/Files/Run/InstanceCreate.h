@@ -12,9 +12,6 @@
 class KXObjectBase;
 class CInstance;
 
-// Destroyed instances the room has not removed yet; the end-of-step removal runs only
-// while it is above 0 and sets it back to 0.
-extern int32_t g_DestroyedInstanceCount;
 
 // A new instance of the object at (x, y) with that depth in the current room; its
 // pre-create event, then (when given) the variables of the struct set on it, a method
@@ -30,11 +27,6 @@ CInstance* Instance_CreateLayer(int32_t objectIndex, float x, float y, int32_t l
                                 KXObjectBase* variables);
 CInstance* Instance_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName,
                                       KXObjectBase* owner, KXObjectBase* variables);
-
-// The destroy path with events: once per instance, the destroy and clean-up events
-// run, then it is marked destroyed for the end-of-step removal. Reports "not an
-// instance" for any other object.
-void Instance_DestroyWithEvents(KXObjectBase* object);
 
 // instance_number: -3 the live instances of the room; an instance id 1 or 0; an object
 // index the live instances of it and its descendants, counting those still waiting to

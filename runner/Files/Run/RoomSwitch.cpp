@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Base/GameHeader.h"
 #include "Code/CodeRecord.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
@@ -16,16 +17,15 @@
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Object/CollisionTree.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Object/Struct.h"
-#include "Room/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/EventDispatch.h"
-#include "Run/GameData.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
 #include "Run/StepOrder.h"
@@ -43,22 +43,8 @@ constexpr int32_t kOtherGameEnd = 3;
 constexpr int32_t kOtherRoomStart = 4;
 constexpr int32_t kOtherRoomEnd = 5;
 constexpr int32_t kEventTypeRoomCreationCode = -2;
-// A persistent room that is left takes its instances out of the object lists and the
-// id map, except those with one of these flags (destroyed, deactivated, persistent,
-// destroy deferred, on a UI layer).
-constexpr uint32_t kKeptOutOfListsMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT |
-                                         INSTANCE_DESTROY_DEFERRED | INSTANCE_SPACE_UI;
-// A carried instance in its new room loses the layer ties of its old one.
-constexpr uint32_t kLayerTieFlags = INSTANCE_ON_LAYER | INSTANCE_SPACE_UI | INSTANCE_SPACE_2;
 // The debugger link's message kind for room and restart notices.
 constexpr int32_t kDebuggerMessageNotice = 2;
-
-// One carried instance and the name of the layer it was on (empty: none kept).
-struct Carried {
-  CInstance* instance;
-  std::string layerName;
-};
-std::vector<Carried> g_carried;
 
 bool g_endScriptsRunning = false;
 GameRestartHook g_restartHook = nullptr;
@@ -169,108 +155,11 @@ void RunRoomCreationCode(CCode* code) {
   RunCode(scope, code);
 }
 
-// A persistent room entered again: its instances go back into the runner's lists.
-void TakeBackPersistentRoom(CRoom* room) {
-  for (CInstance* instance = room->m_active.head; instance; instance = instance->m_roomNext) {
-    instance->JoinObjectLists();
-    // One that never left the map (a destroy deferred to a rollback frame) is not
-    // entered twice.
-    if (Instance_FindById(instance->m_id) != instance) InstanceMap_Add(instance);
-    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
-    instance->LinkToCollisionLists();
-  }
-  for (CInstance* instance = room->m_deactivated.head; instance; instance = instance->m_roomNext)
-    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
-}
-
-// A persistent room left: instances that stay in it leave the object lists and the id
-// map, so that queries in other rooms never find them.
-void SetAsidePersistentRoom(CRoom* room) {
-  Layer_DetachUILayers(room);
-  for (CInstance* instance = room->m_active.head; instance; instance = instance->m_roomNext) {
-    if (instance->m_instanceFlags & kKeptOutOfListsMask) continue;
-    instance->LeaveObjectLists();
-    InstanceMap_Remove(instance);
-  }
-  Layer_ReleaseRoomRuntime(room);
-  CollisionTree_Clear();
-}
-
-// An object whose ancestor is kept in the spatial index is kept there too, so that
-// queries on the ancestor find instances of it.
-void InheritCollisionTracking(CObject* object) {
-  if (!object || (object->m_flags & OBJECT_COLLISION_RELEVANT)) return;
-  for (CObject* ancestor = object->m_parent; ancestor; ancestor = ancestor->m_parent) {
-    if (ancestor->m_flags & OBJECT_COLLISION_RELEVANT) {
-      object->m_flags |= OBJECT_COLLISION_TRACKED;
-      return;
-    }
-  }
-}
-
-// The carried instance's layer in the new room: the layer of the kept name, made at
-// the instance's depth when the room has none; null when no name was kept.
-CLayer* CarriedLayer(CRoom* room, const Carried& carried) {
-  if (carried.layerName.empty()) return nullptr;
-  const char* name = carried.layerName.c_str();
-  if (CLayer* layer = Layer_GetFromName(room, name)) return layer;
-  return Layer_Create(room, int32_t(carried.instance->m_depth), name, kLayerKindRoom);
-}
-
-// The placed instance of the same id takes the carried instance's state; the carried
-// one is let go.
-void ReplacePlaced(CRoom* room, CInstance* placed, CInstance* carried, CLayer* layer) {
-  placed->m_depth = carried->m_depth;
-  room->RemoveInstanceFromLayer(placed);
-  placed->LeaveLayer();
-  placed->CopyFrom(carried, true);
-  placed->m_layer = layer ? layer->m_id : -1;
-  placed->m_instanceFlags &= ~kLayerTieFlags;
-  placed->m_instanceFlags |= INSTANCE_CARRIED_OVER;
-  if (layer) Layer_AddInstance(room, layer, placed, 0);
-  placed->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
-  // Nothing holds the carried record any more: out of the keep-alive container, so
-  // that the collector frees it.
-  carried->ReleaseResources();
-  if (g_GCEnabled) ObjectContainer_Remove(carried);
-}
-
-// A carried instance joins the room's lists, the id map and its layer.
-void PlaceCarried(CRoom* room, CInstance* instance, CLayer* layer) {
-  uint32_t flags = instance->m_instanceFlags;
-  if (!instance->m_object) instance->m_object = Object_Find(instance->m_objectIndex);
-  if (!(flags & INSTANCE_DEACTIVATED)) instance->JoinObjectLists();
-  instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
-  instance->LinkToCollisionLists();
-  if (flags & INSTANCE_SPACE_UI) {
-    (flags & INSTANCE_DEACTIVATED ? room->m_deactivated : room->m_active).Prepend(instance);
-    InstanceMap_Add(instance);
-    return;
-  }
-  // An element of this id on another layer (read from the room's data) would place
-  // the instance twice.
-  if (CLayerInstanceElement* element = LayerInstanceMap_Find(room, instance->m_id);
-      element && element->m_layer != layer)
-    Layer_RemoveElementById(room, element->m_id, false, false, false);
-  room->m_active.Prepend(instance);
-  InstanceMap_Add(instance);
-  instance->m_instanceFlags &= ~uint32_t(INSTANCE_ON_LAYER);
-  instance->m_layer = layer ? layer->m_id : -1;
-  if (layer) Layer_AddInstance(room, layer, instance, 0);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Current room
 
-bool Room_CurrentIsPersistent() { return Run_Room && Run_Room->m_persistent; }
-void Room_SetCurrent(CRoom* room) { Run_Room = room; }
-
-int32_t Persistent_CarriedCount() { return int32_t(g_carried.size()); }
-CInstance* Persistent_CarriedAt(int32_t i) {
-  return i >= 0 && i < Persistent_CarriedCount() ? g_carried[size_t(i)].instance : nullptr;
-}
 
 // ---------------------------------------------------------------------------
 // Requests
@@ -422,7 +311,7 @@ void StartRoom(int32_t index, bool firstRoom) {
     Room_SetRunTime(index, room);
     Room_SetCurrent(room);
   } else {
-    TakeBackPersistentRoom(room);
+    room->TakeBackInstances();
   }
 
   CollisionTree_Rebuild(false);
@@ -436,7 +325,7 @@ void StartRoom(int32_t index, bool firstRoom) {
 
   if (newRoom) CreateRoomInstances(room);
   ApplyDeferred();
-  g_carried.clear();
+  Persistent_Forget();
   if (firstRoom) {
     PerformEventAll(EVENT_OTHER, kOtherGameStart);
     ApplyDeferred();
@@ -476,7 +365,7 @@ void EndRoom(bool gameEnding) {
   g_ActiveInstanceListStale = g_DeactivatedInstanceListStale = true;
 
   if (room->m_persistent) {
-    SetAsidePersistentRoom(room);
+    room->SetAsideInstances();
   } else {
     Layer_ReleaseRoomRuntime(room);
     // Cleared before it is deleted, so that a script error in a Clean Up event reaches
@@ -540,8 +429,7 @@ void EndGame() {
 
 void Persistent_CollectFromRoom(bool includePersistent) {
   CRoom* room = Run_Room;
-  g_carried.clear();
-  g_carried.reserve(10);
+  Persistent_Forget();
   if (!room) return;
   for (CInstance* instance = room->m_active.head; instance; instance = instance->m_roomNext) {
     Physics_DestroyBody(instance);
@@ -556,54 +444,9 @@ void Persistent_CollectFromRoom(bool includePersistent) {
   }
   // A persistent room stays: what goes with the game leaves it now. Any other room
   // hands them over when it is destroyed.
-  if (room->m_persistent)
-    for (const Carried& c : g_carried)
-      room->HandOverInstance(c.instance, !(c.instance->m_instanceFlags & INSTANCE_SPACE_UI));
+  if (room->m_persistent) room->HandOverCarried(false);
   ApplyDeferred();
 }
-
-void Persistent_Carry(CInstance* instance) {
-  Carried carried{instance, {}};
-  CLayer* layer = Run_Room ? Layer_GetFromId(Run_Room, instance->m_layer) : nullptr;
-  if (layer && !layer->m_dynamic && layer->m_name) carried.layerName = layer->m_name;
-  g_carried.push_back(std::move(carried));
-}
-
-void Persistent_PlaceInRoom() {
-  CRoom* room = Run_Room;
-  if (!room) return;
-  std::vector<Carried> carried = std::move(g_carried);
-  g_carried.clear();
-  for (const Carried& c : carried) {
-    CInstance* instance = c.instance;
-    CLayer* layer = CarriedLayer(room, c);
-    CInstance* placed = Instance_FindById(instance->m_id);
-    if (placed && placed != instance) {
-      ReplacePlaced(room, placed, instance, layer);
-      continue;
-    }
-    PlaceCarried(room, instance, layer);
-    instance->m_instanceFlags &= ~uint32_t(INSTANCE_IN_COLLISION_TREE);
-    instance->m_instanceFlags |= INSTANCE_CARRIED_OVER;
-    InheritCollisionTracking(instance->m_object);
-  }
-}
-
-void Persistent_Release(bool restarting) {
-  std::vector<Carried> kept;
-  for (Carried& c : g_carried) {
-    // A restart keeps what sits on UI layers: the UI goes on across the restart.
-    if (restarting && !(c.instance->m_instanceFlags & INSTANCE_PERSISTENT)) {
-      kept.push_back(std::move(c));
-      continue;
-    }
-    c.instance->ReleaseResources();
-    if (g_GCEnabled) ObjectContainer_Remove(c.instance);
-  }
-  g_carried = std::move(kept);
-}
-
-void Persistent_FreeAll() { Persistent_Release(false); }
 
 void Room_ApplyPendingActivations() {
   if (Run_Room && g_ActivationChangeSet.Count() > 0) Run_Room->ApplyActivationChanges();
@@ -614,7 +457,7 @@ void RoomSwitch_ResetState() {
   Persistent_FreeAll();
   Room_Free();
   Layer_FreeDetached();
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   g_CurrentRoomIndex = -1;
   g_RoomStarted = false;
   g_FirstRoomEntered = false;

@@ -8,27 +8,18 @@
 
 #include <cstdint>
 
+#include "Code/Script.h"
+#include "Room/Room.h"
 #include "Room/RoomTable.h"
 
 class CInstance;
 class CRoom;
 struct RValue;
 
-// Room change request codes (g_PendingRoomChange, Code/Script.h).
-constexpr int32_t kRoomChangeNone = -1;
-constexpr int32_t kRoomChangeEndGame = -100;
-constexpr int32_t kRoomChangeRestart = -200;
-constexpr int32_t kRoomChangeLoad = -300;
-constexpr int32_t kRoomChangeEndAfterError = -400;
-
 // The current room's index (-1 with no current room).
 extern int32_t g_CurrentRoomIndex;
 // Set when StartRoom has finished entering a room; cleared when a room is left.
 extern bool g_RoomStarted;
-// Whether the current room is persistent (false with no current room).
-bool Room_CurrentIsPersistent();
-// Makes a run-time room current (Run_Room); null: no current room.
-void Room_SetCurrent(CRoom* room);
 
 // Asks for a room (room_goto and its family). Once the game is ending the request is
 // refused with "Unable to change room when exiting the game". An index that names no
@@ -83,19 +74,9 @@ void EndGame();
 
 // The instances carried from the room being left to the next: persistent ones (when
 // includePersistent) that are alive, and every instance on a UI layer. A persistent
-// room hands them over; the room's destroyed instances are removed.
+// room hands them over; the room's destroyed instances are removed. The carried list
+// and placing it in the next room are the room record's (Room/Room.h).
 void Persistent_CollectFromRoom(bool includePersistent);
-// Appends the instance to the carried list with the name of its layer (none for a
-// layer the runner made for a depth).
-void Persistent_Carry(CInstance* instance);
-// Puts every carried instance into the current room (on its layer of the same name,
-// or replacing a placed instance with the same id), then empties the carried list.
-void Persistent_PlaceInRoom();
-// The game's start: a first start lets go of every carried instance; a restart lets
-// go of the persistent ones and keeps those on UI layers (with their layer names).
-void Persistent_Release(bool restarting);
-// Shut-down: empties the carried list; the collector frees the instances.
-void Persistent_FreeAll();
 // The rooms and everything they hold go (carried instances, live rooms, the room table,
 // layers let go of), without room or game-end events; no room is current, none entered,
 // no change pending, no restart hook. Instances go to the collector.

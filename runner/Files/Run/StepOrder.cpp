@@ -11,17 +11,18 @@
 #include "Base/GameClock.h"
 #include "Code/Method.h"
 #include "Code/Script.h"
-#include "Graphics/EffectsManager.h"
-#include "Object/GC.h"
 #include "Object/Collision.h"
+#include "Object/DeferredChanges.h"
+#include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/InstanceMotion.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
 #include "Path/PathFollow.h"
-#include "Room/DeferredChanges.h"
+#include "Room/EffectsManager.h"
+#include "Room/EventDispatch.h"
+#include "Room/Layer.h"
 #include "Room/Room.h"
-#include "Run/EventDispatch.h"
 #include "Run/RoomSwitch.h"
 #include "Sprite/Sprite.h"
 #include "Time/TimeSource.h"
@@ -361,4 +362,12 @@ void Step_ResetState() {
   g_deferredCalls.clear();
   g_anyTimeline = false;
   g_anyPath = false;
+}
+
+void Layer_InstallStepHooks() {
+  StepHooks hooks = Step_GetHooks();
+  hooks.layersUpdate = [] { Layer_UpdateAll(Run_Room); };
+  hooks.layerMoves = Layer_ProcessDepthChanges;
+  hooks.layerElementsRemove = [] { Layer_ProcessPendingRemovals(Run_Room); };
+  Step_SetHooks(hooks);
 }

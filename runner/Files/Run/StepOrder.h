@@ -42,6 +42,9 @@ void Step_SetHooks(const StepHooks& hooks);
 // No hooks, no deferred calls, nothing timed or on a path.
 void Step_ResetState();
 const StepHooks& Step_GetHooks();
+// Installs the step hooks: the layer pass before begin step, and the deferred moves of
+// instances whose depth changed.
+void Layer_InstallStepHooks();
 
 // The whole step.
 void Run_Update();

@@ -10,7 +10,6 @@
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 
-RunnerSettings g_RunnerSettings;
 
 namespace {
 

@@ -3,8 +3,8 @@
 // process to the runner's entry loop.
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
-#include "Run/StartRunner.h"
 #include "Runner/RunnerEntry.h"
+#include "Runner/StartRunner.h"
 #include "Runtime/Runtime.h"
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
+#include "Run/FrameDriver.h"
 #include "Run/MessagePump.h"
 #include "Runner/CommandLine.h"
 #include "Runner/CrashReport.h"
@@ -20,8 +21,6 @@ bool g_RunnerRestart = false;
 namespace {
 
 RunnerLoopHooks g_hooks;
-int32_t g_timerPeriod = -1; // in force, -1 none
-int32_t g_savedSleepMargin = 0;
 
 // Runs a stage under the script-exception handler: an exception escaping it is an
 // uncaught script error.
@@ -90,23 +89,6 @@ void Runner_ResetRunGlobals() {
   Call(g_hooks.resetRunGlobals);
 }
 
-void SetSchedulerResolution(int32_t periodMs) {
-  if (g_timerPeriod >= 0) {
-    OutputConsole->Output("Unsetting previous scheduler resolution of %d\n", g_timerPeriod);
-    g_SleepMargin.store(g_savedSleepMargin);
-    g_timerPeriod = -1;
-  }
-  if (periodMs <= 0) return;
-  if (periodMs > kTimerPeriodMax) periodMs = kTimerPeriodMax;
-  if (periodMs < kTimerPeriodMin) periodMs = kTimerPeriodMin;
-  g_timerPeriod = periodMs;
-  OutputConsole->Output("Setting scheduler resolution to %d\n", periodMs);
-  g_savedSleepMargin = g_SleepMargin.load();
-  if (periodMs < g_savedSleepMargin) g_SleepMargin.store(periodMs);
-}
-
-int32_t SchedulerResolution_Get() { return g_timerPeriod; }
-
 void Runner_RaisePriorities(SetProcessPriorityFn setProcess, SetThreadPriorityFn setThread) {
   OutputConsole->Output("Attempting to use high process priority settings\n");
   if (int error = setProcess(ProcessPriority::High)) {
@@ -173,6 +155,6 @@ int32_t Runner_Main(int argc, const char* const* argv) {
     }
   } while (g_RunnerRestart);
 
-  if (g_timerPeriod >= 0) SetSchedulerResolution(0);
+  if (SchedulerResolution_Get() >= 0) SetSchedulerResolution(0);
   return g_ExitCode;
 }

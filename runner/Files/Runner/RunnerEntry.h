@@ -44,16 +44,6 @@ void Runner_ResetRunGlobals();
 // Shuts the audio down and posts the quit message (the error path ends a game so).
 void Runner_QuitNow();
 
-// The timer period: the platform's timers are already this fine, so raising the
-// resolution changes nothing but the bookkeeping, the log and the sleep margin.
-constexpr int32_t kTimerPeriodMin = 1;
-constexpr int32_t kTimerPeriodMax = 1000000;
-// Ends a period in force (restoring the clock's sleep margin); a period above 0 is
-// clamped, put in force and lowers the sleep margin to it.
-void SetSchedulerResolution(int32_t periodMs);
-// The period in force, -1 when none.
-int32_t SchedulerResolution_Get();
-
 // The high-priority step with its log lines; failures are printed and ignored.
 using SetProcessPriorityFn = int (*)(ProcessPriority);
 using SetThreadPriorityFn = int (*)(ThreadPriority);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Array.h"
+#include "Code/AssetNames.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
@@ -20,7 +21,6 @@
 #include "Object/Instance.h"
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
-#include "Room/AssetNames.h"
 #include "Variable/Property.h"
 #include "support/TestValues.h"
 

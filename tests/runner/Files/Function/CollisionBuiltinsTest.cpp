@@ -18,9 +18,9 @@
 #include "Function/Function_Collision.h"
 #include "Function/Function_Init.h"
 #include "Object/CollisionTree.h"
-#include "Object/TilemapCollision.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Layer.h"
+#include "Room/TilemapCollision.h"
 #include "support/TestValues.h"
 
 namespace {

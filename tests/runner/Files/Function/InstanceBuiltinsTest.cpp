@@ -13,21 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "../Run/FrameFixture.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
-#include "../Run/FrameFixture.h"
 #include "Function/Function_Init.h"
 #include "Object/Struct.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Run/GameChange.h"
-#include "Run/GameData.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
-#include "support/CallBuiltin.h"
+#include "Runner/GameData.h"
 #include "platform/process/Process.h"
+#include "support/CallBuiltin.h"
 
 RIL_EVENT(obj_ib_vars, PreCreate, 0) {
   frametest::NoteSelf(self, self->FindVarByName("ib_hp") ? "pre: hp" : "pre: none");

@@ -20,6 +20,7 @@
 #include "Object/InstanceMotion.h"
 #include "Path/Path.h"
 #include "Path/PathFollow.h"
+#include "Run/InstanceControl.h"
 #include "Support/ValueCompare.h"
 #include "support/CallBuiltin.h"
 #include "support/TestValues.h"

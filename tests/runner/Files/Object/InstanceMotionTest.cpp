@@ -9,6 +9,7 @@
 #include "Object/CollisionTree.h"
 #include "Object/InstanceMotion.h"
 #include "ObjectFixture.h"
+#include "Run/InstanceControl.h"
 #include "support/TestValues.h"
 
 namespace {

@@ -12,10 +12,10 @@
 
 #include "Base/DataReader.h"
 #include "Object/CollisionLists.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
 #include "Room/Room.h"
 #include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
@@ -53,7 +53,7 @@ protected:
   void TearDown() override {
     delete m_room;
     m_room = nullptr;
-    Run_Room = nullptr;
+    Room_SetCurrent(nullptr);
     Runtime_Reset();
   }
 
@@ -73,7 +73,7 @@ protected:
   CInstance* Make(int32_t objectIndex, float x = 0.0f, float y = 0.0f) {
     if (!m_room) {
       m_room = new CRoom();
-      Run_Room = m_room;
+      Room_SetCurrent(m_room);
     }
     CInstance* instance = m_room->CreateInstance(x, y, 0.0f, objectIndex);
     instance->m_instanceFlags |= INSTANCE_CREATED;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Code/AssetNames.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Object/InstanceIterator.h"
-#include "Room/AssetNames.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/VariableRegistry.h"
 
@@ -278,7 +278,7 @@ TEST_F(InstanceIteration, TargetsNameTheirInstancesInWalkOrder) {
   EXPECT_EQ(Walk(-1, false, o1, b1), (List{o1}));
   EXPECT_EQ(Walk(-2, false, o1, b1), (List{b1}));
   EXPECT_EQ(Walk(-5), (List{g_GlobalObject}));
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   EXPECT_EQ(Walk(-3), List{}) << "no current room";
 }
 

@@ -13,7 +13,7 @@
 #include "Code/Exception.h"
 #include "Path/Path.h"
 #include "RecordingDevice.h"
-#include "Run/Options.h"
+#include "Runner/Options.h"
 #include "datawriter/DataWriter.h"
 #include "datawriter/PathWriter.h"
 

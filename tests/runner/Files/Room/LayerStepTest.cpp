@@ -182,13 +182,13 @@ TEST_F(LayerStep, WalkEndsAtTheFirstDeactivatedInstance) {
 TEST_F(LayerStep, StepHookRunsThePassOnTheCurrentRoom) {
   StepHooks saved = Step_GetHooks();
   CRoom* savedRoom = Run_Room;
-  Run_Room = &m_room;
+  Room_SetCurrent(&m_room);
   m_layer->m_vspeed = 3.0f;
   Layer_InstallStepHooks();
   ASSERT_NE(Step_GetHooks().layersUpdate, nullptr);
   Step_GetHooks().layersUpdate();
   EXPECT_EQ(m_layer->m_yoffset, 3.0f);
-  Run_Room = savedRoom;
+  Room_SetCurrent(savedRoom);
   Step_SetHooks(saved);
 }
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "Debug/Console.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/Struct.h"
 #include "Platform/HashMap.h"
-#include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Run/InstanceCreate.h"
@@ -288,14 +288,14 @@ TEST_F(Layers, DeferredDepthChangeHookMovesQueuedInstances) {
   Layer_PlaceInstance(&m_room, a);
   CRoom* saved = Run_Room;
   StepHooks savedHooks = Step_GetHooks();
-  Run_Room = &m_room;
+  Room_SetCurrent(&m_room);
   Layer_InstallStepHooks();
   a->m_depth = 40.0f;
   g_LayerChangeList.Add(a);
   Step_GetHooks().layerMoves();
   EXPECT_EQ(Layer_GetFromId(&m_room, a->m_layer)->m_depth, 40);
   EXPECT_EQ(g_LayerChangeList.Count(), 0);
-  Run_Room = saved;
+  Room_SetCurrent(saved);
   Step_SetHooks(savedHooks);
 }
 

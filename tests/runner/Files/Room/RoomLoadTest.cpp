@@ -13,7 +13,7 @@
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Room/Layer.h"
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 #include "datawriter/LayerWriter.h"
 #include "runner/Files/Run/FrameFixture.h"
 #include "runner/Files/Run/GameRunFixture.h"

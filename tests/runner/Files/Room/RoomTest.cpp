@@ -23,7 +23,7 @@ protected:
     Load({Obj("obj_room_rec", {Ev(EVENT_CLEANUP, 0, "ril_Object_obj_room_rec_CleanUp_0")})});
   }
   void TearDown() override {
-    if (Run_Room == &m_live) Run_Room = nullptr;
+    if (Run_Room == &m_live) Room_SetCurrent(nullptr);
     m_live.Reset(); // its instances go before the objects do
     FrameFixture::TearDown();
   }
@@ -139,7 +139,7 @@ TEST_F(RoomRecord, MassRemovalRebuildsTheTreesWithTheSameResult) {
     SCOPED_TRACE(destroyed);
     CRoom* source = Template(destroyed + 5);
     m_live.CopyFrom(source, true, true);
-    Run_Room = &m_live;
+    Room_SetCurrent(&m_live);
     CollisionTree_Rebuild(false);
     int32_t k = 0;
     for (CInstance* i = m_live.m_active.head; i; i = i->m_roomNext)
@@ -157,7 +157,7 @@ TEST_F(RoomRecord, MassRemovalRebuildsTheTreesWithTheSameResult) {
     EXPECT_EQ(Instance_FindById(*survivors.begin())->m_id, *survivors.begin());
 
     m_live.Reset();
-    Run_Room = nullptr;
+    Room_SetCurrent(nullptr);
     FreeRooms();
   }
 }

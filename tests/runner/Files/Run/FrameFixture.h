@@ -21,14 +21,14 @@
 #include "Code/GameScript.h"
 #include "Code/Script.h"
 #include "Debug/Error.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Room/EventDispatch.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/EventDispatch.h"
 #include "Run/FrameDriver.h"
 #include "Run/InstanceCreate.h"
 #include "Run/RoomSwitch.h"
@@ -101,7 +101,7 @@ struct TestRoom {
 inline void FreeRooms() {
   Persistent_FreeAll();
   Room_Free();
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   g_CurrentRoomIndex = -1;
   g_FirstRoomEntered = false;
   Code_FreeTable();

@@ -9,7 +9,7 @@
 #include "Code/GameScript.h"
 #include "GameRunFixture.h"
 #include "Run/RoomSwitch.h"
-#include "Run/StartRunner.h"
+#include "Runner/StartRunner.h"
 #include "datawriter/DataWriter.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "FrameFixture.h"
 #include "Object/ScriptRef.h"
 #include "Object/Struct.h"
+#include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 
 RIL_EVENT(obj_fr_kill, Destroy, 0) { frametest::NoteSelf(self, "destroy"); }

@@ -9,8 +9,8 @@
 #include "Debug/Console.h"
 #include "FrameFixture.h"
 #include "Object/GC.h"
-#include "Run/GameData.h"
 #include "Run/MessagePump.h"
+#include "Runner/GameData.h"
 #include "support/TestValues.h"
 
 using testvalues::ErrorOf;

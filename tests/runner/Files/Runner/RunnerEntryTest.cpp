@@ -10,6 +10,7 @@
 #include "Base/Timing.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
+#include "Run/FrameDriver.h"
 #include "Run/MessagePump.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"

@@ -2,7 +2,7 @@
 // The flag bits map to settings through one table; settings that other modules own
 // are copied to them whenever the options change, so a module never reads a stale
 // value between a reset and a load.
-#include "Run/Options.h"
+#include "Runner/Options.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +17,6 @@
 #include "Object/Instance.h"
 #include "Runner/CommandLine.h"
 
-RunnerOptions g_RunnerOptions;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Effect objects and the per-frame effects step. A layer_enable_fx call during a
 // frame takes effect at the next step, so one frame never draws a layer half with
 // and half without its effect.
-#include "Graphics/EffectsManager.h"
+#include "Room/EffectsManager.h"
 
 #include "Code/RValue.h"
 #include "Object/ObjectBase.h"

@@ -3,7 +3,7 @@
 // before a loader reads it through DataReader, fix-ups write only after the same check,
 // and its bytes are printed escaped. A loader's report is shown and fails the pass; a
 // container whose length does not match the file is fatal (no room is ever entered).
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,17 +30,15 @@
 #include "Path/Path.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/Options.h"
 #include "Runner/CommandLine.h"
+#include "Runner/Options.h"
 #include "Runner/RunnerPaths.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"
 #include "platform/files/Files.h"
 
-GameHeader g_GameHeader;
 uint32_t g_StringCount = 0;
 const uint32_t* g_StringTable = nullptr;
-std::vector<int32_t> g_GameEndScripts;
 std::vector<const char*> g_FeatureNames;
 bool g_GameHasCodeChunk = false;
 std::string g_WorkingDirectory;

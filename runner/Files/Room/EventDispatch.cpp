@@ -1,17 +1,18 @@
 // PerformEvent and its family. The context and the depth are restored by scope
 // guards, so a script exception leaving a handler leaves both as they were before the
 // dispatch for whoever catches it.
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Code/Script.h"
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
+#include "Object/DeferredChanges.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Room/Room.h"
-#include "Run/RoomSwitch.h"
+#include "Room/RoomTable.h"
 
 namespace {
 
@@ -145,4 +146,19 @@ void EventDispatch_InstallNameLookups() {
   lookups.eventName = Event_GetName;
   Error_SetNameLookups(lookups);
   Event_SetObjectNameSource(ObjectNameOrNull);
+}
+
+void Instance_DestroyWithEvents(KXObjectBase* object) {
+  CInstance* instance = Object_RequireInstance(object, "not an instance");
+  if (!instance) return;
+  if (instance->m_instanceFlags & INSTANCE_DESTROY_DONE) return;
+  instance->m_instanceFlags |= INSTANCE_DESTROY_DONE;
+  Instance_PerformEvent(instance, instance, EVENT_DESTROY, 0);
+  Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
+  instance->m_instanceFlags |= INSTANCE_DESTROYED;
+  ++g_DestroyedInstanceCount;
+  if (instance->m_instanceFlags & INSTANCE_DEACTIVATED)
+    g_DeactivatedInstanceListStale = true;
+  else
+    g_ActiveInstanceListStale = true;
 }

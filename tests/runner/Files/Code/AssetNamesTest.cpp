@@ -1,5 +1,5 @@
 // Asset names: lookups by kind and index, the two script ranges, removal and reset.
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 
 #include <string>
 

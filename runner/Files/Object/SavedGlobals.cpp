@@ -1,7 +1,7 @@
 // Saved globals. The reader collects the whole section into temporaries and checks
 // every count against the bytes left before it touches the flags table or the global
 // object, so a foreign, short or hostile stream leaves the running game as it was.
-#include "Code/SavedGlobals.h"
+#include "Object/SavedGlobals.h"
 
 #include <cstring>
 #include <utility>

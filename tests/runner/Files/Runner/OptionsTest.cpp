@@ -1,6 +1,6 @@
 // Runner options: the OPTN flags and constants, the reset before the main pass, and
 // options.ini with the switches that take precedence over it.
-#include "Run/Options.h"
+#include "Runner/Options.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The effect-object test and the per-frame step that applies each layer's requested
 // effect state.
-#include "Graphics/EffectsManager.h"
+#include "Room/EffectsManager.h"
 
 #include <gtest/gtest.h>
 

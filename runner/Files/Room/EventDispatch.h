@@ -51,3 +51,8 @@ bool Event_HandlingError();
 // Points error reports and event names at the event-name table and the object table.
 // The start-up calls it once the object table exists; calling it again is harmless.
 void EventDispatch_InstallNameLookups();
+
+// The destroy path with events: once per instance, the destroy and clean-up events
+// run, then it is marked destroyed for the end-of-step removal. Reports "not an
+// instance" for any other object.
+void Instance_DestroyWithEvents(KXObjectBase* object);

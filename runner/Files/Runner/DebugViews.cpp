@@ -1,7 +1,7 @@
 // Debugger payloads of values and instances. The instance payload follows the order
 // the debugger client reads; the physics block is written as zeros while the
 // instance has no physics body.
-#include "Debug/DebugViews.h"
+#include "Runner/DebugViews.h"
 
 #include <climits>
 #include <cstring>

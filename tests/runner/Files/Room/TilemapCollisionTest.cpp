@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Object/TilemapCollision.h"
-#include "ObjectFixture.h"
+#include "../Object/ObjectFixture.h"
+#include "Room/TilemapCollision.h"
 
 namespace {
 

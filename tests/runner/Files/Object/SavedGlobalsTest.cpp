@@ -2,7 +2,7 @@
 // against short and hostile streams, and the globals section of a save: round trip,
 // method values for unset built-in names, objects on load, the format checks, and
 // loads that fail changing nothing.
-#include "Code/SavedGlobals.h"
+#include "Object/SavedGlobals.h"
 
 #include <cstring>
 #include <map>

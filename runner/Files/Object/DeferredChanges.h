@@ -48,6 +48,12 @@ extern int64_t g_EventStamp;
 extern bool g_ActiveInstanceListStale;
 extern bool g_DeactivatedInstanceListStale;
 
+// Destroyed instances the room has not removed yet; the end-of-step removal runs only
+// while it is above 0 and sets it back to 0.
+extern int32_t g_DestroyedInstanceCount;
+// Deferred destroys waiting for the end-of-step upkeep.
+extern int32_t g_PendingDeferredDestroyCount;
+
 // Takes an instance that leaves the room out of every deferred list.
 void Instance_RemoveFromPendingLists(CInstance* instance);
 // Every list empty, the stamp at 0 and the instance lists marked stale.

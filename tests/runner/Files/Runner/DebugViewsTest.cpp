@@ -1,7 +1,7 @@
 // Debugger payloads: the value payload of every kind (golden bytes), paged counts,
 // the instance payload field by field (with and without sprite and path state), and
 // the variable lists (unset skipped, unnamed ids sent with their name, struct limit).
-#include "Debug/DebugViews.h"
+#include "Runner/DebugViews.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The deferred-change lists and stamps.
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 
 #include <algorithm>
 
@@ -9,6 +9,8 @@ CInstanceSet g_LayerChangeList;
 int64_t g_EventStamp = 0;
 bool g_ActiveInstanceListStale = true;
 bool g_DeactivatedInstanceListStale = true;
+int32_t g_DestroyedInstanceCount = 0;
+int32_t g_PendingDeferredDestroyCount = 0;
 
 bool CInstanceSet::Add(CInstance* instance) {
   if (!instance || Contains(instance)) return false;

@@ -3,7 +3,7 @@
 // to the tile's image through the tile corners (which carry mirror, flip and rotate)
 // and read the mask sprite's frame-0 mask, bounded by the tile's own rectangle and by
 // the mask's size, so a bad tile index or frame can never read outside them.
-#include "Object/TilemapCollision.h"
+#include "Room/TilemapCollision.h"
 
 #include <algorithm>
 #include <cmath>

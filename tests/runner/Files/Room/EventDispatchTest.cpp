@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "../Run/FrameFixture.h"
 #include "Code/Exception.h"
-#include "FrameFixture.h"
 
 namespace {
 
@@ -169,9 +169,9 @@ TEST_F(EventDispatch, CleanUpOnlyAfterCreateAndOnlyOnInstances) {
 
   EXPECT_THROW(PerformEvent(g_GlobalObject, instance, 0, EVENT_STEP, 0, false), KXRILException);
   CRoom* room = Run_Room;
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   EXPECT_FALSE(PerformEvent(instance, instance, 0, EVENT_CLEANUP, 0, false));
-  Run_Room = room;
+  Room_SetCurrent(room);
 }
 
 } // namespace

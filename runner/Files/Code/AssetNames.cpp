@@ -1,5 +1,5 @@
 // Asset names: one growable table of owned name copies per kind (two for scripts).
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 
 #include <cassert>
 #include <cstring>

@@ -2,7 +2,7 @@
 // their log lines are fixed; steps whose modules are not part of the runner yet run
 // through StartupHooks, so each keeps its place and its line until its module plugs
 // in. The error form and the load form have no visible effect on this platform.
-#include "Run/StartRunner.h"
+#include "Runner/StartRunner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Graphics/GraphicsDevice.h"
+#include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectLists.h"
@@ -33,17 +34,17 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "Window/MainWindow.h"
 #include "Platform/Thread.h"
-#include "Room/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
 #include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
-#include "Run/GameData.h"
 #include "Run/MessagePump.h"
-#include "Run/Options.h"
 #include "Run/RoomSwitch.h"
+#include "Run/StepOrder.h"
 #include "Runner/CommandLine.h"
+#include "Runner/GameData.h"
+#include "Runner/Options.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/RunnerPaths.h"
 #include "UI/UILayer.h"
@@ -442,7 +443,7 @@ void StartRunner_Shutdown() {
   Path_FreeAll();
   MotionGrid_FreeAll();
   Ds_FreeAll(); // the data structures hold values: they go before the collector runs
-  Run_Room = nullptr;
+  Room_SetCurrent(nullptr);
   g_CurrentRoomIndex = -1;
   g_FirstRoomEntered = false;
   ObjectLists_Free();

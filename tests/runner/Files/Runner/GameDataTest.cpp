@@ -3,7 +3,7 @@
 // unknown ones fail the load), the header fields by format version, repeated loads in
 // one process, the native game's binding, reading the file with options.ini beside
 // it, and damaged files that must give an error and never read outside the image.
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 
 #include <cstring>
 #include <string>
@@ -21,8 +21,8 @@
 #include "Object/GC.h"
 #include "Object/ObjectResource.h"
 #include "Room/Room.h"
-#include "Run/Options.h"
 #include "Runner/CommandLine.h"
+#include "Runner/Options.h"
 #include "Runner/RunnerPaths.h"
 #include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
