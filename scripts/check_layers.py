@@ -19,7 +19,7 @@ LAYERS = [
     ("objects", ["Object", "Path", "DataStructures", "Buffer", "Sprite", "Sequence", "Graphics",
                  "IO"]),
     ("rooms", ["Room", "UI"]),
-    ("run", ["Run"]),
+    ("run", ["Run", "Time", "Window"]),
     ("functions", ["Function"]),
     ("runner", ["Runner", "Runtime"]),
 ]

@@ -26,7 +26,7 @@
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
 #include "Runner/RunnerEntry.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "Runner/StartRunner.h"
 #include "Runtime/Runtime.h"
 #include "platform/TempFolder.h"

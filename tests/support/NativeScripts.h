@@ -10,7 +10,7 @@
 
 #include "Code/NativeScript.h"
 #include "Code/Script.h"
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 #include "datawriter/DataWriter.h"
 
 namespace testvalues {

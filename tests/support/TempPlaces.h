@@ -9,7 +9,7 @@
 
 #include "IO/FilePlaces.h"
 #include "Runner/CommandLine.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "Runtime/Runtime.h"
 #include "platform/TempFolder.h"
 #include "platform/files/Files.h"

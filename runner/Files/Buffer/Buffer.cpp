@@ -12,7 +12,7 @@
 
 #include "Code/Arguments.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/CommandLine.h"
+#include "Base/RunnerSettings.h"
 
 static_assert(std::endian::native == std::endian::little, "buffers store the host's byte order");
 

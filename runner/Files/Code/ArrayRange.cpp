@@ -16,7 +16,7 @@
 #include "Code/Exception.h"
 #include "Code/Method.h"
 #include "Debug/Console.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Support/ValueCompare.h"
 
 bool Array_ResolveRange(int32_t length, double offset, double count, ArrayRange* range) {

@@ -13,7 +13,7 @@
 #include "Code/Exception.h"
 #include "DataStructures/DsTables.h"
 #include "Debug/Console.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Platform/MemoryManager.h"
 #include "Support/ValueCompare.h"
 

@@ -8,7 +8,7 @@
 
 #include "Code/Exception.h"
 #include "DataStructures/DsTables.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Platform/MemoryManager.h"
 #include "Support/ValueCompare.h"
 

@@ -7,7 +7,7 @@
 #include "Code/Builtins.h"
 #include "Code/Exception.h"
 #include "Code/Method.h"
-#include "Code/TypeBuiltins.h"
+#include "Function/TypeBuiltins.h"
 #include "Function/Function_Init.h"
 #include "Function/StringAccess.h"
 #include "Function/StringBuild.h"

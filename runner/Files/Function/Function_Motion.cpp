@@ -13,7 +13,7 @@
 #include "Code/Targets.h"
 #include "Function/Function_Collision.h"
 #include "Function/Function_Init.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Object/CollisionQuery.h"
 #include "Object/Instance.h"
 #include "Object/InstanceMotion.h"

@@ -14,9 +14,9 @@
 
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
-#include "Run/GameData.h"
-#include "Run/Options.h"
-#include "Runner/RunnerPaths.h"
+#include "Base/GameHeader.h"
+#include "Base/RunnerOptions.h"
+#include "IO/RunnerPaths.h"
 #include "platform/files/Files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "Run/Options.h"
+#include "Base/RunnerOptions.h"
 
 PendingInput g_PendingInput;
 TouchSlot g_TouchSlots[kTouchSlots];

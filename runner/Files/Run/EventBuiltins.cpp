@@ -7,7 +7,7 @@
 #include "Code/Exception.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 
 void Event_Inherited(KXObjectBase* self, KXObjectBase* other) {
   int32_t running = Event_CurrentObject();

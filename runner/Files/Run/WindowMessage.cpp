@@ -8,7 +8,7 @@
 #include "Debug/Console.h"
 #include "Graphics/GraphicsDevice.h"
 #include "IO/WindowInput.h"
-#include "Run/GameData.h"
+#include "Base/GameHeader.h"
 #include "Run/MessagePump.h"
 #include "Window/MainWindow.h"
 #include "platform/window/MessageIds.h"

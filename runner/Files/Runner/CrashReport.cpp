@@ -7,7 +7,7 @@
 
 #include "Code/ScriptTrace.h"
 #include "Runner/CommandLine.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "platform/process/CrashHandler.h"
 
 namespace {
@@ -47,6 +47,7 @@ void CrashReport_UpdateFolder() {
 }
 
 void CrashReport_Install() {
+  SaveArea_SetPrefixListener(CrashReport_UpdateFolder);
   if (!g_RunnerSettings.crashHandling) return;
   CrashReport_UpdateFolder();
   Crash_Install(WriteReport);

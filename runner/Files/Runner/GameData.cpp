@@ -32,7 +32,7 @@
 #include "Room/RoomTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/Options.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"
 #include "platform/files/Files.h"
@@ -41,7 +41,6 @@ uint32_t g_StringCount = 0;
 const uint32_t* g_StringTable = nullptr;
 std::vector<const char*> g_FeatureNames;
 bool g_GameHasCodeChunk = false;
-std::string g_WorkingDirectory;
 
 namespace {
 

@@ -28,9 +28,7 @@ extern std::vector<const char*> g_FeatureNames;
 // Whether the file carries a CODE chunk (the native code replaces its bytecode).
 extern bool g_GameHasCodeChunk;
 
-// The game file's folder with its final separator (empty when the path has none),
-// set once per run by WorkingDirectory_Init.
-extern std::string g_WorkingDirectory;
+// Sets g_WorkingDirectory (IO/RunnerPaths.h) from the game file's path.
 void WorkingDirectory_Init(const char* gamePath);
 
 // The open-file dialog: a UTF-8 path, or "" when cancelled or when there is none.

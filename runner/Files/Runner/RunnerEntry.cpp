@@ -13,7 +13,7 @@
 #include "Run/MessagePump.h"
 #include "Runner/CommandLine.h"
 #include "Runner/CrashReport.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "platform/files/Files.h"
 
 bool g_RunnerRestart = false;

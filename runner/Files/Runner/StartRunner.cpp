@@ -46,7 +46,7 @@
 #include "Runner/GameData.h"
 #include "Runner/Options.h"
 #include "Runner/RunnerEntry.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "UI/UILayer.h"
 #include "Variable/VariableAccess.h"
 #include "platform/files/Files.h"

@@ -12,7 +12,7 @@
 #include "Base/Timing.h"
 #include "Code/Arguments.h"
 #include "Code/Exception.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Networking/Rollback.h"
 #include "Support/MathBuiltins.h"
 #include "Support/ValueCompare.h"

@@ -31,12 +31,6 @@ void Variable_BuiltIn_AddRows(const BuiltinVariableRow* rows, int32_t count) {
     Variable_BuiltIn_Add(rows[i].name, rows[i].getter, rows[i].setter);
 }
 
-void Variable_BuiltIn_Init() {
-  BuiltinVariables_Clear();
-  Variable_BuiltIn_RegisterInstance();
-  Variable_BuiltIn_RegisterGlobal();
-}
-
 void ScoreState_Reset() {
   g_ScoreState = ScoreState{};
   Value_SetString(&g_ScoreState.captionScore, "Score: '");
@@ -46,9 +40,3 @@ void ScoreState_Reset() {
 
 void Variable_ResetTransitionKind() { g_ScoreState.transitionKind = 0; }
 
-void BuiltinVariables_ResetState() {
-  ScoreState_Reset();
-  g_ErrorOccurred = false;
-  g_ErrorLast = RValue();
-  Variable_Global_ResetState();
-}

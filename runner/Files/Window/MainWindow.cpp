@@ -5,11 +5,11 @@
 
 #include "Debug/Console.h"
 #include "IO/WindowInput.h"
-#include "Run/GameData.h"
+#include "Base/GameHeader.h"
 #include "Run/MessagePump.h"
-#include "Run/Options.h"
+#include "Base/RunnerOptions.h"
 #include "Run/WindowMessage.h"
-#include "Runner/CommandLine.h"
+#include "Base/RunnerSettings.h"
 #include "platform/window/MessageIds.h"
 
 MainWindowState g_MainWindow;

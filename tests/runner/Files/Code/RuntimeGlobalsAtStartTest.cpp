@@ -9,7 +9,7 @@
 
 #include "Code/Function.h"
 #include "DataStructures/DsTables.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"

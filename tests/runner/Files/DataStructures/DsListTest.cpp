@@ -13,7 +13,7 @@
 #include "DataStructures/DsMap.h"
 #include "DataStructures/DsSequences.h"
 #include "DataStructures/DsTables.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Object/Struct.h"
 #include "Support/ValueCompare.h"
 #include "support/DsFixture.h"

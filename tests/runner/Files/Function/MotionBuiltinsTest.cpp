@@ -14,7 +14,7 @@
 #include "Code/Exception.h"
 #include "Code/Function.h"
 #include "Function/Function_Init.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Object/CollisionQuery.h"
 #include "Object/CollisionTree.h"
 #include "Object/InstanceMotion.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "Platform/MemoryManager.h"
-#include "Run/Options.h"
+#include "Runner/Options.h"
 #include "support/TempPlaces.h"
 
 namespace {

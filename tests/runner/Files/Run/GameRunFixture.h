@@ -25,7 +25,7 @@
 #include "Run/RoomSwitch.h"
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "Runner/StartRunner.h"
 #include "datawriter/DataWriter.h"
 #include "support/HeadlessGame.h"

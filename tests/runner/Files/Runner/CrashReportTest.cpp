@@ -8,7 +8,7 @@
 #include "Code/ScriptTrace.h"
 #include "Runner/CommandLine.h"
 #include "Runner/CrashReport.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "platform/ChildProcess.h"
 #include "platform/process/CrashHandler.h"
 

@@ -23,7 +23,7 @@
 #include "Room/Room.h"
 #include "Runner/CommandLine.h"
 #include "Runner/Options.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"

@@ -14,7 +14,7 @@
 #include "Run/MessagePump.h"
 #include "Runner/CommandLine.h"
 #include "Runner/RunnerEntry.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "platform/TempFolder.h"
 #include "platform/process/CrashHandler.h"
 

@@ -25,7 +25,7 @@
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
 #include "Runner/RunnerEntry.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "Runner/StartRunner.h"
 #include "datawriter/DataWriter.h"
 #include "platform/TempFolder.h"

@@ -15,7 +15,7 @@
 #include "Base/MergeSort.h"
 #include "Code/Exception.h"
 #include "Function/Function_Init.h"
-#include "IO/Random.h"
+#include "Base/Random.h"
 #include "Networking/Rollback.h"
 #include "Runtime/Runtime.h"
 #include "Support/ValueCompare.h"

@@ -8,7 +8,7 @@
 #include "Code/CodeRecord.h"
 #include "IO/Input.h"
 #include "Object/Struct.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Variable/VariableAccess.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "runner/Files/Run/FrameFixture.h"
@@ -141,7 +141,7 @@ TEST_F(BuiltinVariableAccess, ViewsAndInstanceList) {
   EXPECT_EQ(int32_t(last.v64), -4);
   EXPECT_EQ(int32_t(Get("instance_id", 1).v64), Run_Room->m_active.head->m_roomNext->m_id);
   EXPECT_EQ(Real("instance_count"), 2.0);
-  Run_Room = nullptr; // no current room: fallbacks, writes ignored
+  Room_SetCurrent(nullptr); // no current room: fallbacks, writes ignored
   EXPECT_EQ(Real("view_camera"), 0.0);
   EXPECT_EQ(Real("view_wport"), -1.0);
   EXPECT_EQ(Real("room_width"), -1.0);

@@ -13,7 +13,7 @@
 #include "Graphics/GraphicsDevice.h"
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
-#include "Run/GameData.h"
+#include "Runner/GameData.h"
 #include "Run/MessagePump.h"
 #include "Run/WindowMessage.h"
 #include "platform/window/MessageIds.h"

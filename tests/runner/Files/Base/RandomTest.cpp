@@ -1,7 +1,7 @@
 // The engine generator: both seeders fill the state from the linear congruence
 // carrying on the value they store, a reseed repeats the sequence, and the integer,
 // real, 64-bit and shuffle forms stay inside their ranges even at the 64-bit ends.
-#include "IO/Random.h"
+#include "Base/Random.h"
 
 #include <algorithm>
 #include <climits>

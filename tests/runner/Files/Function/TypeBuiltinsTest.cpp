@@ -2,7 +2,7 @@
 // names and the tables not built yet, character codes, the method built-ins over a
 // small script table (cache, method_call slices and a callee that pushes to its
 // argument array, indices and bound selves) and weak references across a collection.
-#include "Code/TypeBuiltins.h"
+#include "Function/TypeBuiltins.h"
 
 #include <cmath>
 #include <string>
@@ -13,7 +13,7 @@
 #include "Code/NativeScript.h"
 #include "Code/Script.h"
 #include "Object/Instance.h"
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 #include "support/ArrayBuiltinFixture.h"
 #include "support/NativeScripts.h"
 

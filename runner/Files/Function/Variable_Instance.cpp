@@ -11,7 +11,7 @@
 #include "Code/Exception.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
-#include "Room/DeferredChanges.h"
+#include "Object/DeferredChanges.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Sprite/Sprite.h"

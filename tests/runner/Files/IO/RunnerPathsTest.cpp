@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "Runner/CommandLine.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "platform/TempFolder.h"
 
 namespace {

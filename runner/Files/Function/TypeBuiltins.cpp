@@ -1,7 +1,7 @@
 // Kind tests, conversions, handle parsing and checks, character codes and weak
 // references. Conversions that must not raise (is_nan, is_infinity) run with error
 // reports suppressed and put the previous error mode back afterwards.
-#include "Code/TypeBuiltins.h"
+#include "Function/TypeBuiltins.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,7 +22,7 @@
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
 #include "Object/ScriptRef.h"
-#include "Room/AssetNames.h"
+#include "Code/AssetNames.h"
 #include "Room/Room.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
-#include "Run/EventDispatch.h"
+#include "Room/EventDispatch.h"
 #include "Run/FrameDriver.h"
-#include "Run/GameData.h"
+#include "Base/GameHeader.h"
 #include "Run/RoomSwitch.h"
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/VariableAccess.h"
 
@@ -509,3 +509,17 @@ bool GV_DeltaTime(CInstance*, int32_t, RValue* out) { return Real(out, double(g_
 bool GV_WebglEnabled(CInstance*, int32_t, RValue* out) { return Real(out, 1); }
 
 void Variable_Global_ResetState() { g_viewCurrent = 0, g_fontTexturePageSize = 1024; }
+
+// The table is filled from here, above every system the accessors read.
+void Variable_BuiltIn_Init() {
+  BuiltinVariables_Clear();
+  Variable_BuiltIn_RegisterInstance();
+  Variable_BuiltIn_RegisterGlobal();
+}
+
+void BuiltinVariables_ResetState() {
+  ScoreState_Reset();
+  g_ErrorOccurred = false;
+  g_ErrorLast = RValue();
+  Variable_Global_ResetState();
+}

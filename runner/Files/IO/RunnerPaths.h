@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Windows file attribute bits, as the runner's tables use them.
 constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
@@ -19,6 +20,10 @@ const char* Runner_GetExecutablePath();
 // "data.win" in the executable's folder when that file opens for reading, else "".
 const char* Runner_DefaultGamePath();
 
+// The game file's folder with its final separator (empty when the path has none), set
+// once per run from the path the game was loaded from.
+extern std::string g_WorkingDirectory;
+
 // The game file's folder with a trailing '/', computed once per run from
 // g_RunnerSettings.gamePath; "./" for a path without a folder, "" while no game file
 // is known.
@@ -30,6 +35,9 @@ const char* SaveArea_GetGameName();
 // The save-area prefix "<data home>/<game name>/", computed once when the game has a
 // name (printed as "SavePrePend = ..." on StartupLog); "" before that.
 const char* SaveArea_GetPrefix();
+// Called each time the prefix becomes known (the crash report's folder follows it).
+// Process wiring, not run state: kept across runs.
+void SaveArea_SetPrefixListener(void (*listener)());
 // Forgets the prefix and the game's name (a new game computes its own).
 void SaveArea_Reset();
 // Forgets the game folder (at the end of a run).

@@ -1,17 +1,18 @@
 // Runner paths and the '@' file move. The move is confined to the game's own folder:
 // only plain files directly in it are considered, and no part of a new name can step
 // out of it.
-#include "Runner/RunnerPaths.h"
+#include "IO/RunnerPaths.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Debug/Console.h"
-#include "Runner/CommandLine.h"
-#include "Runner/CrashReport.h"
+#include "Base/RunnerSettings.h"
 #include "platform/files/Files.h"
 #include "platform/process/Process.h"
+
+std::string g_WorkingDirectory;
 
 namespace {
 
@@ -21,6 +22,7 @@ std::string g_defaultGamePath;
 std::string g_gameDirectory;
 std::string g_gameName;
 std::string g_savePrefix;
+void (*g_prefixListener)() = nullptr;
 
 uint32_t AttributesOf(const FolderEntry& entry) {
   uint32_t attributes = 0;
@@ -77,13 +79,15 @@ const char* Game_GetDirectory() {
 void SaveArea_SetGameName(const char* name) { g_gameName = name ? name : ""; }
 const char* SaveArea_GetGameName() { return g_gameName.c_str(); }
 
+void SaveArea_SetPrefixListener(void (*listener)()) { g_prefixListener = listener; }
+
 const char* SaveArea_GetPrefix() {
   if (!g_savePrefix.empty() || g_gameName.empty()) return g_savePrefix.c_str();
   std::string prefix = Files_SaveAreaFolder(g_gameName.c_str());
   if (prefix.empty()) return g_savePrefix.c_str();
   g_savePrefix = prefix;
   StartupLog->Output("SavePrePend = %s\n", g_savePrefix.c_str());
-  CrashReport_UpdateFolder();
+  if (g_prefixListener) g_prefixListener();
   return g_savePrefix.c_str();
 }
 

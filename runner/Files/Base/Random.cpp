@@ -1,7 +1,7 @@
 // WELL512a over the process-wide state. The state starts as seeded with 0, so a game
 // that never seeds still gets a fixed sequence. Both seeders carry on the value they
 // store, not the congruence's full 32 bits.
-#include "IO/Random.h"
+#include "Base/Random.h"
 
 #include <cassert>
 
