@@ -45,10 +45,11 @@ constexpr double kSleepStep = 0.02;
 constexpr int64_t kThreadSliceCap = 40000;
 constexpr int32_t kRememberedInitial = 16;
 // Work of the per-step merge of handed-over remembered sets: each bucket passed costs
-// 1 and each entry moved kMergeEntryCost, so a step moves at most 682 entries (under a
-// hundred microseconds) or passes 16384 empty buckets.
+// 1 and each entry moved kMergeEntryCost, so a step moves at most 256 entries (each a
+// likely cache miss in a large set) or passes 16384 empty buckets. The merge only has
+// to outpace promotion's hand-overs; entries of objects that die leave on their own.
 constexpr int32_t kMergeWork = 16384;
-constexpr int32_t kMergeEntryCost = 24;
+constexpr int32_t kMergeEntryCost = 64;
 // From this capacity on a remembered set is never rebuilt in one go: a set that must
 // grow or shrink is handed over whole to be merged into a new one of the new size.
 constexpr int32_t kRebuildInPlaceLimit = 4096;
@@ -56,6 +57,12 @@ constexpr int32_t kRebuildInPlaceLimit = 4096;
 // Elements of an array queued per mark entry: a huge array is walked in chunks, each
 // its own entry, so the step's budget can end the walk between them.
 constexpr int32_t kArrayMarkChunk = 256;
+
+// A mark entry's kind byte: an object queued by GC_QueueMark (it owns the object's
+// queued flag), or one of the cycle's roots entered from the remembered set without
+// reading the object (no flag: the object is looked at when its turn comes).
+constexpr uint8_t kQueuedEntry = 0;
+constexpr uint8_t kRootEntry = 1;
 
 struct MarkEntry {
   KXObjectBase* object;
@@ -218,6 +225,15 @@ void CGCGeneration::AddIncoming(ObjectMap* set, int32_t cursor) {
 // Works on the first handed-over set: adding to m_remembered may hand m_remembered
 // over too (appended at the end), which then waits its turn.
 int32_t CGCGeneration::MergeIncoming(int32_t work) {
+  // Sets whose objects all died are dropped first, wherever they wait in the list.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < m_incomingCount; ++i) {
+    if (m_incoming[i].set->Count() == 0)
+      delete m_incoming[i].set;
+    else
+      m_incoming[kept++] = m_incoming[i];
+  }
+  m_incomingCount = kept;
   while (m_incomingCount > 0 && work > 0) {
     ObjectMap* set = m_incoming[0].set;
     while (set->Count() > 0 && work > 0) {
@@ -357,8 +373,12 @@ void GC_RemoveFromRememberedSets(KXObjectBase* object) {
 }
 
 void GC_ForgetObject(KXObjectBase* object) {
+  // A remembered object may also wait on the mark list as a root of the cycle.
+  bool listed = (object->m_flags & OBJECT_FLAG_QUEUED) ||
+                (g_gc.resumeIndex < g_gc.markCount &&
+                 (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY)));
   GC_RemoveFromRememberedSets(object);
-  if (object->m_flags & OBJECT_FLAG_QUEUED)
+  if (listed)
     for (int32_t i = 0; i < g_gc.markCount; ++i)
       if (g_gc.markList[i].object == object) g_gc.markList[i].object = nullptr;
   object->m_flags &= ~OBJECT_FLAG_QUEUED;
@@ -374,7 +394,7 @@ void GC_QueueMark(KXObjectBase* object, bool force) {
   if (!force && object->m_generation > g_gc.markFilter) return;
   object->m_flags |= OBJECT_FLAG_QUEUED;
   if (g_gc.markCount == g_gc.markCapacity) GrowDoubling(g_gc.markList, g_gc.markCapacity);
-  g_gc.markList[g_gc.markCount++] = MarkEntry{object, 0, uint8_t(force ? 1 : 0), 0};
+  g_gc.markList[g_gc.markCount++] = MarkEntry{object, kQueuedEntry, uint8_t(force ? 1 : 0), 0};
 }
 
 namespace {
@@ -390,7 +410,8 @@ void QueueArrayChunk(GCArrayThing* holder, int32_t first) {
     Value_GCMark(&a->items[i]);
   if (end >= a->length) return;
   if (g_gc.markCount == g_gc.markCapacity) GrowDoubling(g_gc.markList, g_gc.markCapacity);
-  g_gc.markList[g_gc.markCount++] = MarkEntry{holder, 0, 0, end};
+  g_gc.markList[g_gc.markCount++] = MarkEntry{holder, kQueuedEntry, 0, end};
+  holder->m_flags |= OBJECT_FLAG_QUEUED; // the walk may have started from a root entry
   g_gc.continued = holder;
 }
 
@@ -681,16 +702,19 @@ void StartCycle(int32_t generation) {
   s.windowLow = high < 0 ? 0 : low;
   s.windowHigh = high < 0 ? 0 : high + 1;
   for (int32_t i = s.resumeIndex; i < s.markCount; ++i)
-    if (s.markList[i].object) s.markList[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
+    if (s.markList[i].object && s.markList[i].valueEntry == kQueuedEntry)
+      s.markList[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
   s.markCount = s.resumeIndex = 0;
   s.state = 1;
   s.touched = 0;
   s.markFilter = generation;
   s.ageMax = 0;
-  g_generations[generation].ForEachRemembered([&s, generation](KXObjectBase* object) {
-    GC_QueueMark(object, true);
-    if (object->m_generation == generation)
-      s.ageMax = std::max(s.ageMax, int32_t(s.cycle - object->m_creationCycle));
+  // The set's objects go on the list as forced roots without being read, so a cycle
+  // start costs a walk of the set's buckets; each object is visited (its age taken,
+  // its mark checked) when marking reaches it, within the step's budget.
+  g_generations[generation].ForEachRemembered([&s](KXObjectBase* object) {
+    if (s.markCount == s.markCapacity) GrowDoubling(s.markList, s.markCapacity);
+    s.markList[s.markCount++] = MarkEntry{object, kRootEntry, 1, 0};
   });
 }
 
@@ -722,6 +746,9 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
   while (s.resumeIndex < s.markCount) {
     MarkEntry entry = s.markList[s.resumeIndex++];
     if (entry.object) {
+      bool root = entry.valueEntry == kRootEntry;
+      if (root && entry.object->m_generation == s.collecting)
+        s.ageMax = std::max(s.ageMax, int32_t(s.cycle - entry.object->m_creationCycle));
       s.forceNext = entry.force != 0;
       if (entry.nextElement > 0)
         QueueArrayChunk(static_cast<GCArrayThing*>(entry.object), entry.nextElement);
@@ -729,7 +756,7 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
         entry.object->MarkAndTraverse(s.markBitmap, bitCount);
       s.forceNext = false;
       // A holder whose walk goes on stays flagged, so deleting it early clears the entry.
-      if (s.continued != entry.object) entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+      if (!root && s.continued != entry.object) entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
       s.continued = nullptr;
     }
     ++*processed;

@@ -502,6 +502,36 @@ TEST_F(GCCollector, HalfMergedRememberedSetsRootRecordAndForgetAsWholeOnes) {
   EXPECT_EQ(young.back()->m_markCycle, GC_GetCycle());
 }
 
+// A cycle enters its remembered set's objects on the mark list without reading them.
+// One deleted by native code before marking reaches it (a record it made and let go
+// of) must leave the list too: marking on would read it after its free.
+TEST_F(GCCollector, RememberedObjectDeletedWhileItsRootEntryWaitsIsNotRead) {
+  KXObjectBase* old = Struct_Create();
+  SetGlobal("gc_old_keeper", old);
+  GC_Step(2);
+  GC_Step(3);
+  ASSERT_EQ(old->m_generation, 2);
+  std::vector<CWeakRef*> watched;
+  for (int32_t i = 0; i < 2000; ++i) {
+    KXObjectBase* young = Struct_Create();
+    GC_WriteBarrier(old, young); // remembered, kept by nothing else
+    if (i % 500 == 0) watched.push_back(Watch(young));
+  }
+  auto* record = new KXObjectBase();
+  GC_WriteBarrier(old, record);
+  ASSERT_TRUE(record->m_flags & OBJECT_FLAG_REMEMBERED);
+
+  GC_SetTargetStepTime(0);
+  FrameStep();
+  ASSERT_EQ(GC_GetState(), 1) << "marking must stop with root entries left";
+  delete record;
+  for (int32_t step = 0; step < 100000 && GC_GetState() == 1; ++step)
+    FrameStep();
+  EXPECT_EQ(GC_GetState(), 0);
+  for (CWeakRef* weak : watched)
+    EXPECT_NE(weak->m_target, nullptr) << "remembered objects are roots of a young cycle";
+}
+
 TEST(GCThreadSafety, MainThreadOnlyOperationsAbortElsewhere) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   KXObjectBase a, b;
