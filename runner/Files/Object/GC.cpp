@@ -55,8 +55,10 @@ constexpr int32_t kMergeEntryCost = 64;
 constexpr int32_t kRebuildInPlaceLimit = 4096;
 
 // Elements of an array queued per mark entry: a huge array is walked in chunks, each
-// its own entry, so the step's budget can end the walk between them.
-constexpr int32_t kArrayMarkChunk = 256;
+// its own entry, so the step's budget can end the walk between them. The clock is read
+// every 32 entries, so a chunk's elements (each a likely cache miss) bound how far a
+// step can run past its budget: 32 x 32 elements is a few hundred microseconds.
+constexpr int32_t kArrayMarkChunk = 32;
 
 // A mark entry's kind byte: an object queued by GC_QueueMark (it owns the object's
 // queued flag), or one of the cycle's roots entered from the remembered set without
