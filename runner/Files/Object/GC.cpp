@@ -1,6 +1,8 @@
 // The collector: store-container stack, write barrier and remembered sets, the
 // incremental mark, sweep, dispose, free, promotion and compaction, the choice of
-// the next generation, and the "GC Thread" that frees what it is handed.
+// the next generation, and the "GC Thread" that frees what it is handed. No step
+// does work in proportion to a remembered set's size except walking its buckets:
+// sets move whole and are merged, grown and shrunk a little each step.
 // Hand-over protocol: the main thread fills the hand-over list, then requested + 1
 // (release); the thread frees the batch into its deferred lists, then done + 1
 // (release). The main thread touches those lists only while done >= requested.
