@@ -141,9 +141,13 @@ public:
   // Inserts or overwrites; returns the slot now holding the value (valid until the
   // next insert or remove, which may move entries).
   V* Insert(const K& key, const V& value) {
-    if (m_count > m_growThreshold || (m_longestProbe > kLongProbe && m_count > m_probeThreshold))
-      Rehash(m_capacity * 2);
+    if (NeedsGrowth()) Rehash(m_capacity * 2);
     return &m_entries[Place(Entry{value, key, LiveHash(key)}, true)].value;
+  }
+
+  // Whether the next Insert rebuilds the map at twice its capacity first.
+  bool NeedsGrowth() const {
+    return m_count > m_growThreshold || (m_longestProbe > kLongProbe && m_count > m_probeThreshold);
   }
 
   // Removes the key (release hook first, where the rules say so), closing the gap by backward shift: each
@@ -151,6 +155,15 @@ public:
   bool Remove(const K& key) {
     int32_t index = FindIndex(key);
     if (index < 0) return false;
+    RemoveAt(index);
+    return true;
+  }
+
+  // Removes the live entry at a bucket index, as Remove does. Only the entries that
+  // follow it move, back by one place, so a walk that empties the buckets from the
+  // first one on sees every entry once, whatever else is removed meanwhile.
+  void RemoveAt(int32_t index) {
+    assert(index >= 0 && index < m_capacity && m_entries[index].hash != 0);
     if (Rules::kReleaseOnRemove && m_releaseHook) m_releaseHook(m_entries[index].key, m_entries[index].value);
     int32_t next = (index + 1) & m_mask;
     while (m_entries[next].hash != 0 && Distance(next) != 0) {
@@ -160,7 +173,6 @@ public:
     }
     std::memset(static_cast<void*>(&m_entries[index]), 0, sizeof(Entry));
     --m_count;
-    return true;
   }
 
   // Rebuilds at a new power-of-two capacity (at least the count): every live entry is

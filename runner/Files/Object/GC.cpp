@@ -1,6 +1,8 @@
 // The collector: store-container stack, write barrier and remembered sets, the
 // incremental mark, sweep, dispose, free, promotion and compaction, the choice of
-// the next generation, and the "GC Thread" that frees what it is handed.
+// the next generation, and the "GC Thread" that frees what it is handed. No step
+// does work in proportion to a remembered set's size except walking its buckets:
+// sets move whole and are merged, grown and shrunk a little each step.
 // Hand-over protocol: the main thread fills the hand-over list, then requested + 1
 // (release); the thread frees the batch into its deferred lists, then done + 1
 // (release). The main thread touches those lists only while done >= requested.
@@ -44,10 +46,27 @@ constexpr double kSleepShare = 0.7;
 constexpr double kSleepStep = 0.02;
 constexpr int64_t kThreadSliceCap = 40000;
 constexpr int32_t kRememberedInitial = 16;
+// Work of the per-step merge of handed-over remembered sets: each bucket passed costs
+// 1 and each entry moved kMergeEntryCost, so a step moves at most 256 entries (each a
+// likely cache miss in a large set) or passes 16384 empty buckets. The merge only has
+// to outpace promotion's hand-overs; entries of objects that die leave on their own.
+constexpr int32_t kMergeWork = 16384;
+constexpr int32_t kMergeEntryCost = 64;
+// From this capacity on a remembered set is never rebuilt in one go: a set that must
+// grow or shrink is handed over whole to be merged into a new one of the new size.
+constexpr int32_t kRebuildInPlaceLimit = 4096;
 
 // Elements of an array queued per mark entry: a huge array is walked in chunks, each
-// its own entry, so the step's budget can end the walk between them.
-constexpr int32_t kArrayMarkChunk = 256;
+// its own entry, so the step's budget can end the walk between them. The clock is read
+// every 32 entries, so a chunk's elements (each a likely cache miss) bound how far a
+// step can run past its budget: 32 x 32 elements is a few hundred microseconds.
+constexpr int32_t kArrayMarkChunk = 32;
+
+// A mark entry's kind byte: an object queued by GC_QueueMark (it owns the object's
+// queued flag), or one of the cycle's roots entered from the remembered set without
+// reading the object (no flag: the object is looked at when its turn comes).
+constexpr uint8_t kQueuedEntry = 0;
+constexpr uint8_t kRootEntry = 1;
 
 struct MarkEntry {
   KXObjectBase* object;
@@ -161,11 +180,84 @@ CGCGeneration* GC_GetGeneration(int32_t generation) { return &g_generations[gene
 
 void CGCGeneration::AddRemembered(KXObjectBase* object) {
   if (!m_remembered) m_remembered = new ObjectMap(kRememberedInitial);
+  if (m_remembered->NeedsGrowth() && m_remembered->Capacity() >= kRebuildInPlaceLimit &&
+      !m_remembered->Contains(object))
+    Resize(m_remembered->Capacity() * 2);
   m_remembered->Insert(object, object);
 }
 
+void CGCGeneration::Resize(int32_t capacity) {
+  if (m_remembered->Capacity() < kRebuildInPlaceLimit) {
+    m_remembered->Rehash(capacity);
+    return;
+  }
+  AddIncoming(m_remembered, 0);
+  m_remembered = new ObjectMap(capacity);
+}
+
 void CGCGeneration::RemoveRemembered(KXObjectBase* object) {
-  if (object && m_remembered) m_remembered->Remove(object);
+  if (!object) return;
+  if (m_remembered) m_remembered->Remove(object);
+  for (int32_t i = 0; i < m_incomingCount; ++i)
+    m_incoming[i].set->Remove(object);
+}
+
+bool CGCGeneration::IsRemembered(KXObjectBase* object) const {
+  if (m_remembered && m_remembered->Contains(object)) return true;
+  for (int32_t i = 0; i < m_incomingCount; ++i)
+    if (m_incoming[i].set->Contains(object)) return true;
+  return false;
+}
+
+int32_t CGCGeneration::RememberedCount() const {
+  int32_t count = m_remembered ? m_remembered->Count() : 0;
+  for (int32_t i = 0; i < m_incomingCount; ++i)
+    count += m_incoming[i].set->Count();
+  return count;
+}
+
+void CGCGeneration::AddIncoming(ObjectMap* set, int32_t cursor) {
+  if (!set) return;
+  if (set->Count() == 0) {
+    delete set;
+    return;
+  }
+  if (m_incomingCount == m_incomingCapacity) GrowDoubling(m_incoming, m_incomingCapacity);
+  m_incoming[m_incomingCount++] = Incoming{set, cursor};
+}
+
+// Works on the first handed-over set: adding to m_remembered may hand m_remembered
+// over too (appended at the end), which then waits its turn.
+int32_t CGCGeneration::MergeIncoming(int32_t work) {
+  // Sets whose objects all died are dropped first, wherever they wait in the list.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < m_incomingCount; ++i) {
+    if (m_incoming[i].set->Count() == 0)
+      delete m_incoming[i].set;
+    else
+      m_incoming[kept++] = m_incoming[i];
+  }
+  m_incomingCount = kept;
+  while (m_incomingCount > 0 && work > 0) {
+    ObjectMap* set = m_incoming[0].set;
+    while (set->Count() > 0 && work > 0) {
+      int32_t& cursor = m_incoming[0].cursor; // the list may grow: read it anew
+      const ObjectMap::Entry entry = set->EntryAt(cursor);
+      if (entry.hash == 0) {
+        ++cursor;
+        --work;
+        continue;
+      }
+      set->RemoveAt(cursor);
+      AddRemembered(entry.value);
+      work -= kMergeEntryCost;
+    }
+    if (set->Count() > 0) break;
+    delete set;
+    --m_incomingCount;
+    std::memmove(m_incoming, m_incoming + 1, size_t(m_incomingCount) * sizeof(Incoming));
+  }
+  return work;
 }
 
 void CGCGeneration::RememberPermanently(KXObjectBase* object) {
@@ -175,6 +267,13 @@ void CGCGeneration::RememberPermanently(KXObjectBase* object) {
 
 void CGCGeneration::ResetRememberedSet() {
   if (m_remembered) m_remembered->Clear(false);
+  DropIncoming();
+}
+
+void CGCGeneration::DropIncoming() {
+  for (int32_t i = 0; i < m_incomingCount; ++i)
+    delete m_incoming[i].set;
+  m_incomingCount = 0;
 }
 
 void CGCGeneration::ExtendSlotRange(int32_t slot) {
@@ -186,6 +285,7 @@ void CGCGeneration::Reset() {
   if (m_remembered) m_remembered->Clear(true);
   delete m_remembered;
   m_remembered = new ObjectMap(kRememberedInitial);
+  DropIncoming();
   m_rootCount = 0;
   m_lowestSlot = INT32_MAX;
   m_highestSlot = -1;
@@ -243,11 +343,11 @@ void GC_WriteBarrier(KXObjectBase* container, KXObjectBase* child) {
   }
   if (container->m_generation <= child->m_generation) return;
   child->m_flags |= OBJECT_FLAG_REMEMBERED;
-  RememberedSet(child->m_generation)->Insert(child, child);
+  g_generations[child->m_generation].AddRemembered(child);
   if (marking && !queued && ShouldQueue(child)) GC_QueueMark(child, false);
   for (int32_t g = child->m_generation + 1; g < container->m_generation; ++g) {
     container->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-    RememberedSet(g)->Insert(container, container);
+    g_generations[g].AddRemembered(container);
   }
 }
 
@@ -258,17 +358,31 @@ void GC_NoteReleasedObject(KXObjectBase* object) {
 int32_t GC_ReleasedHint() { return g_gc.releasedHint; }
 void GC_ResetReleasedHint() { g_gc.releasedHint = -1; }
 
-// Leaves every set: whatever the flags say, promotion moves sets between
-// generations, and a missed set would keep a pointer to a freed object.
+// An object is only ever in the sets of generations 0 up to its own: the barrier adds
+// a child to its own generation's set and a container to younger ones, and promotion
+// moves each set up together with the objects of its generation. A child alone (no
+// bit 6) is in its own generation's set only.
 void GC_RemoveFromRememberedSets(KXObjectBase* object) {
-  for (CGCGeneration& g : g_generations)
-    g.RemoveRemembered(object);
+  int32_t own = std::clamp(object->m_generation, 0, kGCGenerations - 1);
+  if (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY)) {
+    int32_t lowest = (object->m_flags & OBJECT_FLAG_REMEMBERED_MANY) ? 0 : own;
+    for (int32_t g = lowest; g <= own; ++g)
+      g_generations[g].RemoveRemembered(object);
+  }
+#ifndef NDEBUG
+  for (const CGCGeneration& g : g_generations)
+    assert(!g.IsRemembered(object) && "remembered outside the sets its flags and generation name");
+#endif
   object->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
 }
 
 void GC_ForgetObject(KXObjectBase* object) {
+  // A remembered object may also wait on the mark list as a root of the cycle.
+  bool listed = (object->m_flags & OBJECT_FLAG_QUEUED) ||
+                (g_gc.resumeIndex < g_gc.markCount &&
+                 (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY)));
   GC_RemoveFromRememberedSets(object);
-  if (object->m_flags & OBJECT_FLAG_QUEUED)
+  if (listed)
     for (int32_t i = 0; i < g_gc.markCount; ++i)
       if (g_gc.markList[i].object == object) g_gc.markList[i].object = nullptr;
   object->m_flags &= ~OBJECT_FLAG_QUEUED;
@@ -284,7 +398,7 @@ void GC_QueueMark(KXObjectBase* object, bool force) {
   if (!force && object->m_generation > g_gc.markFilter) return;
   object->m_flags |= OBJECT_FLAG_QUEUED;
   if (g_gc.markCount == g_gc.markCapacity) GrowDoubling(g_gc.markList, g_gc.markCapacity);
-  g_gc.markList[g_gc.markCount++] = MarkEntry{object, 0, uint8_t(force ? 1 : 0), 0};
+  g_gc.markList[g_gc.markCount++] = MarkEntry{object, kQueuedEntry, uint8_t(force ? 1 : 0), 0};
 }
 
 namespace {
@@ -300,7 +414,8 @@ void QueueArrayChunk(GCArrayThing* holder, int32_t first) {
     Value_GCMark(&a->items[i]);
   if (end >= a->length) return;
   if (g_gc.markCount == g_gc.markCapacity) GrowDoubling(g_gc.markList, g_gc.markCapacity);
-  g_gc.markList[g_gc.markCount++] = MarkEntry{holder, 0, 0, end};
+  g_gc.markList[g_gc.markCount++] = MarkEntry{holder, kQueuedEntry, 0, end};
+  holder->m_flags |= OBJECT_FLAG_QUEUED; // the walk may have started from a root entry
   g_gc.continued = holder;
 }
 
@@ -591,18 +706,20 @@ void StartCycle(int32_t generation) {
   s.windowLow = high < 0 ? 0 : low;
   s.windowHigh = high < 0 ? 0 : high + 1;
   for (int32_t i = s.resumeIndex; i < s.markCount; ++i)
-    if (s.markList[i].object) s.markList[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
+    if (s.markList[i].object && s.markList[i].valueEntry == kQueuedEntry)
+      s.markList[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
   s.markCount = s.resumeIndex = 0;
   s.state = 1;
   s.touched = 0;
   s.markFilter = generation;
   s.ageMax = 0;
-  for (const auto& entry : *RememberedSet(generation)) {
-    KXObjectBase* object = entry.value;
-    GC_QueueMark(object, true);
-    if (object->m_generation == generation)
-      s.ageMax = std::max(s.ageMax, int32_t(s.cycle - object->m_creationCycle));
-  }
+  // The set's objects go on the list as forced roots without being read, so a cycle
+  // start costs a walk of the set's buckets; each object is visited (its age taken,
+  // its mark checked) when marking reaches it, within the step's budget.
+  g_generations[generation].ForEachRemembered([&s](KXObjectBase* object) {
+    if (s.markCount == s.markCapacity) GrowDoubling(s.markList, s.markCapacity);
+    s.markList[s.markCount++] = MarkEntry{object, kRootEntry, 1, 0};
+  });
 }
 
 int64_t StepBudget(int64_t stepStart) {
@@ -633,6 +750,9 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
   while (s.resumeIndex < s.markCount) {
     MarkEntry entry = s.markList[s.resumeIndex++];
     if (entry.object) {
+      bool root = entry.valueEntry == kRootEntry;
+      if (root && entry.object->m_generation == s.collecting)
+        s.ageMax = std::max(s.ageMax, int32_t(s.cycle - entry.object->m_creationCycle));
       s.forceNext = entry.force != 0;
       if (entry.nextElement > 0)
         QueueArrayChunk(static_cast<GCArrayThing*>(entry.object), entry.nextElement);
@@ -640,7 +760,7 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
         entry.object->MarkAndTraverse(s.markBitmap, bitCount);
       s.forceNext = false;
       // A holder whose walk goes on stays flagged, so deleting it early clears the entry.
-      if (s.continued != entry.object) entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+      if (!root && s.continued != entry.object) entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
       s.continued = nullptr;
     }
     ++*processed;
@@ -754,16 +874,33 @@ void FreeDead(CGCGeneration& r, int32_t generation, bool forced) {
   s.deadCount = 0;
 }
 
+// Generation G - 2's set joins G - 1's at once as handed-over sets (merged a little
+// each step), the younger sets move up one generation whole, and generation 0 starts
+// an empty set. Nothing here depends on the sets' sizes.
 void MoveRememberedSets(int32_t generation) {
   if (generation <= 1) return;
-  ObjectMap* former = RememberedSet(generation - 2);
-  ObjectMap* target = RememberedSet(generation - 1);
-  for (const auto& entry : *former)
-    target->Insert(entry.key, entry.value);
-  for (int32_t g = generation - 3; g >= 0; --g)
-    g_generations[g + 1].m_remembered = RememberedSet(g);
-  former->Clear(false);
-  g_generations[0].m_remembered = former;
+  CGCGeneration& former = g_generations[generation - 2];
+  CGCGeneration& target = g_generations[generation - 1];
+  target.AddIncoming(former.m_remembered, 0);
+  for (int32_t i = 0; i < former.m_incomingCount; ++i)
+    target.AddIncoming(former.m_incoming[i].set, former.m_incoming[i].cursor);
+  former.m_incomingCount = 0;
+  for (int32_t g = generation - 3; g >= 0; --g) {
+    CGCGeneration& from = g_generations[g];
+    CGCGeneration& to = g_generations[g + 1];
+    to.m_remembered = from.m_remembered;
+    std::swap(to.m_incoming, from.m_incoming); // to's list is empty: it moved up before
+    std::swap(to.m_incomingCapacity, from.m_incomingCapacity);
+    std::swap(to.m_incomingCount, from.m_incomingCount);
+  }
+  g_generations[0].m_remembered = new ObjectMap(kRememberedInitial);
+}
+
+// Each step merges part of the handed-over sets, the oldest generations first.
+void MergeHandedOverSets() {
+  int32_t work = kMergeWork;
+  for (int32_t g = kGCGenerations - 1; g >= 0 && work > 0; --g)
+    work = g_generations[g].MergeIncoming(work);
 }
 
 void CompactAndPromote(int32_t generation) {
@@ -919,13 +1056,14 @@ void GC_Step(int32_t requestedGeneration) {
       int32_t capacity = 16;
       while (capacity < wanted)
         capacity *= 2;
-      if (capacity <= set->Capacity()) set->Rehash(capacity);
+      if (capacity <= set->Capacity()) g_generations[g].Resize(capacity);
     }
   } else {
     generation = s.next;
   }
 
   GC_Collect(generation, s.collectorFrame, forced);
+  MergeHandedOverSets();
   if (s.state == 1) return;
   if (s.state == 2) {
     s.lastCollected = s.next;

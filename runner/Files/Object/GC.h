@@ -24,6 +24,10 @@ extern KXObjectBase* g_GlobalObject;
 // Per-generation record: the remembered set (objects a collection of this
 // generation starts marking from), the slot range of its objects and the statistics
 // the choice of the next generation reads.
+// The set is m_remembered, where the write barrier adds, together with the sets that
+// promotion handed over from younger generations and that are still being merged into
+// it a little each step (m_incoming): every operation on the set covers all of them,
+// so a merge can stop half done without losing or keeping an entry it must not.
 class CGCGeneration {
 public:
   CGCGeneration();
@@ -31,6 +35,27 @@ public:
 
   void AddRemembered(KXObjectBase* object);
   void RemoveRemembered(KXObjectBase* object);
+  bool IsRemembered(KXObjectBase* object) const;
+  int32_t RememberedCount() const;
+  template <typename F> void ForEachRemembered(F&& f) const {
+    if (m_remembered)
+      for (const auto& entry : *m_remembered)
+        f(entry.value);
+    for (int32_t i = 0; i < m_incomingCount; ++i)
+      for (const auto& entry : *m_incoming[i].set)
+        f(entry.value);
+  }
+  // Hands a set over to be merged into this one (it becomes part of it at once); the
+  // cursor is how far an earlier merge of it had come. An empty set is deleted.
+  void AddIncoming(ObjectMap* set, int32_t cursor);
+  // Deletes the handed-over sets (their entries leave the set).
+  void DropIncoming();
+  // Gives m_remembered a new capacity: small sets are rebuilt at once, large ones are
+  // handed over and merged into a new empty set step by step.
+  void Resize(int32_t capacity);
+  // Merges handed-over entries into m_remembered until the work count is spent (an
+  // entry moved costs more than an empty bucket passed); returns what is left of it.
+  int32_t MergeIncoming(int32_t work);
   // Entered for good (flags 0x20 and 0x40 set): the global object in generation 4.
   void RememberPermanently(KXObjectBase* object);
   // Empties the set at its present capacity.
@@ -41,6 +66,15 @@ public:
   void AddRoot(KXObjectBase* object);
 
   ObjectMap* m_remembered = nullptr;
+  // A handed-over set and how far its merge has come: the buckets before the cursor
+  // are empty (each entry leaves as it is merged).
+  struct Incoming {
+    ObjectMap* set;
+    int32_t cursor;
+  };
+  Incoming* m_incoming = nullptr;
+  int32_t m_incomingCount = 0;
+  int32_t m_incomingCapacity = 0;
   KXObjectBase** m_roots = nullptr;
   int32_t m_rootCount = 0;
   int32_t m_rootCapacity = 0;

@@ -1,6 +1,7 @@
 // The runner's containers: robin-hood placement, growth and backward-shift deletion
 // of OpenHashMap (bucket order is what scripts see), chained buckets, linked lists,
 // and the key hashes. Id keys (hash = key + 1) put entries in chosen home buckets.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -124,6 +125,42 @@ TEST(OpenHashMapTest, ClustersWrapAroundTheEndOfTheArray) {
   EXPECT_TRUE(map.Remove(6));
   EXPECT_EQ(Layout(map), (std::vector<int32_t>{22, -1, -1, -1, -1, -1, -1, 14}));
   EXPECT_EQ(*map.Find(22), 22);
+}
+
+// The collector merges a set by emptying its buckets from the first one on while
+// other keys are removed from it meanwhile: every key must be met exactly once.
+TEST(OpenHashMapTest, AWalkThatEmptiesBucketsFromTheFrontMeetsEveryKeyOnce) {
+  for (int32_t stride : {1, 8, 64}) { // 64: the keys crowd into two long runs
+    IdMap map(128);
+    std::vector<int32_t> left;
+    for (int32_t i = 0; i < 70; ++i) {
+      map.Insert(i * stride, 0);
+      left.push_back(i * stride);
+    }
+    std::vector<int32_t> met;
+    int32_t cursor = 0, removedOutside = 0;
+    while (map.Count() > 0) {
+      ASSERT_LT(cursor, map.Capacity()) << stride;
+      if (!map.EntryAt(cursor).hash) {
+        ++cursor;
+        continue;
+      }
+      met.push_back(map.EntryAt(cursor).key);
+      map.RemoveAt(cursor);
+      // Every third step another key leaves from the back, as a freed object does.
+      if (met.size() % 3 == 0 && map.Count() > 0) {
+        int32_t victim = -1;
+        for (int32_t i = map.Capacity() - 1; i >= cursor && victim < 0; --i)
+          if (map.EntryAt(i).hash) victim = map.EntryAt(i).key;
+        ASSERT_TRUE(map.Remove(victim));
+        met.push_back(victim);
+        ++removedOutside;
+      }
+    }
+    std::sort(met.begin(), met.end());
+    EXPECT_EQ(met, left) << stride;
+    EXPECT_GT(removedOutside, 10);
+  }
 }
 
 TEST(OpenHashMapTest, KeysWhoseHashMasksToZeroAreStillStored) {

@@ -425,6 +425,113 @@ TEST_F(GCCollector, KeepAliveContainerHoldsObjectsUntilTheyLeaveIt) {
   EXPECT_EQ(weak->m_target, nullptr);
 }
 
+// Promotion hands generation 0's remembered set to generation 1 whole, and each step
+// merges part of it. Until the merge is done the handed-over entries must still root
+// their objects, a store through the barrier must still be recorded, and an object
+// freed meanwhile must leave the half-merged set (a later cycle would read it).
+TEST_F(GCCollector, HalfMergedRememberedSetsRootRecordAndForgetAsWholeOnes) {
+  GC_SetMultithreaded(false); // freed objects are gone when the step returns
+  GC_CollectAll();
+  KXObjectBase* holder = Struct_Create();
+  SetGlobal("gc_holder", holder);
+  GC_Step(2);
+  GC_Step(3);
+  ASSERT_EQ(holder->m_generation, 2);
+
+  // Young structs held by a young array and remembered through the old holder, enough
+  // that their set grows large and is merged over many steps.
+  constexpr int32_t kCount = 6000;
+  RValue array;
+  Value_MakeArray(&array);
+  SetGlobal("gc_young_list", Array_Holder(array.arr));
+  std::vector<KXObjectBase*> young;
+  std::vector<CWeakRef*> watched;
+  for (int32_t i = 0; i < kCount; ++i) {
+    RValue value(Struct_Create());
+    Array_SetElement(&array, &value, i);
+    Struct_Set(holder, "gc_last", &value);
+    young.push_back(value.obj);
+    if (i % 1000 == 0) watched.push_back(Watch(value.obj));
+  }
+  KXObjectBase* late = Struct_Create();
+  RValue lateValue(late);
+  Array_SetElement(&array, &lateValue, kCount);
+  CWeakRef* weakLate = Watch(late);
+
+  GC_Step(2); // the young survive into generation 1, and so does generation 0's set
+  CGCGeneration* g1 = GC_GetGeneration(1);
+  ASSERT_EQ(young.front()->m_generation, 1);
+  ASSERT_EQ(late->m_generation, 1);
+  ASSERT_GT(g1->m_incomingCount, 0);
+  EXPECT_TRUE(g1->IsRemembered(young.front()));
+  EXPECT_FALSE(g1->m_remembered->Contains(late));
+
+  // From here only the remembered sets hold the young; the late one is stored through
+  // the barrier while the merge is under way, then let go.
+  ClearGlobal("gc_young_list");
+  Struct_Set(holder, "gc_late", &lateValue);
+  EXPECT_TRUE(g1->m_remembered->Contains(late));
+  RValue undefined;
+  Value_InitUndefined(&undefined);
+  Struct_Set(holder, "gc_late", &undefined);
+
+  GC_Step(1); // starts from the whole set: what is merged, what is not, what was added
+  ASSERT_GT(g1->m_incomingCount, 0) << "the merge must still be half done here";
+  for (CWeakRef* weak : watched)
+    EXPECT_NE(weak->m_target, nullptr);
+  EXPECT_EQ(weakLate->m_target, late);
+
+  // A generation-2 cycle does not start from generation 1's set: the young die and
+  // leave every set, the half-merged parts included.
+  GC_Step(2);
+  for (CWeakRef* weak : watched)
+    EXPECT_EQ(weak->m_target, nullptr);
+  EXPECT_EQ(weakLate->m_target, nullptr);
+  for (KXObjectBase* freed : {young.front(), young[kCount / 2], late})
+    for (int32_t g = 0; g < kGCGenerations; ++g)
+      EXPECT_FALSE(GC_GetGeneration(g)->IsRemembered(freed)) << "generation " << g;
+
+  // The merge ends with the survivor (the holder still keeps the last one) in the set
+  // the barrier adds to, and a cycle reads the set again.
+  for (int32_t step = 0; step < 1000 && g1->m_incomingCount > 0; ++step)
+    GC_Step(0);
+  EXPECT_EQ(g1->m_incomingCount, 0);
+  EXPECT_TRUE(g1->m_remembered->Contains(young.back()));
+  GC_Step(1);
+  EXPECT_EQ(young.back()->m_generation, 1);
+  EXPECT_EQ(young.back()->m_markCycle, GC_GetCycle());
+}
+
+// A cycle enters its remembered set's objects on the mark list without reading them.
+// One deleted by native code before marking reaches it (a record it made and let go
+// of) must leave the list too: marking on would read it after its free.
+TEST_F(GCCollector, RememberedObjectDeletedWhileItsRootEntryWaitsIsNotRead) {
+  KXObjectBase* old = Struct_Create();
+  SetGlobal("gc_old_keeper", old);
+  GC_Step(2);
+  GC_Step(3);
+  ASSERT_EQ(old->m_generation, 2);
+  std::vector<CWeakRef*> watched;
+  for (int32_t i = 0; i < 2000; ++i) {
+    KXObjectBase* young = Struct_Create();
+    GC_WriteBarrier(old, young); // remembered, kept by nothing else
+    if (i % 500 == 0) watched.push_back(Watch(young));
+  }
+  auto* record = new KXObjectBase();
+  GC_WriteBarrier(old, record);
+  ASSERT_TRUE(record->m_flags & OBJECT_FLAG_REMEMBERED);
+
+  GC_SetTargetStepTime(0);
+  FrameStep();
+  ASSERT_EQ(GC_GetState(), 1) << "marking must stop with root entries left";
+  delete record;
+  for (int32_t step = 0; step < 100000 && GC_GetState() == 1; ++step)
+    FrameStep();
+  EXPECT_EQ(GC_GetState(), 0);
+  for (CWeakRef* weak : watched)
+    EXPECT_NE(weak->m_target, nullptr) << "remembered objects are roots of a young cycle";
+}
+
 TEST(GCThreadSafety, MainThreadOnlyOperationsAbortElsewhere) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   KXObjectBase a, b;
