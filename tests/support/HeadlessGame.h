@@ -103,6 +103,9 @@ inline Run RunGame(const std::vector<uint8_t>& bytes, const Options& options = O
   }
   Startup_SetHooks(hooks);
 
+  // As the process does: the systems (the built-in variable table among them) are up
+  // before the game file binds the names its code declares.
+  Runner_InitSystems();
   StartRunner();
   run.started = g_Running;
   if (run.started) {

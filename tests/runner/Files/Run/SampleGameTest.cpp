@@ -136,8 +136,9 @@ void MakeBoxSprite() {
   sprite->m_frameCount = 1;
 }
 
-// The player moves 8 a step; its box meets the first bullet (x 20) at x 8 and the
-// second (x 60) at x 48: two hits of 3 each, and the game ends after step 6.
+// hspeed is the built-in one: the step event moves the player 8 and its motion 4 more
+// after it. Its box meets the first bullet (x 20) at x 8 in step 1 and the second
+// (x 60) at x 56 in step 5: two hits of 3 each; the game ends after step 5 at x 60.
 TEST(ShortFormGame, StepEventPlaysThrough) {
   g_end = EndState{};
   StartupHooks hooks;
@@ -145,8 +146,8 @@ TEST(ShortFormGame, StepEventPlaysThrough) {
   runtest::GameRun run = runtest::RunGameFile(__FILE__, SampleGame(), hooks);
   runtest::ExpectEndedByGameEnd(run);
   EXPECT_EQ(g_sprite, 0);
-  EXPECT_EQ(g_end.steps, 6.0);
-  EXPECT_EQ(g_end.x, 48.0);
+  EXPECT_EQ(g_end.steps, 5.0);
+  EXPECT_EQ(g_end.x, 60.0);
   EXPECT_EQ(g_end.hits, 2.0);
   EXPECT_EQ(g_end.hp, 4.0);
   EXPECT_EQ(g_end.bullets, 0.0);
