@@ -1,14 +1,53 @@
 // The "File.." family: file, INI, HTTP, JSON and zip built-ins and the small ones beside
 // them, in the runner's fixed order. Built-ins whose modules do not exist yet join at
-// their places in this table when they arrive (the file_* and filename_* names first,
-// then parameters and the environment, the ini_* names, http_*, json_*, zip_*, load_csv).
+// their places in this table when they arrive (parameters and the environment after
+// the file_* and filename_* names, then http_*, json_*, zip_* and load_csv).
 #include "Code/Builtins.h"
+#include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
 #include "Function/Function_Init.h"
 
 namespace {
 
 const BuiltinReg kFileBuiltins[] = {
+    {"file_bin_open", 2, Builtin<&F_FileBinOpen>},
+    {"file_bin_rewrite", 1, Builtin<&F_FileBinRewrite>},
+    {"file_bin_close", 1, Builtin<&F_FileBinClose>},
+    {"file_bin_position", 1, Builtin<&F_FileBinPosition>},
+    {"file_bin_size", 1, Builtin<&F_FileBinSize>},
+    {"file_bin_seek", 2, Builtin<&F_FileBinSeek>},
+    {"file_bin_read_byte", 1, Builtin<&F_FileBinReadByte>},
+    {"file_bin_write_byte", 2, Builtin<&F_FileBinWriteByte>},
+    {"file_text_open_from_string", 1, Builtin<&F_FileTextOpenFromString>},
+    {"file_text_open_read", 1, Builtin<&F_FileTextOpenRead>},
+    {"file_text_open_write", 1, Builtin<&F_FileTextOpenWrite>},
+    {"file_text_open_append", 1, Builtin<&F_FileTextOpenAppend>},
+    {"file_text_close", 1, Builtin<&F_FileTextClose>},
+    {"file_text_read_string", 1, Builtin<&F_FileTextReadString>},
+    {"file_text_read_real", 1, Builtin<&F_FileTextReadReal>},
+    {"file_text_readln", 1, Builtin<&F_FileTextReadln>},
+    {"file_text_eof", 1, Builtin<&F_FileTextEof>},
+    {"file_text_eoln", 1, Builtin<&F_FileTextEoln>},
+    {"file_text_write_string", 2, Builtin<&F_FileTextWriteString>},
+    {"file_text_write_real", 2, Builtin<&F_FileTextWriteReal>},
+    {"file_text_writeln", 1, Builtin<&F_FileTextWriteln>},
+    {"file_exists", 1, Builtin<&F_FileExists>},
+    {"file_delete", 1, Builtin<&F_FileDelete>},
+    {"file_rename", 2, Builtin<&F_FileRename>},
+    {"file_copy", 2, Builtin<&F_FileCopy>},
+    {"directory_exists", 1, Builtin<&F_DirectoryExists>},
+    {"directory_create", 1, Builtin<&F_DirectoryCreate>},
+    {"directory_destroy", 1, Builtin<&F_DirectoryDestroy>},
+    {"file_find_first", 2, Builtin<&F_FileFindFirst>},
+    {"file_find_next", 0, Builtin<&F_FileFindNext>},
+    {"file_find_close", 0, Builtin<&F_FileFindClose>},
+    {"file_attributes", 2, Builtin<&F_FileAttributes>},
+    {"filename_name", 1, Builtin<&F_FilenameName>},
+    {"filename_path", 1, Builtin<&F_FilenamePath>},
+    {"filename_dir", 1, Builtin<&F_FilenameDir>},
+    {"filename_drive", 1, Builtin<&F_FilenameDrive>},
+    {"filename_ext", 1, Builtin<&F_FilenameExt>},
+    {"filename_change_ext", 2, Builtin<&F_FilenameChangeExt>},
     {"ini_open_from_string", 1, Builtin<&F_IniOpenFromString>},
     {"ini_open", 1, Builtin<&F_IniOpen>},
     {"ini_close", 0, Builtin<&F_IniClose>},
@@ -24,4 +63,7 @@ const BuiltinReg kFileBuiltins[] = {
 
 } // namespace
 
-void Function_File_Init() { Function_AddTable(kFileBuiltins); }
+void Function_File_Init() {
+  FileBuiltins_ResetState();
+  Function_AddTable(kFileBuiltins);
+}

@@ -20,6 +20,7 @@
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
 #include "Function/Function_Data_Structures.h"
+#include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/GraphicsDevice.h"
 #include "IO/FilePlaces.h"
@@ -141,6 +142,7 @@ void Runtime_Reset() {
   RunnerPaths_ResetRun();
   SaveArea_Reset();
   IniBuiltins_ResetState();
+  FileBuiltins_ResetState();
   FilePlaces_ResetState();
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
