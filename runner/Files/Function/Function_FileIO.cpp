@@ -32,6 +32,8 @@ struct TextSlot {
 };
 struct BinarySlot {
   std::string name;
+  // Where writing goes: the name's save-area path, also for a file of the bundle.
+  std::string savePath;
   BufferedFile* file = nullptr;
   int32_t mode = 0; // 0 read, 1 write, 2 read and write
   bool inUse = false;
@@ -75,7 +77,8 @@ void MakeFoldersFor(const std::string& path) {
 int32_t OpenText(const std::string& path, const char* mode, int32_t slotMode, const char* readFrom = nullptr) {
   int32_t h = FreeSlot(g_text, [](const TextSlot& s) { return s.mode == 0; });
   if (h < 0) return -1;
-  BufferedFile* file = BufferedFile_Open(path.c_str(), mode, readFrom);
+  // A refused name maps to no path: nothing to open.
+  BufferedFile* file = path.empty() ? nullptr : BufferedFile_Open(path.c_str(), mode, readFrom);
   if (!file) {
     DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
     return -1;
@@ -210,7 +213,8 @@ double F_FileBinOpen(const char* name, int32_t mode) {
   std::string readPath = ResolveForReading(name);
   // Writing modes write to the save area even for a file of the bundle (read from
   // there in mode 2).
-  std::string path = mode == 1 || mode == 2 ? File_SaveAreaPath(name) : readPath;
+  std::string savePath = File_SaveAreaPath(name);
+  std::string path = mode == 1 || mode == 2 ? savePath : readPath;
   static const char* const kModes[] = {"rb", "wb", "rw"};
   BufferedFile* file = nullptr;
   if (mode >= 0 && mode <= 2 && !path.empty()) {
@@ -221,7 +225,7 @@ double F_FileBinOpen(const char* name, int32_t mode) {
     DebugConsole->Output("Error opening binary file %s\n", name ? name : "");
     return -1;
   }
-  g_binary[h] = {path, file, mode, true};
+  g_binary[h] = {path, savePath, file, mode, true};
   return h;
 }
 
@@ -248,9 +252,8 @@ void F_FileBinRewrite(int32_t h) {
   if (!slot) return;
   BufferedFile_Close(slot->file);
   // A file opened for reading from the bundle is rewritten in the save area.
-  std::string path = slot->mode == 0 ? File_SaveAreaPath(slot->name.c_str()) : slot->name;
-  slot->file = BufferedFile_Open(path.c_str(), "wb+");
-  slot->name = path;
+  slot->file = BufferedFile_Open(slot->savePath.c_str(), "wb+");
+  slot->name = slot->savePath;
   slot->mode = 1;
 }
 
