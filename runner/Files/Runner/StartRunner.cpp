@@ -22,6 +22,7 @@
 #include "DataStructures/DsTables.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
+#include "Function/Function_FileIO.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Object/DeferredChanges.h"
 #include "Object/GC.h"
@@ -434,6 +435,7 @@ void StartRunner_Shutdown() {
   Error_ShowPending();
   Error_SetFatalHook(nullptr);
   Splash_DrawFrame(-1);
+  FileTables_CloseAll(); // binary files a script left open are written
   // A headless run (or one that never ended its game) still has its rooms: they go
   // while the object lists their Clean Up events may use still exist; the instances
   // go to the collector.
