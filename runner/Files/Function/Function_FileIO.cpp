@@ -74,8 +74,12 @@ void MakeFoldersFor(const std::string& path) {
 
 // --- Text files ------------------------------------------------------------------------
 
+int32_t FreeTextSlot() {
+  return FreeSlot(g_text, [](const TextSlot& s) { return s.mode == 0; });
+}
+
 int32_t OpenText(const std::string& path, const char* mode, int32_t slotMode, const char* readFrom = nullptr) {
-  int32_t h = FreeSlot(g_text, [](const TextSlot& s) { return s.mode == 0; });
+  int32_t h = FreeTextSlot();
   if (h < 0) return -1;
   // A refused name maps to no path: nothing to open.
   BufferedFile* file = path.empty() ? nullptr : BufferedFile_Open(path.c_str(), mode, readFrom);
@@ -123,7 +127,7 @@ double F_FileTextOpenFromString(const RValue& text) {
     DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
     return -1;
   }
-  int32_t h = FreeSlot(g_text, [](const TextSlot& s) { return s.mode == 0; });
+  int32_t h = FreeTextSlot();
   if (h < 0) return -1;
   auto* file = new BufferedFile;
   const char* bytes = Value_CStringOrEmpty(&text);
