@@ -13,6 +13,7 @@
 
 #include "Base/RunnerOptions.h"
 #include "Code/Conversions.h"
+#include "Code/Exception.h"
 #include "Code/Method.h"
 #include "DataStructures/DsList.h"
 #include "DataStructures/DsMap.h"
@@ -40,6 +41,11 @@ void RecordingFilter(RValue* result, KXObjectBase*, KXObjectBase*, int32_t, RVal
   Value_Copy(result, &args[1]);
 }
 
+void FailingFilter(RValue* result, KXObjectBase*, KXObjectBase*, int32_t, RValue* args) {
+  Value_Copy(result, &args[1]);
+  if (std::string(Value_CStringOrEmpty(&args[0])) == "1") Error_Report("filter failed");
+}
+
 class Json : public testvalues::BuiltinFixture {
 protected:
   void SetUp() override {
@@ -52,10 +58,10 @@ protected:
     g_RunnerOptions.jsonStrictParsing = m_strict;
     BuiltinFixture::TearDown();
   }
-  static RValue Filter() {
+  static RValue Filter(const char* name = "jsontest_filter", BuiltinFunction fn = RecordingFilter) {
     int32_t id = -1;
-    if (!Function_Find("jsontest_filter", &id)) Function_Add("jsontest_filter", RecordingFilter, 2);
-    Function_Find("jsontest_filter", &id);
+    if (!Function_Find(name, &id)) Function_Add(name, fn, 2);
+    Function_Find(name, &id);
     RValue method;
     EXPECT_TRUE(Method_FromFunctionId(id, &method));
     return method;
@@ -180,6 +186,18 @@ TEST_F(Json, FiltersRunBottomUpOnParseAndTopDownOnStringify) {
   EXPECT_TRUE(FilterKeys().empty());
   EXPECT_TRUE(g_JsonStringifyFilter.IsUnset());
   EXPECT_TRUE(g_JsonParseFilter.IsUnset());
+}
+
+// A filter's error ends the call: no state, container or lock is left behind.
+TEST_F(Json, FilterErrorLeavesNoStateBehind) {
+  RValue failing = Filter("jsontest_failing_filter", FailingFilter);
+  RValue array = Parse("[[1],2]");
+  EXPECT_EQ(Error("json_stringify", {array, RValue(false), failing}), "filter failed");
+  EXPECT_EQ(Error("json_parse", {Str("[1,2]"), failing, RValue(true)}), "filter failed");
+  EXPECT_TRUE(g_JsonStringifyFilter.IsUnset());
+  EXPECT_TRUE(g_JsonParseFilter.IsUnset());
+  EXPECT_FALSE(g_JsonParseKeepStrings);
+  EXPECT_EQ(Stringify(array), "[[1.0],2.0]");
 }
 
 TEST_F(Json, ParseErrors) {
