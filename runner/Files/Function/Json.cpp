@@ -6,6 +6,7 @@
 #include <json-c/json.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -280,9 +281,14 @@ JsonTree Json_ParseText(const char* text, bool strict, bool* ok) {
   std::unique_ptr<json_tokener, void (*)(json_tokener*)> tokener(json_tokener_new_ex(kJsonDepth),
                                                                  json_tokener_free);
   size_t length = std::strlen(text);
-  // The terminating NUL is passed too, so a text that stops early is an error.
-  JsonTree tree(json_tokener_parse_ex(tokener.get(), text, int(length + 1)));
-  json_tokener_error error = json_tokener_get_error(tokener.get());
+  // The terminating NUL is passed too, so a text that stops early is an error. The
+  // tokener counts in int: a longer text is its size error, not a wrapped length.
+  JsonTree tree;
+  json_tokener_error error = json_tokener_error_size;
+  if (length < size_t(INT32_MAX)) {
+    tree.reset(json_tokener_parse_ex(tokener.get(), text, int(length + 1)));
+    error = json_tokener_get_error(tokener.get());
+  }
   *ok = error == json_tokener_success;
   if (!*ok) {
     g_JsonParseError = json_tokener_error_desc(error);

@@ -103,6 +103,7 @@ TEST_F(Json, ValuesJsonCannotHoldAreWrittenAsMarkedTexts) {
   };
   for (Case& c : cases)
     EXPECT_EQ(Stringify(c.value), c.text) << c.text;
+  EXPECT_EQ(CallText("json_stringify", {Parse("[1]"), RValue(true)}), "[\n  1.0\n]");
 }
 
 TEST_F(Json, MarkedTextsParseBackUnlessStringsAreKept) {
