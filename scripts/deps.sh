@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache lld pkg-config python3
   libgtest-dev libsdl2-dev
   libbenchmark-dev liblua5.4-dev libluajit-5.1-dev
-  zlib1g-dev
+  zlib1g-dev libjson-c-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,6 +6,7 @@
 #include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
 #include "Function/Function_Init.h"
+#include "Function/Function_Json.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ const BuiltinReg kFileBuiltins[] = {
     {"ini_section_exists", 1, Builtin<&F_IniSectionExists>},
     {"ini_key_delete", 2, Builtin<&F_IniKeyDelete>},
     {"ini_section_delete", 1, Builtin<&F_IniSectionDelete>},
+    {"json_encode", -1, Builtin<&F_JsonEncode>},
+    {"json_decode", 1, Builtin<&F_JsonDecode>},
+    {"json_stringify", -1, Builtin<&F_JsonStringify>},
+    {"json_parse", 1, Builtin<&F_JsonParse>},
 };
 
 } // namespace
