@@ -275,13 +275,7 @@ bool GR_D3D_InitDisplay(WindowHandle window, int32_t width, int32_t height, uint
 }
 
 void GR_D3D_ResetDevice() {
-  ReleaseSwapChain();
-  if (s_context) {
-    UnbindTargets();
-    glFlush();
-    ReleaseDeviceObjects();
-  }
-  DestroyContext();
+  GR_D3D_Release();
   GR_D3D_CreateDevice();
   if (!s_context) return;
   GR_D3D_CreateSwapChain(s_window, s_state.swapWidth, s_state.swapHeight, s_state.screenFlags);

@@ -72,8 +72,10 @@ void SetupTexture(GRTexture* t) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   bool depth = (t->flags & kTexDepth) != 0;
   if (f.block) {
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, f.internal, t->width, t->height, 0,
-                           GLsizei(GR_Texture_ByteSize(t->format, t->width, t->height)), t->pixels);
+    // The copy keeps 16 bytes a block; BC1 blocks are 8 of them, so it holds enough.
+    uint64_t blocks = uint64_t((t->width + 3) / 4) * uint64_t((t->height + 3) / 4);
+    GLsizei bytes = GLsizei(blocks * (f.internal == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? 8 : 16));
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, f.internal, t->width, t->height, 0, bytes, t->pixels);
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), t->width, t->height, 0, f.format, f.type, t->pixels);
   }
