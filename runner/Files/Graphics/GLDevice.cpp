@@ -15,6 +15,7 @@
 
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
+#include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "platform/gl/GLContext.h"
 
@@ -96,6 +97,7 @@ void RecreateDeviceObjects() {
 
 void ReleaseDeviceObjects() {
   GR_Texture_FreeScreenTextures();
+  GLTargets_ReleaseGPU();
   GR_Texture_ReleaseAllGPU();
   s_state.deviceReady = false;
 }

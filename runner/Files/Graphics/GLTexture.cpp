@@ -12,6 +12,7 @@
 
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
+#include "Graphics/GLTargets.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -150,7 +151,7 @@ GRTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, ui
 }
 
 void GR_Texture_Free(GRTexture* t) {
-  if (!t) return;
+  if (!t || !GLTargets_Forget(t)) return;
   GR_Texture_ReleaseGPU(t);
   MEM_FREE(t->pixels);
   Unlink(t);
@@ -292,6 +293,7 @@ void GR_Texture_RecreateScreenTextures() {
 }
 
 void GLTexture_ResetState() {
+  GLTargets_ResetState(); // no texture is a target, so every one can go
   s_screen = s_white = nullptr;
   while (s_head) GR_Texture_Free(s_head);
 }
