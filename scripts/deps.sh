@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libsdl2-dev
   libbenchmark-dev liblua5.4-dev libluajit-5.1-dev
   zlib1g-dev libjson-c-dev
+  libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -22,6 +22,7 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
+#include "Graphics/GLDevice.h"
 #include "Graphics/GraphicsDevice.h"
 #include "IO/FilePlaces.h"
 #include "IO/Input.h"
@@ -148,6 +149,7 @@ void Runtime_Reset() {
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
+  GLDevice_ResetState(); // before the windows: its context lives on one
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();

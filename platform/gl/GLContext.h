@@ -1,0 +1,22 @@
+// OpenGL contexts on the runner's windows: a 3.3 core context made current on the
+// calling thread, its swap and swap interval, and the drawable's size. The window must
+// have been made with the OpenGL flag. Only this layer knows SDL; the GL functions
+// themselves are called directly by the graphics device.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/MessageQueue.h"
+
+struct PlatformGLContext;
+
+// Null when no 3.3 core context can be made (the reason is in PlatformGL_LastError).
+PlatformGLContext* PlatformGL_CreateContext(WindowHandle window);
+void PlatformGL_DeleteContext(PlatformGLContext* context);
+bool PlatformGL_MakeCurrent(WindowHandle window, PlatformGLContext* context);
+void PlatformGL_Swap(WindowHandle window);
+// 0 off, 1 on; false when the driver refuses it.
+bool PlatformGL_SetSwapInterval(int32_t interval);
+void PlatformGL_DrawableSize(WindowHandle window, int32_t* width, int32_t* height);
+bool PlatformGL_WindowMinimised(WindowHandle window);
+const char* PlatformGL_LastError();

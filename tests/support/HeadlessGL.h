@@ -1,0 +1,76 @@
+// A window that can carry an OpenGL context, on SDL's offscreen video driver (Mesa's
+// software renderer, no display needed; the dummy driver has no GL). The runtime is
+// reset around each test, which releases any device made on the window, and the
+// console lines and message boxes of the test are collected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Code/MessageBox.h"
+#include "Debug/Console.h"
+#include "Runtime/Runtime.h"
+#include "platform/window/Window.h"
+
+namespace headlessgl {
+
+inline std::vector<std::string>& Lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+inline std::vector<std::string>& Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+
+class HeadlessGL : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Runtime_Reset();
+    const char* old = getenv("SDL_VIDEODRIVER");
+    m_oldDriver = old ? old : "";
+    m_hadDriver = old != nullptr;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    PlatformWindowDesc desc;
+    desc.title = "HeadlessGL";
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.opengl = true;
+    m_window = Window_SdlBackend()->create(desc);
+    ASSERT_NE(m_window, nullptr) << Window_SdlBackend()->lastError();
+    Collect();
+  }
+  void TearDown() override {
+    Runtime_Reset(); // the device goes before its window
+    if (m_window) Window_SdlBackend()->destroy(m_window);
+    Window_SdlBackend()->release();
+    if (m_hadDriver) setenv("SDL_VIDEODRIVER", m_oldDriver.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    Lines().clear();
+    Boxes().clear();
+  }
+  // Collects again after a Runtime_Reset inside a test.
+  static void Collect() {
+    Lines().clear();
+    Boxes().clear();
+    Console_SetHook([](const char* text) { Lines().push_back(text); });
+    MessageBox_SetHook([](const char* text) { Boxes().push_back(text); });
+  }
+  static bool Printed(const std::string& line) {
+    for (const std::string& l : Lines())
+      if (l == line) return true;
+    return false;
+  }
+
+  static constexpr int kWidth = 64, kHeight = 48;
+  WindowHandle m_window = nullptr;
+
+private:
+  std::string m_oldDriver;
+  bool m_hadDriver = false;
+};
+
+} // namespace headlessgl
