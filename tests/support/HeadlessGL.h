@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,24 @@ inline std::vector<std::string>& Boxes() {
   return boxes;
 }
 
+// Mesa loads its driver with each display and unloads it with the last; what the
+// driver allocated for the process then shows as leaks from an unknown module under
+// LeakSanitizer. Holding the driver libraries for the life of the test process keeps
+// them mapped, so their process-lifetime allocations stay reachable.
+inline void KeepGLDriversLoaded() {
+  static const bool kept = [] {
+    const char* libraries[] = {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0"};
+    for (const char* library : libraries)
+      dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    return true;
+  }();
+  (void)kept;
+}
+
 class HeadlessGL : public ::testing::Test {
 protected:
   void SetUp() override {
+    KeepGLDriversLoaded();
     Runtime_Reset();
     const char* old = getenv("SDL_VIDEODRIVER");
     m_oldDriver = old ? old : "";
