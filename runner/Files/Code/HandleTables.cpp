@@ -3,7 +3,3 @@
 #include "Code/HandleTables.h"
 
 int32_t HandleTables_Count(int32_t) { return 0; }
-
-bool HandleTables_IsLive(int32_t refType, int32_t index) {
-  return index >= 0 && index < HandleTables_Count(refType);
-}

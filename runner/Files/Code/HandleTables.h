@@ -1,7 +1,7 @@
 // The one place handle checks read the size of handle tables that other modules own
 // and that do not exist in this runner yet: surfaces, vertex buffers and formats,
-// debug-view references, particle systems and types, time sources and buffers. Each
-// reads 0 (nothing valid) until its module answers here.
+// debug-view references, particle systems and types. Each reads 0 (nothing valid)
+// until its module answers here.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,3 @@
 // The count of live slots of the table behind a handle type; 0 for a table that does
 // not exist yet. Only the types named above are asked.
 int32_t HandleTables_Count(int32_t refType);
-// Whether the slot index of such a table holds a live entry (time sources ask by
-// slot, the others by count).
-bool HandleTables_IsLive(int32_t refType, int32_t index);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Buffer/BufferTable.h"
 #include "Code/Arguments.h"
 #include "Code/Array.h"
 #include "Code/Conversions.h"
@@ -24,6 +25,7 @@
 #include "Object/ScriptRef.h"
 #include "Code/AssetNames.h"
 #include "Room/Room.h"
+#include "Time/TimeSource.h"
 
 namespace {
 
@@ -212,16 +214,17 @@ bool Handle_IsValid(int32_t refType, int32_t index) {
     return DsExists(g_DsPriorityTable, index);
   case REFTYPE_INSTANCE:
     return index == -4 || (index >= kFirstInstanceId && index <= g_InstanceCounter);
+  case REFTYPE_BUFFER:
+    return index < Buffer_TableLength();
+  case REFTYPE_TIME_SOURCE:
+    return TimeSource_Find(index) != nullptr;
   case REFTYPE_DBGREF:
   case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
   case REFTYPE_PARTICLE_TYPE:
-  case REFTYPE_BUFFER:
   case REFTYPE_VERTEX_BUFFER:
   case REFTYPE_VERTEX_FORMAT:
   case REFTYPE_SURFACE:
     return index < HandleTables_Count(refType);
-  case REFTYPE_TIME_SOURCE:
-    return HandleTables_IsLive(refType, index);
   default:
     return true;
   }

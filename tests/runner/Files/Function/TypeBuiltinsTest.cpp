@@ -13,6 +13,7 @@
 #include "Code/NativeScript.h"
 #include "Code/Script.h"
 #include "Object/Instance.h"
+#include "Buffer/BufferTable.h"
 #include "Code/AssetNames.h"
 #include "support/ArrayBuiltinFixture.h"
 #include "support/NativeScripts.h"
@@ -197,6 +198,11 @@ TEST_F(TypeBuiltins, HandleParse) {
   }
   EXPECT_TRUE(Handle_IsValid(REFTYPE_INSTANCE, -4));
   EXPECT_FALSE(Handle_IsValid(REFTYPE_TIME_SOURCE, 0));
+  // Buffers answer from their table once one exists.
+  int32_t buffer = Buffer_Create(16, 0, 1);
+  ASSERT_GE(buffer, 0);
+  RValue parsed = CallBuiltin("handle_parse", {RValue(("ref buffer " + std::to_string(buffer)).c_str())});
+  EXPECT_EQ(Value_RefIndex(&parsed), buffer);
 }
 
 TEST_F(TypeBuiltins, ConversionsAndCharacterCodes) {
