@@ -346,16 +346,6 @@ void UniqueBody(const BuiltinCall& c, const char* name, bool inPlace) {
   if (inPlace) Value_AssignReal(c.result, written);
 }
 
-// 8 * count swaps of two generator-drawn positions of the block.
-void ShuffleBlock(RValue* items, int32_t count) {
-  if (count <= 0) return;
-  for (int64_t n = 0; n < int64_t(count) * 8; ++n) {
-    uint32_t i = Random_Int(count);
-    uint32_t j = Random_Int(count);
-    std::swap(items[i], items[j]);
-  }
-}
-
 } // namespace
 
 void F_ArrayUnique(const BuiltinCall& c) {
@@ -376,12 +366,12 @@ void F_ArrayShuffle(const BuiltinCall& c) {
   NewResult(c.result, s.range.count);
   for (int32_t k = 0; k < s.range.count; ++k)
     Append(c.result, s.array->items[s.range.Low() + k]);
-  ShuffleBlock(c.result->arr->items, c.result->arr->length);
+  Random_Shuffle(c.result->arr->items, c.result->arr->length);
 }
 
 void F_ArrayShuffleExt(const BuiltinCall& c) {
   Padded p(c);
   Slice s{c, p.view.values};
   if (!Slice_Open(s, "array_shuffle_ext", true, -1, 1)) return;
-  ShuffleBlock(s.array->items + s.range.Low(), s.range.count);
+  Random_Shuffle(s.array->items + s.range.Low(), s.range.count);
 }

@@ -111,18 +111,7 @@ void CDS_List::Sort(bool ascending) {
   delete[] order;
 }
 
-void CDS_List::Shuffle() {
-  if (m_count <= 0) return;
-  for (int64_t n = 8 * int64_t(m_count); n > 0; --n) {
-    uint32_t a = Random_Int(m_count);
-    uint32_t b = Random_Int(m_count);
-    RValue t;
-    std::memcpy(static_cast<void*>(&t), &m_items[a], sizeof t);
-    std::memcpy(static_cast<void*>(&m_items[a]), &m_items[b], sizeof t);
-    std::memcpy(static_cast<void*>(&m_items[b]), &t, sizeof t);
-    Value_InitUnset(&t); // the bits now live in the list
-  }
-}
+void CDS_List::Shuffle() { Random_Shuffle(m_items, m_count); }
 
 void CDS_List::Assign(const CDS_List* source) {
   if (!source) {
