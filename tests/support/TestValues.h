@@ -24,6 +24,8 @@ inline RValue Int32(int32_t i) {
   Value_InitInt32(&v, i);
   return v;
 }
+inline RValue Str(const char* text) { return RValue(text); }
+inline RValue Num(double d) { return RValue(d); }
 inline RValue Ref(int32_t type, int32_t index) { return Value_MakeRef(type, index); }
 inline RValue Obj(KXObjectBase* o) {
   RValue v;

@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "Runtime/Runtime.h"
+#include "support/TestValues.h"
 
 namespace {
 
-RValue Num(double d) { return RValue(d); }
-RValue Str(const char* text) {
-  RValue v;
-  Value_InitString(&v, text);
-  return v;
-}
+using testvalues::Str;
+using testvalues::Num;
+
 
 std::vector<uint8_t> Bytes(const IBuffer& b) { return {b.Data(), b.Data() + b.Size()}; }
 

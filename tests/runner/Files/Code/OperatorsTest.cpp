@@ -27,7 +27,6 @@ using namespace testvalues;
 RValue Real(double d) { return RValue(d); }
 RValue Int64(int64_t i) { return RValue(i); }
 RValue Bool(bool b) { return RValue(b); }
-RValue Str(const char* text) { return RValue(text); }
 RValue NullPtr() {
   RValue v;
   v.kind = VALUE_PTR;

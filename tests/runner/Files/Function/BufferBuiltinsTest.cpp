@@ -14,10 +14,11 @@
 
 namespace {
 
+using testvalues::Num;
+
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 
-RValue Num(double d) { return RValue(d); }
 
 class BufferBuiltins : public ::testing::Test {
 protected:

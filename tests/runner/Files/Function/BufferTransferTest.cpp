@@ -19,16 +19,13 @@
 
 namespace {
 
+using testvalues::Str;
+using testvalues::Num;
+
 using testplaces::TempPlaces;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 
-RValue Num(double d) { return RValue(d); }
-RValue Str(const char* text) {
-  RValue v;
-  Value_InitString(&v, text);
-  return v;
-}
 
 std::vector<std::string> g_debug;
 

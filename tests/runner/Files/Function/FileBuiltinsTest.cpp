@@ -20,16 +20,13 @@
 
 namespace {
 
+using testvalues::Str;
+using testvalues::Num;
+
 using testplaces::TempPlaces;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 
-RValue Str(const char* text) {
-  RValue v;
-  Value_InitString(&v, text);
-  return v;
-}
-RValue Num(double d) { return RValue(d); }
 
 std::string& Console() {
   static std::string text;

@@ -25,11 +25,12 @@
 
 namespace {
 
+using testvalues::Str;
+
 using testvalues::Int32;
 using testvalues::Obj;
 using testvalues::Undefined;
 
-RValue Str(const char* text) { return RValue(text); }
 
 // What the recording filter saw, in call order; it returns its value unchanged.
 std::vector<std::string>& FilterKeys() {

@@ -30,7 +30,6 @@ RValue NoRecord() { return Raw(VALUE_STRING, 0); }
 RValue Int64(int64_t i) { return RValue(i); }
 RValue Real(double d) { return RValue(d); }
 RValue Bool(bool b) { return RValue(b); }
-RValue Str(const char* text) { return RValue(text); }
 
 
 RValue Array() {
