@@ -19,7 +19,6 @@ namespace {
 using testvalues::Str;
 using testvalues::Num;
 
-
 std::vector<uint8_t> Bytes(const IBuffer& b) { return {b.Data(), b.Data() + b.Size()}; }
 
 class Buffers : public ::testing::Test {

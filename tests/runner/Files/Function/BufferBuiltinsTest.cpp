@@ -19,7 +19,6 @@ using testvalues::Num;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 
-
 class BufferBuiltins : public ::testing::Test {
 protected:
   void SetUp() override {

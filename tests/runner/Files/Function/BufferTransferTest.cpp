@@ -26,7 +26,6 @@ using testplaces::TempPlaces;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 
-
 std::vector<std::string> g_debug;
 
 class BufferTransfer : public ::testing::Test {

@@ -27,7 +27,6 @@ using testplaces::TempPlaces;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 
-
 std::string& Console() {
   static std::string text;
   return text;

@@ -21,7 +21,6 @@ using testplaces::TempPlaces;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 
-
 class IniBuiltins : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -31,7 +31,6 @@ using testvalues::Int32;
 using testvalues::Obj;
 using testvalues::Undefined;
 
-
 // What the recording filter saw, in call order; it returns its value unchanged.
 std::vector<std::string>& FilterKeys() {
   static std::vector<std::string> keys;

@@ -31,7 +31,6 @@ RValue Int64(int64_t i) { return RValue(i); }
 RValue Real(double d) { return RValue(d); }
 RValue Bool(bool b) { return RValue(b); }
 
-
 RValue Array() {
   RValue v;
   Value_MakeArray(&v);

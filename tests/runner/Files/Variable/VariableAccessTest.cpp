@@ -51,7 +51,6 @@ bool GetId(CInstance* self, int32_t, RValue* out) {
 
 double Real(const RValue& v) { return v.real; }
 
-
 // Objects 0 "obj_base", 1 "obj_child" (parent 0), 2 "obj_other", 3 "obj_managed"
 // (managed); the test's instances are registered with the stand-in source.
 class VariableAccess : public ::testing::Test {
