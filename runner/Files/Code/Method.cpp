@@ -274,7 +274,7 @@ void Method_CopyBoundTo(RValue* out, const CScriptRef* method, KXObjectBase* sel
   // The collector's own bits describe the old object's place in the collector, not
   // the method.
   constexpr int32_t kCollectorFlags =
-      OBJECT_FLAG_QUEUED | OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+      OBJECT_FLAG_QUEUED | OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY | OBJECT_FLAG_SET_COUNT_MASK;
   CScriptRef* copy = NewMethodObject();
   if (method->m_varMap)
     for (const auto& entry : *method->m_varMap)

@@ -164,6 +164,29 @@ ObjectMap* RememberedSet(int32_t generation) {
 
 bool ThreadRunning() { return g_gc.thread && g_gc.thread->IsRunning(); }
 
+// The count of sets holding an object lets a removal stop once it has found them all
+// instead of probing every set of every generation it may be in.
+int32_t SetCount(const KXObjectBase* object) {
+  return (object->m_flags & OBJECT_FLAG_SET_COUNT_MASK) >> OBJECT_FLAG_SET_COUNT_SHIFT;
+}
+
+void AdjustSetCount(KXObjectBase* object, int32_t delta) {
+  int32_t count = SetCount(object);
+  if (count == 255) return; // too many to count: every set is probed from now on
+  count = std::clamp(count + delta, 0, 255);
+  object->m_flags = (object->m_flags & ~OBJECT_FLAG_SET_COUNT_MASK) | (count << OBJECT_FLAG_SET_COUNT_SHIFT);
+}
+
+void InsertCounted(ObjectMap* set, KXObjectBase* object) {
+  int32_t before = set->Count();
+  set->Insert(object, object);
+  if (set->Count() != before) AdjustSetCount(object, 1);
+}
+
+void RemoveCounted(ObjectMap* set, KXObjectBase* object) {
+  if (set->Remove(object)) AdjustSetCount(object, -1);
+}
+
 void SetBit(uint32_t* bitmap, int32_t bitCount, int32_t slot) {
   if (slot >= 0 && slot < bitCount) bitmap[slot >> 5] |= 1u << (slot & 31);
 }
@@ -183,7 +206,7 @@ void CGCGeneration::AddRemembered(KXObjectBase* object) {
   if (m_remembered->NeedsGrowth() && m_remembered->Capacity() >= kRebuildInPlaceLimit &&
       !m_remembered->Contains(object))
     Resize(m_remembered->Capacity() * 2);
-  m_remembered->Insert(object, object);
+  InsertCounted(m_remembered, object);
 }
 
 void CGCGeneration::Resize(int32_t capacity) {
@@ -197,9 +220,10 @@ void CGCGeneration::Resize(int32_t capacity) {
 
 void CGCGeneration::RemoveRemembered(KXObjectBase* object) {
   if (!object) return;
-  if (m_remembered) m_remembered->Remove(object);
-  for (int32_t i = 0; i < m_incomingCount; ++i)
-    m_incoming[i].set->Remove(object);
+  if (m_remembered && SetCount(object) > 0) RemoveCounted(m_remembered, object);
+  // Newest handed-over sets first: a dying object was most likely remembered lately.
+  for (int32_t i = m_incomingCount - 1; i >= 0 && SetCount(object) > 0; --i)
+    RemoveCounted(m_incoming[i].set, object);
 }
 
 bool CGCGeneration::IsRemembered(KXObjectBase* object) const {
@@ -249,6 +273,7 @@ int32_t CGCGeneration::MergeIncoming(int32_t work) {
         continue;
       }
       set->RemoveAt(cursor);
+      AdjustSetCount(entry.value, -1);
       AddRemembered(entry.value);
       work -= kMergeEntryCost;
     }
@@ -365,15 +390,17 @@ void GC_ResetReleasedHint() { g_gc.releasedHint = -1; }
 void GC_RemoveFromRememberedSets(KXObjectBase* object) {
   int32_t own = std::clamp(object->m_generation, 0, kGCGenerations - 1);
   if (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY)) {
-    int32_t lowest = (object->m_flags & OBJECT_FLAG_REMEMBERED_MANY) ? 0 : own;
-    for (int32_t g = lowest; g <= own; ++g)
-      g_generations[g].RemoveRemembered(object);
+    // Its own generation first: an object remembered as a child is only there.
+    g_generations[own].RemoveRemembered(object);
+    if (object->m_flags & OBJECT_FLAG_REMEMBERED_MANY)
+      for (int32_t g = 0; g < own && SetCount(object) > 0; ++g)
+        g_generations[g].RemoveRemembered(object);
   }
 #ifndef NDEBUG
   for (const CGCGeneration& g : g_generations)
     assert(!g.IsRemembered(object) && "remembered outside the sets its flags and generation name");
 #endif
-  object->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
+  object->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY | OBJECT_FLAG_SET_COUNT_MASK);
 }
 
 void GC_ForgetObject(KXObjectBase* object) {

@@ -55,6 +55,10 @@ constexpr int32_t OBJECT_FLAG_QUEUED = 0x10;          // on the collector's mark
 constexpr int32_t OBJECT_FLAG_REMEMBERED = 0x20;      // in its own generation's remembered set
 constexpr int32_t OBJECT_FLAG_REMEMBERED_MANY = 0x40; // in several generations' sets
 constexpr int32_t OBJECT_FLAG_DYING = 0x80;           // freed by the collector's current pass
+// Bits 8..15: how many remembered sets hold the object (255: too many to count). A set
+// dropped whole leaves the count high, never low, so removal may stop at zero.
+constexpr int32_t OBJECT_FLAG_SET_COUNT_SHIFT = 8;
+constexpr int32_t OBJECT_FLAG_SET_COUNT_MASK = 0xFF00;
 
 // The array index that means the whole variable in every read and write.
 constexpr int32_t ARRAY_INDEX_WHOLE = INT32_MIN;
