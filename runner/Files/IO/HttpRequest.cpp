@@ -398,12 +398,6 @@ int32_t HTTP_RunningThreads() {
   return g_running;
 }
 
-const char* HTTP_ErrorText(const HTTP_REQ_CONTEXT* context) {
-  // Only request contexts are ever waiting or have a thread; posted events have none.
-  auto* c = dynamic_cast<const HTTP_REQ_CONTEXT_FULL*>(context);
-  return c && c->errorText ? c->errorText : "";
-}
-
 std::string HTTP_CrackUrl(const char* url) {
   if (!url || !CurlReady()) return {};
   CURLU* parts = curl_url();

@@ -39,8 +39,6 @@ void HTTP_PollThreads();
 void HTTP_SetErrorLogging(bool on);
 // Request threads running now.
 int32_t HTTP_RunningThreads();
-// The error text of the context ("" when none); read it once its thread has ended.
-const char* HTTP_ErrorText(const HTTP_REQ_CONTEXT* context);
 
 // The URL a request goes to: a URL with the http scheme and port 443 is spoken with
 // https. Empty when the URL cannot be understood.

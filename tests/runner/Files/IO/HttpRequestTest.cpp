@@ -179,13 +179,19 @@ TEST_F(HttpRequest, FailedRequestsCompleteOnceNotDone) {
 // request once, not done.
 TEST_F(HttpRequest, RequestsThatCannotStartStillComplete) {
   server.Route("/ok", testhttp::Response{});
-  HttpFaults session, handle, thread;
-  session.session = true;
-  handle.handle = true;
-  thread.thread = true;
-  for (const HttpFaults& faults : {session, handle, thread}) {
+  HTTP_SetErrorLogging(true);
+  struct Case {
+    HttpFaults faults;
+    const char* logged;
+  };
+  Case cases[] = {{{}, "InternetOpen: "}, {{}, "HttpError:HttpOpenRequest: "}, {{}, "Create Http Thread: "}};
+  cases[0].faults.session = true;
+  cases[1].faults.handle = true;
+  cases[2].faults.thread = true;
+  for (const Case& c : cases) {
     Deliveries().clear();
-    HTTP_SetFaultsForTesting(faults);
+    Logged().clear();
+    HTTP_SetFaultsForTesting(c.faults);
     int32_t id = Get("/ok");
     EXPECT_EQ(id + 1, Async_NextId());
     ASSERT_TRUE(AwaitCompletions(1));
@@ -193,6 +199,7 @@ TEST_F(HttpRequest, RequestsThatCannotStartStillComplete) {
       AsyncEvents_Perform();
     ASSERT_EQ(Completions().size(), 2u);
     EXPECT_EQ(Completions()[0]["status"], "-1");
+    EXPECT_TRUE(Logs(c.logged)) << c.logged;
   }
   EXPECT_EQ(server.Requests(), 0);
 }
