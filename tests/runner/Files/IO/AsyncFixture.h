@@ -12,9 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "Code/BuiltinVariables.h"
 #include "DataStructures/DsMap.h"
 #include "DataStructures/DsTables.h"
 #include "IO/AsyncRequest.h"
+#include "Variable/VariableAccess.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "../Run/FrameFixture.h"
 
 namespace asynctest {
@@ -22,7 +25,8 @@ namespace asynctest {
 struct Delivery {
   int32_t instance;
   int32_t kind;
-  int32_t map; // async_load's id during the event
+  int32_t map;      // async_load's id during the event
+  int32_t variable; // the async_load variable's index, when the variables are registered
   std::map<std::string, std::string> data;
   std::string operator[](const std::string& key) const {
     auto at = data.find(key);
@@ -37,7 +41,12 @@ inline std::vector<Delivery>& Deliveries() {
 
 // An event body's record of async_load.
 inline void Record(KXObjectBase* self, int32_t kind) {
-  Delivery d{Object_AsInstance(self)->m_id, kind, g_AsyncLoadMap, {}};
+  Delivery d{Object_AsInstance(self)->m_id, kind, g_AsyncLoadMap, -2, {}};
+  if (int32_t id = Variable_BuiltIn_Find("async_load"); id >= 0) {
+    RValue v;
+    Object_GetVariable(self, id, ARRAY_INDEX_WHOLE, &v, false, false);
+    d.variable = int32_t(v.v64);
+  }
   DsMutexScope lock;
   if (CDS_Map* map = g_DsMapTable.At(g_AsyncLoadMap)) {
     map->ForEach([&](DsMapEntry* e) {
@@ -70,6 +79,7 @@ protected:
   }
   void TearDown() override {
     FrameFixture::TearDown();
+    BuiltinVariables_Clear();
     Deliveries().clear();
   }
   // Passes of the asynchronous group until done() holds; false after the bound.

@@ -34,6 +34,7 @@ protected:
 };
 
 TEST_F(AsyncRequest, PostedEventReachesEveryInstanceOnceOnTheNextPass) {
+  Variable_BuiltIn_Init();
   Enter();
   int32_t map = Map("v");
   Async_PostEvent(map, 75);
@@ -44,6 +45,7 @@ TEST_F(AsyncRequest, PostedEventReachesEveryInstanceOnceOnTheNextPass) {
   for (const Delivery& d : Deliveries()) {
     EXPECT_EQ(d.kind, 75);
     EXPECT_EQ(d.map, map);
+    EXPECT_EQ(d.variable, map);
     EXPECT_EQ(d["k"], "v");
   }
   EXPECT_EQ(g_AsyncLoadMap, -1);
