@@ -8,6 +8,7 @@ PACKAGES=(
   libbenchmark-dev liblua5.4-dev libluajit-5.1-dev
   zlib1g-dev libjson-c-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+  libcurl4-openssl-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -15,6 +15,7 @@ DsHandleTable<CDS_Stack> g_DsStackTable;
 DsHandleTable<CDS_Queue> g_DsQueueTable;
 DsHandleTable<CDS_Priority> g_DsPriorityTable;
 DsHandleTable<CDS_Grid> g_DsGridTable;
+int32_t g_AsyncLoadMap = -1;
 
 namespace {
 
@@ -127,6 +128,7 @@ void Ds_FreeAll() {
   DestroyAll(g_DsQueueTable);
   DestroyAll(g_DsGridTable);
   DestroyAll(g_DsPriorityTable);
+  g_AsyncLoadMap = -1;
 }
 
 void DsTables_ResetState() {

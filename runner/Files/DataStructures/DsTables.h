@@ -82,8 +82,12 @@ CDS_Stack** DsStack_GetTable(int32_t* count);
 // The data-structure lines of the "ResourceCounts" report, one per kind.
 void DsTables_PrintResourceCounts(tagIConsole* console);
 
+// async_load: the map of the asynchronous event being run, -1 outside one (main thread).
+extern int32_t g_AsyncLoadMap;
+
 // Game end: under DsMutex destroys every map and list (their marked nested structures
-// with them), then every stack, queue, grid and priority, and empties every slot.
+// with them), then every stack, queue, grid and priority, and empties every slot;
+// async_load goes back to -1.
 void Ds_FreeAll();
 // Ds_FreeAll, then every table's array given back, as a fresh process has them.
 void DsTables_ResetState();

@@ -13,6 +13,7 @@ namespace {
 const BuiltinReg kMiscBuiltins[] = {
     {"event_inherited", 0, Builtin<&F_EventInherited>},
     {"event_perform", 2, Builtin<&F_EventPerform>},
+    {"event_perform_async", 2, Builtin<&F_EventPerformAsync>},
     {"event_user", 1, Builtin<&F_EventUser>},
     {"event_perform_object", 3, Builtin<&F_EventPerformObject>},
     {"debug_get_callstack", 0, F_DebugGetCallstack},

@@ -13,6 +13,7 @@
 #include "Code/CodeRecord.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
+#include "DataStructures/DsTables.h"
 #include "Debug/Console.h"
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
@@ -501,7 +502,7 @@ void Variable_BuiltIn_RegisterGlobal() {
 }
 
 // The global values registered among the instance variables (they ignore self).
-bool GV_AsyncLoad(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_DS_MAP, -1); }
+bool GV_AsyncLoad(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_DS_MAP, g_AsyncLoadMap); }
 bool GV_EventData(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_DS_MAP, -1); }
 bool GV_IapData(CInstance*, int32_t, RValue* out) { return Ref(out, REFTYPE_DS_MAP, -1); }
 bool GV_DisplayAa(CInstance*, int32_t, RValue* out) { return Real(out, 0); }

@@ -5,6 +5,7 @@
 
 #include "Code/Builtins.h"
 #include "Code/Exception.h"
+#include "IO/AsyncRequest.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Room/EventDispatch.h"
@@ -32,6 +33,8 @@ void Event_User(KXObjectBase* self, KXObjectBase* other, int32_t n) {
   Event_Perform(self, other, kEventTypeOther, n + kUserEventSubtypeBase);
 }
 
+void Event_PerformAsync(KXObjectBase*, KXObjectBase*, int32_t type, int32_t map) { Async_PostEvent(map, type); }
+
 int32_t Alarm_Get(KXObjectBase* self, int32_t index) {
   CInstance* instance = Object_RequireInstance(self, "alarm_get() can only be called from an instance\n");
   return instance ? instance->GetAlarm(index) : -1;
@@ -50,6 +53,9 @@ bool F_EventPerformObject(const BuiltinCall& call, int32_t objectIndex, int32_t 
   return Event_PerformObject(call.self, call.other, objectIndex, type, subtype);
 }
 void F_EventUser(const BuiltinCall& call, int32_t n) { Event_User(call.self, call.other, n); }
+void F_EventPerformAsync(const BuiltinCall& call, int32_t type, int32_t map) {
+  Event_PerformAsync(call.self, call.other, type, map);
+}
 void F_AlarmSet(const BuiltinCall& call, int32_t index, int32_t steps) { Alarm_Set(call.self, index, steps); }
 // The result stays undefined when the report returns.
 void F_AlarmGet(const BuiltinCall& call, int32_t index) {

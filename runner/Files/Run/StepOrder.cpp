@@ -11,6 +11,7 @@
 #include "Base/GameClock.h"
 #include "Code/Method.h"
 #include "Code/Script.h"
+#include "IO/AsyncRequest.h"
 #include "Object/Collision.h"
 #include "Object/DeferredChanges.h"
 #include "Object/GC.h"
@@ -362,6 +363,12 @@ void Step_ResetState() {
   g_deferredCalls.clear();
   g_anyTimeline = false;
   g_anyPath = false;
+}
+
+void AsyncEvents_InstallHook() {
+  StepHooks hooks = Step_GetHooks();
+  hooks.asyncRequests = [] { Async_ProcessEvents(OtherEvent_PerformAll); };
+  Step_SetHooks(hooks);
 }
 
 void Layer_InstallStepHooks() {

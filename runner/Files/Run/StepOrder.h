@@ -45,6 +45,9 @@ const StepHooks& Step_GetHooks();
 // Installs the step hooks: the layer pass before begin step, and the deferred moves of
 // instances whose depth changed.
 void Layer_InstallStepHooks();
+// Installs the asynchronous pass over the request list (HTTP and posted events) as the
+// asynchronous requests hook.
+void AsyncEvents_InstallHook();
 
 // The whole step.
 void Run_Update();

@@ -428,6 +428,7 @@ void StartRunner_InstallLoopHooks() {
   Game_SetRestartHook(RestartGame);
   CollisionEvents_InstallHook();
   Layer_InstallStepHooks();
+  AsyncEvents_InstallHook();
 }
 
 void StartRunner_Shutdown() {

@@ -24,6 +24,7 @@
 #include "Function/Function_Ini.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GraphicsDevice.h"
+#include "IO/AsyncRequest.h"
 #include "IO/FilePlaces.h"
 #include "IO/Input.h"
 #include "Base/Random.h"
@@ -101,6 +102,8 @@ void Runtime_Reset() {
   MotionPlan_ResetState();
   ObjectLists_Free();
   // The data structures and scripts hold values: they go before the collector runs.
+  // Request threads stop and their contexts go before the maps they hold.
+  Async_ResetState();
   DsTables_ResetState();
   Buffer_ResetState();
   Script_Free();
