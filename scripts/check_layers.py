@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Layer check for runner/: each folder sits in one layer (LAYERS); a file includes only its
-# own layer and those below, or across a named ring (RINGS). Names each upward include,
+# own layer and those below, or across a named ring (RINGS); a sealed folder (SEALED)
+# includes only itself and standard headers. Names each upward or unsealing include,
 # each folder in no layer and, with --objects BUILD_DIR, each use in a built object of a
 # definition from a higher layer; exits 1 on any. It first checks itself on a small tree.
 import os
@@ -13,7 +14,7 @@ from concurrent.futures import ThreadPoolExecutor
 # Lowest first; a layer's folders may include each other. "platform" is the top-level
 # platform/ library (the only code that knows SDL), which runner/Platform sits beside.
 LAYERS = [
-    ("platform", ["Platform", "platform"]),
+    ("platform", ["Platform", "platform", "KXAL"]),
     ("base", ["Base"]),
     ("values", ["Code", "Variable", "Support", "Debug", "Extension", "Networking"]),
     ("objects", ["Object", "Path", "DataStructures", "Buffer", "Sprite", "Sequence", "Graphics",
@@ -30,7 +31,12 @@ RING_WHY = ("values and objects need each other: a value holds arrays, structs, 
             "access reach the object's variable map and the collector, which hold values")
 RINGS = {("Code", "Object"): RING_WHY, ("Variable", "Object"): RING_WHY}
 
+# Folders that are libraries of their own: they include only themselves and, in angle
+# brackets, standard headers (no extension), and their objects use nothing of the runner.
+SEALED = {"KXAL": "the audio library reaches the OS only through the platform tables its host hands in"}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runner"))
 
 
@@ -48,6 +54,8 @@ def folder_of(rel):
 
 
 def goes_up(layer_of, folder, top):
+    if folder in SEALED:
+        return top != folder
     if (folder, top) in RINGS or (top, folder) in RINGS:
         return False
     return layer_of[top][0] > layer_of[folder][0]
@@ -67,6 +75,10 @@ def check_includes(layer_of, root=ROOT):
                 continue
             with open(os.path.join(dirpath, file), encoding="utf-8") as f:
                 for number, text in enumerate(f, 1):
+                    angle = ANGLE_INCLUDE.match(text)
+                    if angle and folder in SEALED and "." in angle.group(1):
+                        problems.append(f"runner/{rel}:{number}: #include <{angle.group(1)}> is no "
+                                        f"standard header ({folder} is sealed: {SEALED[folder]})")
                     m = INCLUDE.match(text)
                     if not m:
                         continue
@@ -75,6 +87,9 @@ def check_includes(layer_of, root=ROOT):
                     if "/" not in target or top not in layer_of:
                         problems.append(f"runner/{rel}:{number}: #include \"{target}\" "
                                         "names no folder of a layer")
+                    elif folder in SEALED and top != folder:
+                        problems.append(f"runner/{rel}:{number}: #include \"{target}\" leaves "
+                                        f"{folder} ({folder} is sealed: {SEALED[folder]})")
                     elif goes_up(layer_of, folder, top):
                         problems.append(f"runner/{rel}:{number}: #include \"{target}\" goes up "
                                         f"from {layer_of[folder][1]} ({folder}) to "
@@ -99,13 +114,17 @@ def symbols(obj):
 def check_objects(layer_of, build):
     # Objects of sources that still exist (a moved file leaves its old object behind).
     base = os.path.join(build, "runner", "CMakeFiles", "runner_core.dir")
+    # Each sealed folder builds its own target (runner/KXAL -> kxal).
+    bases = [(base, "")] + [(os.path.join(build, "runner", folder, "CMakeFiles", folder.lower() + ".dir"),
+                             folder + "/") for folder in SEALED]
     objects = {}
-    for dirpath, _, files in os.walk(base):
-        for file in files:
-            if file.endswith(".cpp.o"):
-                rel = os.path.relpath(os.path.join(dirpath, file), base).replace(os.sep, "/")[:-2]
-                if os.path.exists(os.path.join(ROOT, rel)) and folder_of(rel) in layer_of:
-                    objects[rel] = os.path.join(dirpath, file)
+    for where, prefix in bases:
+        for dirpath, _, files in os.walk(where):
+            for file in files:
+                if file.endswith(".cpp.o"):
+                    rel = prefix + os.path.relpath(os.path.join(dirpath, file), where).replace(os.sep, "/")[:-2]
+                    if os.path.exists(os.path.join(ROOT, rel)) and folder_of(rel) in layer_of:
+                        objects[rel] = os.path.join(dirpath, file)
     if not objects:
         return [f"{base}: no runner objects to read (build first)"]
     with ThreadPoolExecutor(max_workers=4) as pool:
@@ -133,6 +152,8 @@ def self_test(layer_of):
         "Files/Code/Ring.cpp": '#include "Object/ObjectBase.h"\n',
         "Files/Object/Up.cpp": '// x\n#include "Room/Room.h"\n',
         "Files/Nowhere/New.cpp": "",
+        "KXAL/src/Own.cpp": '#include "KXAL/src/KXAL.h"\n#include <cstdint>\n',
+        "KXAL/src/Out.cpp": '#include "Platform/Thread.h"\n#include <SDL.h>\n',
     }
     with tempfile.TemporaryDirectory() as root:
         for rel, text in files.items():
@@ -140,9 +161,12 @@ def self_test(layer_of):
             with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
         found = sorted(check_includes(layer_of, root))
+    sealed = f"(KXAL is sealed: {SEALED['KXAL']})"
     expected = ["runner/Files/Nowhere/New.cpp: folder 'Nowhere' is in no layer",
                 "runner/Files/Object/Up.cpp:2: #include \"Room/Room.h\" goes up from objects "
-                "(Object) to rooms (Room)"]
+                "(Object) to rooms (Room)",
+                f"runner/KXAL/src/Out.cpp:1: #include \"Platform/Thread.h\" leaves KXAL {sealed}",
+                f"runner/KXAL/src/Out.cpp:2: #include <SDL.h> is no standard header {sealed}"]
     return [] if found == expected else [f"check_layers self-test: found {found}"]
 
 

@@ -62,6 +62,7 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "Time/TimeSource.h"
 #include "Window/MainWindow.h"
+#include "KXAL/src/KXAL.h"
 #include "Run/WindowMessage.h"
 
 namespace {
@@ -161,6 +162,7 @@ void Runtime_Reset() {
   WindowMessage_ResetState();
   Input_ResetState();
   BuiltinVariables_ResetState();
+  KXAL_ResetState(); // the audio library: its tables, device layer and platform slots
 
   // Errors last: the resets above may have reported.
   Exception_ResetState();
