@@ -10,7 +10,11 @@
 #include "Graphics/GLState.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/GLDevice.h"
+#include "Graphics/GLTargets.h"
+#include "Object/GC.h"
 #include "Runtime/Runtime.h"
+#include "support/HeadlessGL.h"
 
 namespace {
 
@@ -203,6 +207,34 @@ TEST_F(RenderStateTest, GroupSetters) {
   for (int32_t stage = 0; stage < kSamplerStages; ++stage) EXPECT_EQ(RSM::GetSamplerState(stage, SP_MINFILTER), 0);
   Graphics_SetTextureFilter(true);
   EXPECT_TRUE(Graphics_GetTextureFilter());
+}
+
+// On the device: freeing a texture that stage 2 and two saved entries hold; a pop that
+// rebinds then binds nothing there.
+class RenderStateOnDevice : public headlessgl::HeadlessGL {
+protected:
+  void SetUp() override {
+    HeadlessGL::SetUp();
+    GC_InitGlobalObject();
+    ASSERT_TRUE(GR_D3D_InitDisplay(m_window, kWidth, kHeight, 0));
+  }
+};
+
+TEST_F(RenderStateOnDevice, AFreedTextureIsNeverBoundAgainByAPop) {
+  GRTexture* t = GR_Texture_Create(4, 4, 0, 0, kTexFormatRGBA8);
+  GR_SetTexture(2, t);
+  ASSERT_EQ(RSM::StageTexture(2), t);
+  RSM::SaveStates();
+  RSM::SaveStates();
+  GR_Texture_Free(t);
+  EXPECT_EQ(RSM::StageTexture(2), nullptr);
+  EXPECT_EQ(RSM::Entry(0).textures[2], nullptr);
+  EXPECT_EQ(RSM::Entry(1).textures[2], nullptr);
+  RSM::RestoreStates(true);
+  EXPECT_EQ(GR_TextureOnStage(2), nullptr);
+  RSM::RestoreStates(true);
+  RSM::RestoreStates(true); // the underflow reads slot 0 again
+  EXPECT_EQ(GR_TextureOnStage(2), nullptr);
 }
 
 } // namespace
