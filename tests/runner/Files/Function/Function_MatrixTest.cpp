@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Code/Array.h"
+#include "Graphics/BuiltinHelpers.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLState.h"
 #include "Graphics/RenderState.h"
@@ -24,17 +25,14 @@ using testvalues::Undefined;
 std::vector<double> Items(const RValue& v) {
   std::vector<double> out;
   if (!v.IsArray()) return out;
-  for (int32_t i = 0; i < v.arr->length; ++i) out.push_back(v.arr->items[i].real);
+  for (int32_t i = 0; i < v.arr->length; ++i)
+    out.push_back(v.arr->items[i].real);
   return out;
 }
 
 RValue Matrix(std::vector<double> values) {
   RValue array;
-  Value_MakeArray(&array);
-  for (size_t i = 0; i < values.size(); ++i) {
-    RValue item(values[i]);
-    Array_SetElement(&array, &item, int32_t(i));
-  }
+  Array_MakeReals(&array, int32_t(values.size()), values.data());
   return array;
 }
 
@@ -42,13 +40,15 @@ RValue Identity() { return Matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 
 
 std::vector<RValue> Nums(std::initializer_list<double> values) {
   std::vector<RValue> out;
-  for (double d : values) out.push_back(Num(d));
+  for (double d : values)
+    out.push_back(Num(d));
   return out;
 }
 
 void ExpectNear(const std::vector<double>& got, const std::vector<double>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << i;
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], 1e-5) << i;
 }
 
 class MatrixBuiltins : public BuiltinFixture {};
@@ -62,7 +62,8 @@ TEST_F(MatrixBuiltins, BuildAndTransformAVertex) {
   ExpectNear(Items(Call("matrix_transform_vertex", {m, Num(1), Num(0), Num(0), Num(0)})), {0, -1, 0, 0});
   ExpectNear(Items(Call("matrix_transform_vertex", {m, Num(1), Num(0), Num(0), Undefined()})), {5, 5, 7, 1});
   RValue out = Matrix({9, 9, 9, 9});
-  EXPECT_TRUE(Call("matrix_transform_vertex", {Identity(), Num(1), Num(2), Num(3), Num(1), out}).IsUndefined());
+  EXPECT_TRUE(
+      Call("matrix_transform_vertex", {Identity(), Num(1), Num(2), Num(3), Num(1), out}).IsUndefined());
   ExpectNear(Items(out), {1, 2, 3, 1});
   // A sixth argument that is no array gets a new one; seven arguments give nothing.
   ExpectNear(Items(Call("matrix_transform_vertex", {Identity(), Num(1), Num(2), Num(3), Num(1), Num(0)})),
@@ -124,33 +125,41 @@ TEST_F(MatrixBuiltins, CountsAndArraysAreCheckedFirst) {
       {"matrix_set", {Num(2), Num(0)}, "Illegal argument type, expecting matrix"},
       {"matrix_set", {Num(2), shortArray}, "Illegal matrix"},
       {"matrix_build", Nums({1, 2}), "matrix_build::Illegal argument count expected 9 or 10 got 2"},
-      {"matrix_build", {Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(1), Num(1), Num(1), shortArray},
+      {"matrix_build",
+       {Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(1), Num(1), Num(1), shortArray},
        "matrix_build::Illegal result matrix, expecting an array with 16 elements"},
-      {"matrix_build_lookat", Nums({1}), "matrix_build_lookat::Illegal argument count expected 9 or 10 got 1"},
+      {"matrix_build_lookat", Nums({1}),
+       "matrix_build_lookat::Illegal argument count expected 9 or 10 got 1"},
       {"matrix_build_projection_ortho", Nums({1, 2}),
        "matrix_build_projection_ortho::Illegal argument count expected 4 or 5 got 2"},
-      {"matrix_build_projection_perspective", {},
+      {"matrix_build_projection_perspective",
+       {},
        "matrix_build_projection_perspective::Illegal argument count expected 4 or 5 got 0"},
       {"matrix_build_projection_perspective_fov", Nums({1, 2, 3, 4, 5, 6}),
        "matrix_build_projection_perspective_fov::Illegal argument count expected 4 or 5 got 6"},
       {"matrix_multiply", {Identity()}, "Illegal argument count expected 2 or 3 got 1"},
       {"matrix_multiply", {Identity(), Num(1)}, "Illegal argument type expected array"},
       {"matrix_multiply", {shortArray, Identity()}, "Illegal matrix expected array with 16 elements"},
-      {"matrix_multiply", {Identity(), Identity(), shortArray},
+      {"matrix_multiply",
+       {Identity(), Identity(), shortArray},
        "matrix_multiply::Illegal result matrix, expecting an array with 16 elements"},
       {"matrix_inverse", {}, "matrix_inverse: Illegal argument count expected 1 got 0"},
       {"matrix_inverse", {Num(1)}, "matrix_inverse: Illegal argument type expected array"},
       {"matrix_inverse", {shortArray}, "matrix_inverse: Illegal matrix expected array with 16 elements"},
-      {"matrix_inverse", {Identity(), shortArray},
+      {"matrix_inverse",
+       {Identity(), shortArray},
        "matrix_inverse::Illegal result matrix, expecting an array with 16 elements"},
       {"matrix_transform_vertex", {Num(1), Num(1), Num(1), Num(1)}, "Illegal argument type"},
       {"matrix_transform_vertex", {shortArray, Num(1), Num(1), Num(1)}, "Illegal argument type"},
-      {"matrix_transform_vertex", {Identity()},
+      {"matrix_transform_vertex",
+       {Identity()},
        "matrix_transform_vertex::Illegal argument count expected 4, 5 or 6 got 1"},
-      {"matrix_transform_vertex", {Identity(), Num(1), Num(1), Num(1), Num(1), shortArray},
+      {"matrix_transform_vertex",
+       {Identity(), Num(1), Num(1), Num(1), Num(1), shortArray},
        "matrix_transform_vertex::Illegal result matrix, expecting an array with 4 elements"},
   };
-  for (Case& c : cases) EXPECT_EQ(CallBuiltinError(c.name, c.args), c.error) << c.name;
+  for (Case& c : cases)
+    EXPECT_EQ(CallBuiltinError(c.name, c.args), c.error) << c.name;
 }
 
 TEST_F(MatrixBuiltins, TheStackHolds50PushesAndRefusesBadArguments) {
@@ -166,7 +175,8 @@ TEST_F(MatrixBuiltins, TheStackHolds50PushesAndRefusesBadArguments) {
   EXPECT_EQ(CallBuiltinError("matrix_stack_set", {}), "matrix_stack_set() - expects matrix");
   EXPECT_EQ(CallBuiltinError("matrix_stack_set", {Matrix({1})}), "matrix_stack_set() - Illegal matrix");
   Call("matrix_stack_clear", {});
-  for (int32_t i = 0; i < 50; ++i) ASSERT_EQ(CallBuiltinError("matrix_stack_push", {}), "") << i;
+  for (int32_t i = 0; i < 50; ++i)
+    ASSERT_EQ(CallBuiltinError("matrix_stack_push", {}), "") << i;
   EXPECT_EQ(CallBuiltinError("matrix_stack_push", {}), "matrix_stack_push() - stack is full");
   for (int32_t i = 0; i < 50; ++i) {
     EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 0.0);
@@ -198,7 +208,8 @@ TEST_F(MatrixBuiltins, LightsAreRecordedAndReadBack) {
   EXPECT_EQ(CallBuiltinError("draw_light_define_direction", Nums({8, 0, 0, 1, 0})), range);
   EXPECT_EQ(CallBuiltinError("draw_light_define_point", Nums({-1, 0, 0, 1, 1, 0})), range);
   EXPECT_EQ(CallBuiltinError("draw_light_enable", Nums({8, 1})), range);
-  EXPECT_EQ(CallBuiltinError("draw_light_get", {}), "draw_light_get() - wrong number of arguments - should take light index");
+  EXPECT_EQ(CallBuiltinError("draw_light_get", {}),
+            "draw_light_get() - wrong number of arguments - should take light index");
   EXPECT_EQ(CallBuiltinError("draw_light_get", Nums({8})), "draw_light_get() - light index out of range");
 }
 
