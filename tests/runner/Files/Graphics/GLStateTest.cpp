@@ -7,6 +7,7 @@
 #include <GL/glext.h>
 
 #include <bit>
+#include <utility>
 #include <cstring>
 
 #include "Graphics/GLDevice.h"
@@ -14,7 +15,9 @@
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/Transforms.h"
 #include "Object/GC.h"
+#include "Platform/MemoryManager.h"
 #include "support/HeadlessGL.h"
 
 using headlessgl::HeadlessGL;
@@ -198,6 +201,58 @@ TEST_F(GLStateTest, RestoringTheCacheBringsBackTheCullModeAndMarksEveryGroup) {
   GR_D3D_MarkDirty(kStateConstants);
   GR_D3D_ApplyState(false);
   EXPECT_EQ(GR_D3D_DirtyState(), kStateConstants);
+}
+
+// A triangle that turns clockwise on screen is culled by cull mode 1 and kept by 2.
+TEST_F(GLStateTest, CullModesNameTheScreenWinding) {
+  GRTexture* target = GR_Texture_Create(8, 8, 0, kTexCreateTarget, kTexFormatRGBA8);
+  ASSERT_TRUE(GR_PushRenderTargets());
+  ASSERT_TRUE(GR_SetRenderTarget(0, target, nullptr));
+  GR_D3D_SetViewport(0, 0, 8, 8);
+  const char* vertexSource = "#version 330\nin vec2 p;\nvoid main() { gl_Position = vec4(p, 0.5, 1.0); }\n";
+  const char* pixelSource = "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  GLuint program = glCreateProgram();
+  for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, vertexSource}, std::pair{GL_FRAGMENT_SHADER, pixelSource}}) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+  }
+  glBindAttribLocation(program, 0, "p");
+  glLinkProgram(program);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  ASSERT_TRUE(linked);
+  // Top left, top right, bottom left: clockwise with y pointing down the screen.
+  const float corners[6] = {-1, 1, 1, 1, -1, -1};
+  GLuint vao = 0, vbo = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glEnableVertexAttribArray(0);
+  glUseProgram(program);
+  auto drawn = [&](int32_t cull) {
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, kClearColour);
+    RSM::SetRenderState(RS_CULLMODE, cull);
+    RSM::Flush();
+    GR_D3D_ApplyState(false);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    uint8_t* p = GR_Texture_ReadPixels(target, 1, 1, 1, 1);
+    bool white = p && p[0] == 255;
+    MEM_FREE(p);
+    return white;
+  };
+  EXPECT_TRUE(drawn(0));
+  EXPECT_FALSE(drawn(1));
+  EXPECT_TRUE(drawn(2));
+  glUseProgram(0);
+  glDeleteProgram(program);
+  glDeleteBuffers(1, &vbo);
+  glDeleteVertexArrays(1, &vao);
 }
 
 } // namespace
