@@ -15,6 +15,7 @@
 
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
+#include "Graphics/GLState.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "platform/gl/GLContext.h"
@@ -92,12 +93,14 @@ void ProbeMultisample() {
 // Device objects made after the device: the screen and white textures.
 void RecreateDeviceObjects() {
   GR_Texture_RecreateScreenTextures();
+  GR_D3D_ResetStates();
   s_state.deviceReady = true;
 }
 
 void ReleaseDeviceObjects() {
   GR_Texture_FreeScreenTextures();
   GLTargets_ReleaseGPU();
+  GR_D3D_ReleaseState();
   GR_Texture_ReleaseAllGPU();
   s_state.deviceReady = false;
 }

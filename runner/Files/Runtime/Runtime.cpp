@@ -23,7 +23,10 @@
 #include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/GLDevice.h"
+#include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
+#include "Graphics/RenderState.h"
+#include "Graphics/Transforms.h"
 #include "IO/AsyncRequest.h"
 #include "IO/FilePlaces.h"
 #include "IO/Input.h"
@@ -154,6 +157,9 @@ void Runtime_Reset() {
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
   GLDevice_ResetState(); // before the windows: its context lives on one
+  GLState_ResetState();
+  RenderState_ResetState();
+  Transforms_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
