@@ -108,6 +108,19 @@ TEST(IniFile, AValueWithAQuoteIsWrittenAsItIsAndReadsBackCut) {
   EXPECT_EQ(again.GetValue("s", "k")->value, "a");
 }
 
+TEST(IniFile, LineEndsInsideNamesAndValuesAreWrittenAsSpaces) {
+  IniFile ini;
+  ini.SetValue("s\n[evil]", "k\r\nx", "a\nadmin=1");
+  std::string text = ini.Serialise();
+  EXPECT_EQ(text, "[s [evil]]\r\nk  x=\"a admin=1\"\r\n");
+  // The document keeps what was set; only the file text changes.
+  EXPECT_NE(ini.GetValue("s\n[evil]", "k\r\nx"), nullptr);
+  IniFile again;
+  again.ParseText(text);
+  EXPECT_EQ(again.Sections().size(), 1u);
+  EXPECT_EQ(again.GetValue("s [evil]", "admin"), nullptr);
+}
+
 std::string g_written;
 int g_writes = 0;
 bool ReadNothing(const char*, bool, std::string*) { return false; }
@@ -135,6 +148,22 @@ TEST(IniFile, SystemCommandFlushWritesAtOnceAndStoresNothing) {
   IniFile nameless;
   nameless.SetValue("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW");
   EXPECT_EQ(g_writes, 1);
+}
+
+bool FailWrite(const char*, const std::string&) {
+  ++g_writes;
+  return false;
+}
+const IniFileStore kFailingStore = {ReadNothing, FailWrite};
+
+TEST(IniFile, AFailedWriteKeepsTheDocumentChanged) {
+  g_writes = 0;
+  IniFile ini("x.ini", &kFailingStore);
+  ini.SetValue("a", "k", "1");
+  EXPECT_EQ(ini.Serialise(), "[a]\r\nk=\"1\"\r\n");
+  EXPECT_TRUE(ini.IsDirty());
+  ini.Serialise();
+  EXPECT_EQ(g_writes, 2); // tried again
 }
 
 } // namespace
