@@ -154,11 +154,13 @@ bool File_SandboxOn() { return !g_RunnerOptions.unconfinedFiles; }
 int32_t File_MapToSaveArea(char* out, size_t outSize, const char* name) {
   if (out && outSize) out[0] = 0;
   if (!name || !name[0]) return -1;
-  std::string save = RealFolder(SaveArea_GetPrefix());
+  std::string save = File_SaveAreaRoot();
   std::string folded = Files_FullPath(name[0] == '/' ? name : (save + name).c_str());
-  std::string joined = ResolveLinks(folded);
-  bool allowed = !joined.empty() && PathList_Contains(PathListKind::Save, joined.c_str());
   bool sandbox = File_SandboxOn();
+  std::string joined = ResolveLinks(folded);
+  // A link that leads nowhere is refused only by the sandbox.
+  if (joined.empty() && !sandbox) joined = folded;
+  bool allowed = !joined.empty() && PathList_Contains(PathListKind::Save, joined.c_str());
   if (sandbox && !joined.empty()) {
     std::string result;
     bool mapped = true;
@@ -189,7 +191,9 @@ int32_t File_MapToBundle(char* out, size_t outSize, const char* name) {
   if (out && outSize) out[0] = 0;
   if (!name) return -1;
   if (!name[0]) return 0;
-  std::string full = ResolveLinks(Files_FullPath(name));
+  std::string folded = Files_FullPath(name);
+  std::string full = ResolveLinks(folded);
+  if (full.empty() && !File_SandboxOn()) full = folded;
   if (full.empty()) return 0;
   std::string bundle = RealFolder(Game_GetDirectory());
   std::string current = CurrentFolder();
@@ -204,6 +208,8 @@ int32_t File_MapToBundle(char* out, size_t outSize, const char* name) {
   Emit(out, outSize, result, 0);
   return 0;
 }
+
+std::string File_SaveAreaRoot() { return RealFolder(SaveArea_GetPrefix()); }
 
 std::string File_SaveAreaPath(const char* name) {
   char path[kFilePathLimit];

@@ -35,6 +35,9 @@ int32_t File_MapToSaveArea(char* out, size_t outSize, const char* name);
 // list holds it. 0 (out may be empty: refused, which callers treat as failure); -1
 // with an empty out for a null name.
 int32_t File_MapToBundle(char* out, size_t outSize, const char* name);
+// The save area as the mappings compare paths with it (full, links resolved, ending
+// in '/'): mapped paths into it begin with this text. "" while it is unknown.
+std::string File_SaveAreaRoot();
 // The same mappings as strings ("" when refused).
 std::string File_SaveAreaPath(const char* name);
 std::string File_BundlePath(const char* name);

@@ -210,6 +210,13 @@ TEST_F(FilePlaces, WithTheCurrentFolderAtTheBundleANameReadsThereAndWritesToTheS
   EXPECT_EQ(File_SaveAreaPath(sibling.c_str()), "");
 }
 
+TEST_F(FilePlaces, WithTheCurrentFolderAtTheRootEveryFullPathLiesUnderIt) {
+  ScopedCurrentFolder at("/");
+  EXPECT_EQ(File_SaveAreaPath("/saves/a.ini"), places->saveArea + "saves/a.ini");
+  EXPECT_EQ(File_BundlePath("/saves/a.ini"), places->bundle + "saves/a.ini");
+  EXPECT_EQ(File_SaveAreaPath((places->saveArea + "k.ini").c_str()), places->saveArea + "k.ini");
+}
+
 TEST_F(FilePlaces, LinksAreResolvedBeforeThePlaceTests) {
   std::string outside = places->Root() + "/outside";
   TempPlaces::Write(outside + "/secret", "s");
@@ -236,6 +243,10 @@ TEST_F(FilePlaces, LinksAreResolvedBeforeThePlaceTests) {
   EXPECT_FALSE(TempPlaces::Exists(outside + "/new.ini"));
   EXPECT_FALSE(TempPlaces::Exists(outside + "/new"));
   EXPECT_EQ(File_LoadFromSaveArea("out/secret", nullptr), nullptr);
+  g_RunnerOptions.unconfinedFiles = true; // without the sandbox, links are followed
+  EXPECT_EQ(File_SaveAreaPath("dangling"), places->saveArea + "dangling");
+  EXPECT_EQ(File_SaveAreaPath("out/secret"), outside + "/secret");
+  g_RunnerOptions.unconfinedFiles = false;
 
   // A part below the current folder is moved under a place and resolved again there,
   // where a link of the same name leads out.
