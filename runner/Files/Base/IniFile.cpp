@@ -229,9 +229,8 @@ std::string IniFile::Serialise() {
   // start a line of its own in the file, a section or key the game never wrote: each
   // goes out as a space, keeping the lengths.
   auto put = [&text](const std::string& part) {
-    size_t at = text.size();
-    text += part;
-    std::replace_if(text.begin() + std::ptrdiff_t(at), text.end(), [](char c) { return IsLineEnd(c); }, ' ');
+    for (char c : part)
+      text += IsLineEnd(c) ? ' ' : c;
   };
   std::vector<const IniKey*> keys;
   for (const IniSection* section : Sections()) {
@@ -251,7 +250,9 @@ std::string IniFile::Serialise() {
   }
   // A write that fails leaves the document changed, so the next close or flush tries
   // again.
-  if (m_dirty && m_hasName && m_store && m_store->write) m_dirty = !m_store->write(m_name.c_str(), text);
-  else m_dirty = false;
+  if (m_dirty && m_hasName && m_store && m_store->write)
+    m_dirty = !m_store->write(m_name.c_str(), text);
+  else
+    m_dirty = false;
   return text;
 }

@@ -497,7 +497,8 @@ const char* CacheDirectory_Get() {
     // (Asked without the final '/', which would follow a link.)
     struct stat st;
     std::string entry = path.substr(0, path.size() - 1);
-    bool own = error == EEXIST && lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+    bool own =
+        error == EEXIST && lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
     if (!own) {
       DebugConsole->Output("Unable to create cache directory %s (%u)\n", path.c_str(), unsigned(error));
       return nullptr;

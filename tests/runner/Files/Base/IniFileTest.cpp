@@ -123,11 +123,12 @@ TEST(IniFile, LineEndsInsideNamesAndValuesAreWrittenAsSpaces) {
 
 std::string g_written;
 int g_writes = 0;
+bool g_writeFails = false;
 bool ReadNothing(const char*, bool, std::string*) { return false; }
 bool RecordWrite(const char*, const std::string& text) {
   g_written = text;
   ++g_writes;
-  return true;
+  return !g_writeFails;
 }
 const IniFileStore kRecordingStore = {ReadNothing, RecordWrite};
 
@@ -150,20 +151,18 @@ TEST(IniFile, SystemCommandFlushWritesAtOnceAndStoresNothing) {
   EXPECT_EQ(g_writes, 1);
 }
 
-bool FailWrite(const char*, const std::string&) {
-  ++g_writes;
-  return false;
-}
-const IniFileStore kFailingStore = {ReadNothing, FailWrite};
-
 TEST(IniFile, AFailedWriteKeepsTheDocumentChanged) {
   g_writes = 0;
-  IniFile ini("x.ini", &kFailingStore);
+  g_writeFails = true;
+  IniFile ini("x.ini", &kRecordingStore);
   ini.SetValue("a", "k", "1");
   EXPECT_EQ(ini.Serialise(), "[a]\r\nk=\"1\"\r\n");
   EXPECT_TRUE(ini.IsDirty());
   ini.Serialise();
   EXPECT_EQ(g_writes, 2); // tried again
+  g_writeFails = false;
+  ini.Serialise();
+  EXPECT_FALSE(ini.IsDirty());
 }
 
 } // namespace
