@@ -22,7 +22,7 @@ constexpr int64_t kFileLengthLimit = 2147483647;
 // not fit whole is refused: out is then empty, never a cut path. "." and ".." steps
 // are folded first, then the links of the part of the path that exists are resolved,
 // and only then are the place tests made, so a link inside a place cannot lead out of
-// it; a link that leads nowhere (or in a loop) refuses the name.
+// it; with the sandbox on, a link that leads nowhere (or in a loop) refuses the name.
 //
 // File_MapToSaveArea: a relative name is joined to the save area; "." and ".." steps
 // are folded, and a name that then lies outside the save area is moved into it when
