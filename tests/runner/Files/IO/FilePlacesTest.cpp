@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Code/BuiltinVariables.h"
+#include "Debug/Console.h"
 #include "Object/ObjectBase.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
@@ -69,8 +70,13 @@ TEST_F(FilePlaces, NamesMapIntoTheSaveAreaAndNeverLeaveIt) {
   EXPECT_EQ(File_SaveAreaPath((save + "k.ini").c_str()), save + "k.ini");
 }
 
+std::string g_console;
+
 TEST_F(FilePlaces, AllowListsAndTheSandboxSwitch) {
+  g_console.clear();
+  Console_SetHook([](const char* text) { g_console += text; }); // the reset removes it
   EXPECT_EQ(File_SaveAreaPath("/opt/other/file.txt"), "");
+  EXPECT_EQ(g_console, "Error! not allowing file operation with filename '/opt/other/file.txt'.\n");
   EXPECT_EQ(File_BundlePath("/opt/other/file.txt"), "");
   PathList_Add(PathListKind::Bundle, "/opt/Other/File.txt", false);
   // Exact entries count case: here another spelling is another file.
