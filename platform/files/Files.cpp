@@ -32,12 +32,23 @@ std::string Files_SaveAreaFolder(const char* gameName) {
   if (!gameName || !gameName[0]) return "";
   std::string home = Files_DataHome();
   if (home.empty()) return "";
-  std::string name(gameName);
-  for (char& c : name)
-    if (c == '/') c = '_';
-  if (name == "." || name == "..") name = "_";
   if (home == "/") home.clear();
-  return home + "/" + name + "/";
+  return home + "/" + Files_FolderName(gameName) + "/";
+}
+
+std::string Files_FolderName(const char* name) {
+  std::string folder(name ? name : "");
+  for (char& c : folder)
+    if (c == '/') c = '_';
+  if (folder == "." || folder == "..") folder = "_";
+  return folder;
+}
+
+std::string Files_TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 bool Files_Exists(const char* path) {

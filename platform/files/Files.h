@@ -11,10 +11,18 @@
 // absolute path, else $HOME/.local/share; "" when neither gives one.
 std::string Files_DataHome();
 
-// The save area of a game: "<data home>/<game name>/". A '/' in the name becomes '_'
-// and the names "." and ".." become "_", so the area always lies inside the data home.
-// "" when there is no data home or the name is empty.
+// A game's name as one folder name: a '/' becomes '_' and the names "." and ".."
+// become "_", so a folder named after the game always lies inside its parent.
+std::string Files_FolderName(const char* name);
+
+// The save area of a game: "<data home>/<game name>/" with the name made a folder
+// name as above, so the area always lies inside the data home. "" when there is no
+// data home or the name is empty.
 std::string Files_SaveAreaFolder(const char* gameName);
+
+// The system's folder for temporary files with a trailing '/': $TMPDIR when it is an
+// absolute path, else "/tmp/".
+std::string Files_TempFolder();
 
 bool Files_Exists(const char* path);
 bool Files_IsFolder(const char* path);

@@ -1,6 +1,7 @@
 // A save area and a program bundle in a fresh temporary folder for one test: the data
-// home points there (XDG_DATA_HOME), the game is named "game" and its file lies in
-// "<temp>/bundle/". Everything is removed and the environment put back afterwards.
+// home points there (XDG_DATA_HOME), so does the system's temporary folder (TMPDIR,
+// "<temp>/tmp/"), the game is named "game" and its file lies in "<temp>/bundle/".
+// Everything is removed and the environment put back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,10 +20,11 @@ namespace testplaces {
 class TempPlaces {
 public:
   TempPlaces()
-      : saveArea(m_folder / "data/game/"), bundle(m_folder / "bundle/"),
-        m_dataHome("XDG_DATA_HOME", (m_folder / "data").c_str()) {
+      : saveArea(m_folder / "data/game/"), bundle(m_folder / "bundle/"), temp(m_folder / "tmp/"),
+        m_dataHome("XDG_DATA_HOME", (m_folder / "data").c_str()), m_temp("TMPDIR", temp.c_str()) {
     EXPECT_FALSE(m_folder.Path().empty());
     Directory_Create(bundle.c_str());
+    Directory_Create(temp.c_str());
     SaveArea_SetGameName("game");
     g_RunnerSettings.gamePath = bundle + "data.win";
     RunnerPaths_ResetRun();
@@ -43,10 +45,13 @@ private:
   testfiles::TempFolder m_folder;
 
 public:
-  const std::string saveArea, bundle;
+  const std::string saveArea, bundle, temp;
+  // The test folder itself ("<temp>" above, without a trailing '/').
+  const std::string& Root() const { return m_folder.Path(); }
 
 private:
   testfiles::ScopedEnv m_dataHome;
+  testfiles::ScopedEnv m_temp;
 };
 
 } // namespace testplaces

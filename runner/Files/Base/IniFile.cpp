@@ -225,23 +225,34 @@ std::string IniFile::Serialise() {
   }
   std::string text;
   text.reserve(length);
+  // A line end inside a name or value (a player's name, text from the network) would
+  // start a line of its own in the file, a section or key the game never wrote: each
+  // goes out as a space, keeping the lengths.
+  auto put = [&text](const std::string& part) {
+    for (char c : part)
+      text += IsLineEnd(c) ? ' ' : c;
+  };
   std::vector<const IniKey*> keys;
   for (const IniSection* section : Sections()) {
     text += '[';
-    text += section->name;
+    put(section->name);
     text += "]\r\n";
     keys.clear();
     for (const auto& [k, key] : section->keys)
       keys.push_back(&key);
     std::sort(keys.begin(), keys.end(), [](const IniKey* a, const IniKey* b) { return a->id < b->id; });
     for (const IniKey* key : keys) {
-      text += key->key;
+      put(key->key);
       text += "=\"";
-      text += key->value;
+      put(key->value);
       text += "\"\r\n";
     }
   }
-  if (m_dirty && m_hasName && m_store && m_store->write) m_store->write(m_name.c_str(), text);
-  m_dirty = false;
+  // A write that fails leaves the document changed, so the next close or flush tries
+  // again.
+  if (m_dirty && m_hasName && m_store && m_store->write)
+    m_dirty = !m_store->write(m_name.c_str(), text);
+  else
+    m_dirty = false;
   return text;
 }

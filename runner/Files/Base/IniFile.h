@@ -31,7 +31,7 @@ struct IniFileStore {
   // The file's text: from the bundle only when bundleOnly, else the save area first
   // and then the bundle; false when neither has it.
   bool (*read)(const char* name, bool bundleOnly, std::string* text);
-  // Writes the text as the whole file; false when it could not.
+  // Writes the text as the whole file; false when it could not (the store reports it).
   bool (*write)(const char* name, const std::string& text);
 };
 
@@ -69,8 +69,9 @@ public:
   // Remove a key or a whole section; false (and no change) when it is missing.
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);
-  // The whole document in its canonical form. A changed document with a name is also
-  // written to its file; the dirty flag is cleared either way.
+  // The whole document in its canonical form, with CR and LF inside names and values
+  // written as spaces. A changed document with a name is also written to its file;
+  // the dirty flag is cleared unless that write failed.
   std::string Serialise();
   bool IsDirty() const { return m_dirty; }
   // The file name; null for a document made from text.

@@ -361,7 +361,7 @@ namespace {
 
 // Only a real folder strictly inside the save area, reached through no link.
 bool DestroyableFolder(const std::string& path) {
-  std::string area = SaveArea_GetPrefix();
+  std::string area = File_SaveAreaRoot(); // as the mapped path has it
   if (area.empty() || path.size() <= area.size() || path.compare(0, area.size(), area) != 0) return false;
   // lstat: every step below the save area must be a folder itself, not a link to one.
   for (size_t i = area.size(); i <= path.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "Base/IniFile.h"
 #include "Code/Exception.h"
+#include "Debug/Console.h"
 #include "IO/FilePlaces.h"
 #include "Platform/MemoryManager.h"
 
@@ -31,7 +32,10 @@ bool ReadFromPlaces(const char* name, bool bundleOnly, std::string* text) {
 }
 
 bool WriteToSaveArea(const char* name, const std::string& text) {
-  return File_SaveToSaveArea(name, text.data(), int64_t(text.size()));
+  if (File_SaveToSaveArea(name, text.data(), int64_t(text.size()))) return true;
+  // The document stays changed; the script's call has no result to carry this.
+  DebugConsole->Output("Error! failed to write INI file '%s'\n", name);
+  return false;
 }
 
 const IniFileStore kSaveAreaStore = {ReadFromPlaces, WriteToSaveArea};

@@ -25,6 +25,7 @@
 #include "Run/FrameDriver.h"
 #include "Base/GameHeader.h"
 #include "Run/RoomSwitch.h"
+#include "IO/FilePlaces.h"
 #include "IO/RunnerPaths.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/VariableAccess.h"
@@ -236,8 +237,9 @@ bool GV_ProgramDirectory(CInstance*, int32_t, RValue* out) {
   size_t cut = path.find_last_of("/\\");
   return Directory(out, cut == std::string::npos ? "" : path.substr(0, cut + 1).c_str());
 }
-// No temporary or cache folders are made yet.
-bool GV_UndefinedDirectory(CInstance*, int32_t, RValue* out) {
+// Undefined while the folder does not exist.
+template <const char* (*Folder)()> bool GV_SpecialDirectory(CInstance*, int32_t, RValue* out) {
+  if (const char* path = Folder()) return Directory(out, path);
   Value_AssignUndefined(out);
   return true;
 }
@@ -426,8 +428,8 @@ const BuiltinVariableRow kGlobalRows[] = {
     {"game_project_name", GV_HeaderText<&GameHeader::gameName>, nullptr},
     {"game_save_id", GV_GameSaveId, nullptr},
     {"working_directory", GV_WorkingDirectory, nullptr},
-    {"temp_directory", GV_UndefinedDirectory, nullptr},
-    {"cache_directory", GV_UndefinedDirectory, nullptr},
+    {"temp_directory", GV_SpecialDirectory<TempDirectory_Get>, nullptr},
+    {"cache_directory", GV_SpecialDirectory<CacheDirectory_Get>, nullptr},
     {"program_directory", GV_ProgramDirectory, nullptr},
     {"instance_count", GV_InstanceCount, nullptr},
     {"instance_id", GV_InstanceId, nullptr},

@@ -47,6 +47,7 @@
 #include "Runner/GameData.h"
 #include "Runner/Options.h"
 #include "Runner/RunnerEntry.h"
+#include "IO/FilePlaces.h"
 #include "IO/RunnerPaths.h"
 #include "UI/UILayer.h"
 #include "Variable/VariableAccess.h"
@@ -142,6 +143,8 @@ void StartRunnerSteps() {
 
   StartupLog->Output("Get Resolution\n");
   LoadGameDataHeader(GameData_Image(), GameData_Size());
+  // Named after the game, so made once the header gave its name.
+  TempDirectory_Create();
   if (!OpenDisplay()) return;
 
   StartupLog->Output("Start Frame\n");
@@ -462,6 +465,7 @@ void StartRunner_Shutdown() {
   GameData_Free();
   Window_Destroy();
   Events_Shutdown();
+  TempDirectory_Remove();
 }
 
 void StartRunner_ResetRunGlobals() {

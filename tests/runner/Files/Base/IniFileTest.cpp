@@ -108,13 +108,27 @@ TEST(IniFile, AValueWithAQuoteIsWrittenAsItIsAndReadsBackCut) {
   EXPECT_EQ(again.GetValue("s", "k")->value, "a");
 }
 
+TEST(IniFile, LineEndsInsideNamesAndValuesAreWrittenAsSpaces) {
+  IniFile ini;
+  ini.SetValue("s\n[evil]", "k\r\nx", "a\nadmin=1");
+  std::string text = ini.Serialise();
+  EXPECT_EQ(text, "[s [evil]]\r\nk  x=\"a admin=1\"\r\n");
+  // The document keeps what was set; only the file text changes.
+  EXPECT_NE(ini.GetValue("s\n[evil]", "k\r\nx"), nullptr);
+  IniFile again;
+  again.ParseText(text);
+  EXPECT_EQ(again.Sections().size(), 1u);
+  EXPECT_EQ(again.GetValue("s [evil]", "admin"), nullptr);
+}
+
 std::string g_written;
 int g_writes = 0;
+bool g_writeFails = false;
 bool ReadNothing(const char*, bool, std::string*) { return false; }
 bool RecordWrite(const char*, const std::string& text) {
   g_written = text;
   ++g_writes;
-  return true;
+  return !g_writeFails;
 }
 const IniFileStore kRecordingStore = {ReadNothing, RecordWrite};
 
@@ -135,6 +149,20 @@ TEST(IniFile, SystemCommandFlushWritesAtOnceAndStoresNothing) {
   IniFile nameless;
   nameless.SetValue("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW");
   EXPECT_EQ(g_writes, 1);
+}
+
+TEST(IniFile, AFailedWriteKeepsTheDocumentChanged) {
+  g_writes = 0;
+  g_writeFails = true;
+  IniFile ini("x.ini", &kRecordingStore);
+  ini.SetValue("a", "k", "1");
+  EXPECT_EQ(ini.Serialise(), "[a]\r\nk=\"1\"\r\n");
+  EXPECT_TRUE(ini.IsDirty());
+  ini.Serialise();
+  EXPECT_EQ(g_writes, 2); // tried again
+  g_writeFails = false;
+  ini.Serialise();
+  EXPECT_FALSE(ini.IsDirty());
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "Code/Function.h"
 #include "Debug/Console.h"
 #include "Function/Function_Init.h"
+#include "IO/FilePlaces.h"
+#include "IO/RunnerPaths.h"
 #include "support/CallBuiltin.h"
 #include "support/TempPlaces.h"
 
@@ -243,6 +245,23 @@ TEST_F(FileBuiltins, FoldersAreDestroyedOnlyInsideTheSaveAreaAndNotThroughLinks)
   CallBuiltin("directory_destroy", {Str("folder")});
   EXPECT_EQ(Real("directory_exists", {Str("folder")}), 0);
   EXPECT_TRUE(TempPlaces::Exists(Bundle("keep/k.txt")));
+}
+
+TEST_F(FileBuiltins, ASaveAreaReachedThroughALinkStillWorks) {
+  // The data home is a link (a home folder on another disk, say): paths map to where
+  // it leads, and the save area is compared in that form too.
+  std::string home = places->Root() + "/homelink";
+  ASSERT_EQ(symlink((places->Root() + "/data").c_str(), home.c_str()), 0);
+  testfiles::ScopedEnv data("XDG_DATA_HOME", home.c_str());
+  SaveArea_Reset();
+  SaveArea_SetGameName("game");
+  EXPECT_EQ(File_SaveAreaRoot(), places->saveArea);
+  EXPECT_EQ(File_SaveAreaPath("x.txt"), places->saveArea + "x.txt");
+  EXPECT_EQ(File_SaveAreaPath((home + "/game/x.txt").c_str()), places->saveArea + "x.txt");
+  EXPECT_TRUE(CallBuiltin("directory_create", {Str("gone/deeper")}).real);
+  CallBuiltin("directory_destroy", {Str("gone")});
+  EXPECT_FALSE(TempPlaces::Exists(Save("gone")));
+  SaveArea_Reset(); // before the data home goes back
 }
 
 TEST_F(FileBuiltins, SearchListsBothPlacesOnceAndFolderByTheBits) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Function/Function_Init.h"
 #include "support/CallBuiltin.h"
@@ -124,6 +125,25 @@ TEST_F(IniBuiltins, WithoutADocumentEachFamilyReportsItsText) {
     EXPECT_EQ(CallBuiltinError(c.name, c.args), c.error) << c.name;
   EXPECT_EQ(testvalues::ErrorOf([] { Ini_ReadReal("s", "k", 0); }), "Trying to read from undefined INI file");
   EXPECT_EQ(CallBuiltinError("ini_close", {}), "");
+}
+
+std::vector<std::string> g_console;
+
+TEST_F(IniBuiltins, AFailedWriteIsReportedAndTriedAgainAtTheClose) {
+  g_console.clear();
+  Console_SetHook([](const char* text) { g_console.push_back(text); }); // the reset removes it
+  // A folder where the file should go: every write fails.
+  Directory_Create((places->saveArea + "w.ini").c_str());
+  CallBuiltin("ini_open", {Str("w.ini")});
+  CallBuiltin("ini_write_string", {Str("s"), Str("k"), Str("v")});
+  CallBuiltin("ini_write_string", {Str("SYSTEM_COMMAND"), Str("INI_FILE_FLUSH"), Str("NOW")});
+  ASSERT_EQ(g_console.size(), 1u);
+  EXPECT_EQ(g_console[0], "Error! failed to write INI file 'w.ini'\n");
+  // Still changed: the close writes again, now that the way is clear.
+  Directory_Delete((places->saveArea + "w.ini").c_str());
+  CallBuiltin("ini_close", {});
+  EXPECT_EQ(SaveFile("w.ini"), "[s]\r\nk=\"v\"\r\n");
+  EXPECT_EQ(g_console.size(), 1u);
 }
 
 } // namespace

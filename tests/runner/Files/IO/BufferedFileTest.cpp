@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "support/TempPlaces.h"
 
@@ -79,6 +80,20 @@ TEST_F(BufferedFiles, BundleFilesAreReadByFullPathAndWrittenOnlyToTheirName) {
   EXPECT_TRUE(BufferedFile_Close(f));
   EXPECT_EQ(TempPlaces::Read(Save("b.txt")), "bundle!");
   EXPECT_EQ(TempPlaces::Read(places->bundle + "b.txt"), "bundle");
+}
+
+TEST_F(BufferedFiles, TheCloseWritesOnlyIntoTheSaveArea) {
+  // The write-back goes through the save area's mapping: a name outside it (here a
+  // link leading out) is refused at the close, and nothing is written there.
+  std::string outside = places->Root() + "/outside";
+  Directory_Create(outside.c_str());
+  Directory_Create(places->saveArea.c_str());
+  ASSERT_EQ(symlink(outside.c_str(), Save("out").c_str()), 0);
+  BufferedFile* f = BufferedFile_Open(Save("out/x.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  BufferedFile_Write("x", 1, 1, f);
+  EXPECT_FALSE(BufferedFile_Close(f));
+  EXPECT_FALSE(TempPlaces::Exists(outside + "/x.txt"));
 }
 
 TEST_F(BufferedFiles, NumbersSeeksAndGaps) {

@@ -25,6 +25,7 @@
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
 #include "Runner/RunnerEntry.h"
+#include "IO/FilePlaces.h"
 #include "IO/RunnerPaths.h"
 #include "Runner/StartRunner.h"
 #include "datawriter/DataWriter.h"
@@ -122,6 +123,7 @@ protected:
     RunnerPaths_ResetRun();
   }
   testfiles::TempFolder m_folder;
+  testfiles::ScopedEnv m_temp{"TMPDIR", m_folder.Path().c_str()}; // where the run's temporary folder goes
 };
 
 TEST_F(StartRunnerTest, StepLinesComeInOrderAndTheGameRuns) {
@@ -169,10 +171,17 @@ TEST_F(StartRunnerTest, StepLinesComeInOrderAndTheGameRuns) {
   EXPECT_EQ(g_CurrentRoomIndex, 0);
   EXPECT_TRUE(g_exits.empty());
   EXPECT_EQ(Graphics_Device()->Width(), 800) << "the device is made with the header's window size";
+  // The run's temporary folder lives from the start-up to the shut-down.
+  ASSERT_NE(TempDirectory_Get(), nullptr);
+  std::string temp = TempDirectory_Get();
+  EXPECT_EQ(temp.rfind(m_folder.Path() + "/", 0), 0u) << temp;
+  EXPECT_TRUE(Directory_Exists(temp.c_str()));
 
   // The step names are StartupLog's: silent without a debug log file; the game's
   // milestones are OutputConsole's and always print.
   StartRunner_Shutdown();
+  EXPECT_EQ(TempDirectory_Get(), nullptr);
+  EXPECT_FALSE(Directory_Exists(temp.c_str()));
   StartRunner_ResetRunGlobals();
   g_Running = false;
   g_all.clear();
