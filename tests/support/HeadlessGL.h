@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/SharedRunnerBlock.h"
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
 #include "Runtime/Runtime.h"
@@ -46,6 +47,9 @@ protected:
   void SetUp() override {
     KeepGLDriversLoaded();
     Runtime_Reset();
+    // The window code keeps the requested client size in the shared block.
+    g_SharedRunnerBlock->clientWidth = kWidth;
+    g_SharedRunnerBlock->clientHeight = kHeight;
     const char* old = getenv("SDL_VIDEODRIVER");
     m_oldDriver = old ? old : "";
     m_hadDriver = old != nullptr;

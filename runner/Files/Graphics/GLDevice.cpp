@@ -67,8 +67,10 @@ void ReleaseSwapChain() {
   s_state.createdWithFlags = 0;
 }
 
+} // namespace
+
 // Whether a sample count is usable for a renderbuffer of that format.
-bool SamplesSupported(GLenum format, int32_t count) {
+bool GR_D3D_SamplesSupported(uint32_t format, int32_t count) {
   GLint n = 0;
   glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &n);
   if (n <= 0 || n > 32) return false;
@@ -79,13 +81,15 @@ bool SamplesSupported(GLenum format, int32_t count) {
   return false;
 }
 
+namespace {
+
 void ProbeMultisample() {
   s_state.multisampleMask = 0;
   for (int32_t count : {2, 4, 8, 16})
-    if (SamplesSupported(GL_RGBA8, count)) s_state.multisampleMask |= uint32_t(count);
+    if (GR_D3D_SamplesSupported(GL_RGBA8, count)) s_state.multisampleMask |= uint32_t(count);
   GR_GL_CHECK("GR_D3D_Device->CheckMultisampleQualityLevels");
   for (int32_t count : {2, 4, 8, 16})
-    if (!SamplesSupported(GL_DEPTH24_STENCIL8, count)) s_state.multisampleMask &= ~uint32_t(count);
+    if (!GR_D3D_SamplesSupported(GL_DEPTH24_STENCIL8, count)) s_state.multisampleMask &= ~uint32_t(count);
   GR_GL_CHECK("GR_D3D_Device->CheckMultisampleQualityLevels");
 }
 

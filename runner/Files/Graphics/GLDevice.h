@@ -51,6 +51,8 @@ void GR_D3D_Release();
 void GR_D3D_SetAntialias(int32_t samples);
 void GR_D3D_SetVSync(bool on);
 void GR_D3D_SetDebugActivation(bool on);
+// Whether a sample count is usable for both drawing and sampling in that GL format.
+bool GR_D3D_SamplesSupported(uint32_t glFormat, int32_t count);
 // Acts on the result of a present: a lost device is rebuilt.
 void HandleDeviceLost(int32_t result);
 
