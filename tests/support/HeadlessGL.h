@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,22 @@ inline std::vector<std::string>& Boxes() {
 }
 
 // Mesa loads its driver with each display and unloads it with the last; what the
-// driver allocated for the process then shows as leaks from an unknown module under
-// LeakSanitizer. Holding the driver libraries for the life of the test process keeps
-// them mapped, so their process-lifetime allocations stay reachable.
+// driver allocated for the process (its blitter's caches among them) then shows as
+// leaks from an unknown module under LeakSanitizer. Holding the driver libraries for
+// the life of the test process keeps them mapped, so their process-lifetime
+// allocations stay reachable. The software driver sits in "dri/" beside Mesa's EGL.
 inline void KeepGLDriversLoaded() {
   static const bool kept = [] {
     const char* libraries[] = {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0"};
-    for (const char* library : libraries)
-      dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    for (const char* library : libraries) {
+      void* handle = dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+      link_map* map = nullptr;
+      if (handle && library == libraries[0] && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+        std::string path = map->l_name;
+        path = path.substr(0, path.rfind('/') + 1) + "dri/swrast_dri.so";
+        dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+      }
+    }
     return true;
   }();
   (void)kept;

@@ -77,7 +77,8 @@ void GR_SetTextureStage(int32_t stage, GRTexture* t, bool force) {
     return;
   }
   glActiveTexture(GL_TEXTURE0 + GLenum(stage));
-  glBindTexture(GL_TEXTURE_2D, t->resources->texture);
+  // A multisampled depth texture is bound as one; everything else is 2-D.
+  glBindTexture(t->resources->target, t->resources->texture);
   glActiveTexture(GL_TEXTURE0);
   ++s_swaps;
 }

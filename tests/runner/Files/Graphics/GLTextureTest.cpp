@@ -412,6 +412,9 @@ TEST_F(GLTextureTest, DepthKeepsTheLow24BitLayout) {
   EXPECT_EQ(multi->sampleCount, 4);
   EXPECT_EQ(GR_Texture_ReadDepth(multi), nullptr);
   EXPECT_FALSE(GR_Texture_WriteDepth(values, multi));
+  GR_SetTextureStage(1, multi, false); // bound as the multisampled texture it is
+  EXPECT_EQ(GR_TextureOnStage(1), multi);
+  EXPECT_EQ(GR_GL_CHECK("glBindTexture"), 0);
   EXPECT_TRUE(Boxes().empty());
   for (GRTexture* f : {depth, colour, multi}) GR_Texture_Free(f);
 }
