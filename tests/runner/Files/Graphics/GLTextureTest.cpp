@@ -225,6 +225,11 @@ TEST_F(GLTextureTest, DecodingReadsOnlyTheHeader) {
   std::vector<uint8_t> cut = dds;
   cut.resize(cut.size() - 1);
   std::vector<uint8_t> shortPng(png.begin(), png.begin() + 12);
+  auto dx10 = [](uint32_t dxgi) {
+    std::vector<uint8_t> blob = DDS(4, 4, 1, "DX10", 20 + 16);
+    Put32(blob, 128, dxgi);
+    return blob;
+  };
   Case cases[] = {
       {"raw rgba8", Raw(3, 2, 0, rgba), 3, 2, 32, 0, kTexFormatRGBA8, 0, false},
       {"raw rgba4", Raw(2, 2, 1, std::vector<uint8_t>(8)), 2, 2, 16, 0, kTexFormatRGBA4, 0, false},
@@ -238,6 +243,9 @@ TEST_F(GLTextureTest, DecodingReadsOnlyTheHeader) {
       {"dds chain past the blob", cut, 1, 1, 32, 0, kTexFormatRGBA8, 0, true},
       {"dds chain past 1 x 1", DDS(2, 2, 3, "DXT5", 48), 1, 1, 32, 0, kTexFormatRGBA8, 0, true},
       {"dds unknown code", DDS(4, 4, 1, "DXT3", 16), 1, 1, 32, 0, kTexFormatRGBA8, 0, true},
+      {"dds bc7", dx10(98), 4, 4, 16, 1, kTexFormatBC7, 0, false},
+      {"dds other dxgi format", dx10(71), 4, 4, 16, 1, 0, 0, false},
+      {"dds astc", DDS(4, 4, 1, "\xFF\xFF\xFF\xFF", 0), 4, 4, 16, 1, 17, 0, false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,7 +257,7 @@ TEST_F(GLTextureTest, DecodingReadsOnlyTheHeader) {
     EXPECT_EQ(t->height, c.height);
     EXPECT_EQ(t->format, c.format);
     EXPECT_EQ(t->flags, c.flags);
-    EXPECT_EQ(t->mipLimit, c.mips);
+    EXPECT_EQ(t->mipLimit, c.mips > 1 ? c.mips : 0);
     EXPECT_EQ(t->image, c.blob.data());
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.bitsPerPixel, c.bits);
@@ -306,6 +314,16 @@ TEST_F(GLTextureTest, ImagesAreDecodedAtPreparation) {
     MEM_FREE(back);
     GR_Texture_Free(t);
   }
+  // Given pixels take the place of the texture's own source.
+  std::vector<uint8_t> other = Pattern(2, 2);
+  for (uint8_t& b : other) b ^= 0x55;
+  GRTexture* given = Texture_DecodeImage(raw.data(), uint32_t(raw.size()), nullptr, 0, false);
+  GR_Texture_UploadPixels(given, other.data(), 2, 2, -1);
+  uint8_t* back = GR_Texture_ReadPixels(given, 0, 0, 2, 2);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(memcmp(back, other.data(), other.size()), 0);
+  MEM_FREE(back);
+  GR_Texture_Free(given);
   // A damaged image gives an empty texture, not a failed call.
   std::vector<uint8_t> png = EncodePNG(PNG_FORMAT_RGBA, 5, 3, rgba.data());
   png.resize(png.size() - 20);
