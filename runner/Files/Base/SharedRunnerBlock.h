@@ -7,11 +7,11 @@
 #include <cstdint>
 
 struct SharedRunnerBlock {
-  int32_t clientWidth;          // the requested client size
+  int32_t clientWidth; // the requested client size
   int32_t clientHeight;
   int32_t windowWidth, windowHeight;
   int32_t windowX, windowY;
-  int32_t savedClientWidth;     // the windowed size to restore, -1 none
+  int32_t savedClientWidth; // the windowed size to restore, -1 none
   int32_t savedClientHeight;
   int32_t createStyle, currentStyle, borderlessStyle, borderedStyle;
   int32_t minClientWidth, maxClientWidth, minClientHeight, maxClientHeight; // -1 no limit
@@ -23,7 +23,7 @@ struct SharedRunnerBlock {
   uint64_t mainWindow;
   uint32_t startedThreadId;
   uint8_t unused84[4];
-  int32_t presentedFrames;      // increased at every presented frame
+  int32_t presentedFrames; // increased at every presented frame
   uint8_t windowPlacement[44];
 };
 static_assert(sizeof(SharedRunnerBlock) == 136, "the block's layout is shared between runners");

@@ -1,6 +1,7 @@
 // GPU textures of the OpenGL device. Texture row 0 is the top row in GL as in the
 // CPU copy (the device's clip control flips only the window copy), so pixels go up and
-// come back without flipping. A record's GL objects are made at preparation only.
+// come back without flipping. A record's GL objects are made at preparation only, and
+// its image is decoded then: every size read from an image is checked against the blob.
 #include "Graphics/GLTexture.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -11,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Base/SharedRunnerBlock.h"
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
-#include "Base/SharedRunnerBlock.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/ImageCodecs.h"
 

@@ -1,7 +1,8 @@
 // GPU textures of the OpenGL device: a record keeps the size, the format code and the
-// CPU copy of the pixels; its GL texture is made lazily at preparation and can be
-// dropped at any time, to be made again from the CPU copy (so textures survive a lost
-// device). Every record sits on one list, newest first. Main thread only.
+// CPU copy of the pixels or an undecoded image; its GL texture is made lazily at
+// preparation and can be dropped at any time, to be made again from the copy or image
+// (so textures survive a lost device). Every record sits on one list, newest first.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
