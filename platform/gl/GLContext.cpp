@@ -44,4 +44,20 @@ bool PlatformGL_WindowMinimised(WindowHandle window) {
   return window && (SDL_GetWindowFlags(AsSdl(window)) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+bool PlatformGL_SetFullscreen(WindowHandle window, bool on) {
+  return window && SDL_SetWindowFullscreen(AsSdl(window), on ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+}
+
+bool PlatformGL_IsFullscreen(WindowHandle window) {
+  return window && (SDL_GetWindowFlags(AsSdl(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN;
+}
+
+void PlatformGL_DisplaySize(WindowHandle window, int32_t* width, int32_t* height) {
+  SDL_DisplayMode mode{};
+  int display = window ? SDL_GetWindowDisplayIndex(AsSdl(window)) : 0;
+  if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) mode.w = mode.h = 0;
+  *width = mode.w;
+  *height = mode.h;
+}
+
 const char* PlatformGL_LastError() { return SDL_GetError(); }

@@ -19,4 +19,9 @@ void PlatformGL_Swap(WindowHandle window);
 bool PlatformGL_SetSwapInterval(int32_t interval);
 void PlatformGL_DrawableSize(WindowHandle window, int32_t* width, int32_t* height);
 bool PlatformGL_WindowMinimised(WindowHandle window);
+// Exclusive full screen (a mode of its own, not the desktop-sized window) on or off.
+bool PlatformGL_SetFullscreen(WindowHandle window, bool on);
+bool PlatformGL_IsFullscreen(WindowHandle window);
+// The desktop size of the monitor the window is on.
+void PlatformGL_DisplaySize(WindowHandle window, int32_t* width, int32_t* height);
 const char* PlatformGL_LastError();

@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 #include <string>
 #include <vector>
 
+#include "Base/SharedRunnerBlock.h"
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
 #include "Runtime/Runtime.h"
@@ -28,18 +30,22 @@ inline std::vector<std::string>& Boxes() {
 }
 
 // Mesa loads its driver with each display and unloads it with the last; what the
-// driver allocated for the process then shows as leaks from an unknown module under
-// LeakSanitizer. Holding the driver libraries for the life of the test process keeps
-// them mapped, so their process-lifetime allocations stay reachable.
+// driver allocated for the process (its blitter's caches among them) then shows as
+// leaks from an unknown module under LeakSanitizer. Holding the driver libraries for
+// the life of the test process keeps them mapped, so their process-lifetime
+// allocations stay reachable. The software driver sits in "dri/" beside Mesa's EGL.
 inline void KeepGLDriversLoaded() {
   static const bool kept = [] {
-    // The software driver compiles shaders (its own clears and blits among them) with
-    // LLVM, whose allocations live in the driver too.
-    const char* libraries[] = {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
-                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                               "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"};
-    for (const char* library : libraries)
-      dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    const char* libraries[] = {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0"};
+    for (const char* library : libraries) {
+      void* handle = dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+      link_map* map = nullptr;
+      if (handle && library == libraries[0] && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+        std::string path = map->l_name;
+        path = path.substr(0, path.rfind('/') + 1) + "dri/swrast_dri.so";
+        dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+      }
+    }
     return true;
   }();
   (void)kept;
@@ -50,6 +56,9 @@ protected:
   void SetUp() override {
     KeepGLDriversLoaded();
     Runtime_Reset();
+    // The window code keeps the requested client size in the shared block.
+    g_SharedRunnerBlock->clientWidth = kWidth;
+    g_SharedRunnerBlock->clientHeight = kHeight;
     const char* old = getenv("SDL_VIDEODRIVER");
     m_oldDriver = old ? old : "";
     m_hadDriver = old != nullptr;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Base/RunnerSettings.h"
+#include "Base/SharedRunnerBlock.h"
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
 #include "Graphics/GLState.h"
@@ -26,7 +28,7 @@ constexpr GRDeviceState kFreshState = {
     .deviceExists = false, .software = false, .deviceReady = false, .removedReported = false,
     .debugActivation = false, .swapChainExists = false, .legacy = false, .createdWithVSync = false,
     .createdWithFlags = 0, .forceRecreate = false, .vsyncWanted = true, .screenFlags = 0,
-    .swapWidth = 0, .swapHeight = 0, .windowWidth = 640, .windowHeight = 480,
+    .swapWidth = 0, .swapHeight = 0, .windowWidth = 640, .windowHeight = 480, .displayWidth = 0, .displayHeight = 0,
     .requestedWidth = -1, .requestedHeight = -1, .maxTextureSize = 2048, .multisampleMask = 0,
     .multisampleCount = 0, .linearFilter = false, .keepAspect = false};
 
@@ -68,8 +70,10 @@ void ReleaseSwapChain() {
   s_state.createdWithFlags = 0;
 }
 
+} // namespace
+
 // Whether a sample count is usable for a renderbuffer of that format.
-bool SamplesSupported(GLenum format, int32_t count) {
+bool GR_D3D_SamplesSupported(uint32_t format, int32_t count) {
   GLint n = 0;
   glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &n);
   if (n <= 0 || n > 32) return false;
@@ -80,13 +84,15 @@ bool SamplesSupported(GLenum format, int32_t count) {
   return false;
 }
 
+namespace {
+
 void ProbeMultisample() {
   s_state.multisampleMask = 0;
   for (int32_t count : {2, 4, 8, 16})
-    if (SamplesSupported(GL_RGBA8, count)) s_state.multisampleMask |= uint32_t(count);
+    if (GR_D3D_SamplesSupported(GL_RGBA8, count)) s_state.multisampleMask |= uint32_t(count);
   GR_GL_CHECK("GR_D3D_Device->CheckMultisampleQualityLevels");
   for (int32_t count : {2, 4, 8, 16})
-    if (!SamplesSupported(GL_DEPTH24_STENCIL8, count)) s_state.multisampleMask &= ~uint32_t(count);
+    if (!GR_D3D_SamplesSupported(GL_DEPTH24_STENCIL8, count)) s_state.multisampleMask &= ~uint32_t(count);
   GR_GL_CHECK("GR_D3D_Device->CheckMultisampleQualityLevels");
 }
 
@@ -195,6 +201,10 @@ void GR_D3D_CreateDevice() {
   DebugConsole->Output(s_state.software ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
 }
 
+bool GR_D3D_ExclusiveFullscreenWanted() {
+  return g_SharedRunnerBlock->fullscreenWanted && !g_SharedRunnerBlock->borderlessFullscreen;
+}
+
 bool GR_D3D_SwapChainNeedsRecreate(uint32_t flags) {
   if (s_state.vsyncWanted != s_state.createdWithVSync) {
     DebugConsole->Output("VSync setting changed (was: %d, want: %d) - need to recreate swap chain\n",
@@ -206,7 +216,14 @@ bool GR_D3D_SwapChainNeedsRecreate(uint32_t flags) {
                          s_state.createdWithFlags, flags);
     return true;
   }
-  bool needLegacy = (flags & kScreenDiscard) != 0;
+  bool exclusive = GR_D3D_ExclusiveFullscreenWanted();
+  bool fullscreen = PlatformGL_IsFullscreen(s_window);
+  if (fullscreen != exclusive) {
+    DebugConsole->Output("Fullscreen state changed (was: %d, want: %d) - need to recreate swap chain\n", int(fullscreen),
+                         int(exclusive));
+    return true;
+  }
+  bool needLegacy = exclusive || (flags & kScreenDiscard) != 0;
   if (s_state.legacy != needLegacy) {
     DebugConsole->Output("Swapchain API type changed (was legacy: %d, need legacy: %d) - need to recreate swap chain\n",
                          int(s_state.legacy), int(needLegacy));
@@ -237,18 +254,39 @@ void GR_D3D_CreateSwapChain(WindowHandle window, int32_t width, int32_t height, 
     if (!recreate) {
       // The window's framebuffer follows the window; there is nothing to resize.
       Trace("Resizing swap chain to %d by %d...\n", width, height);
+      if (GR_D3D_ExclusiveFullscreenWanted()) {
+        bool entered = PlatformGL_SetFullscreen(window, true);
+        if (!entered) {
+          DebugConsole->Output("Couldn't set app to fullscreen (HRESULT: 0x%08X). Will try again later...\n",
+                               uint32_t(kGROccluded));
+        } else {
+          DebugConsole->Output("Successfully set fullscreen state during resize\n");
+        }
+        g_SharedRunnerBlock->exclusiveFullscreen = entered;
+      } else {
+        PlatformGL_SetFullscreen(window, false);
+        g_SharedRunnerBlock->exclusiveFullscreen = 0;
+      }
     } else {
       Trace("Destroying swap chain for recreation\n");
+      if (PlatformGL_IsFullscreen(window)) {
+        DebugConsole->Output("Exiting fullscreen before destroying swap chain\n");
+        PlatformGL_SetFullscreen(window, false);
+      }
       glFlush();
       ReleaseSwapChain();
     }
   }
   if (!s_state.swapChainExists) {
+    PlatformGL_DisplaySize(window, &s_state.displayWidth, &s_state.displayHeight);
     Trace("Creating swap chain at %d by %d\n", width, height);
     // A refused swap interval leaves the driver's own; presenting still works.
     PlatformGL_SetSwapInterval(s_state.vsyncWanted ? 1 : 0);
+    bool exclusive = GR_D3D_ExclusiveFullscreenWanted();
+    // Exclusive full screen takes the older path; a refusal is tried again at the next reset.
+    g_SharedRunnerBlock->exclusiveFullscreen = exclusive && PlatformGL_SetFullscreen(window, true);
     s_state.swapChainExists = true;
-    s_state.legacy = discard;
+    s_state.legacy = discard || exclusive;
     s_state.createdWithVSync = s_state.vsyncWanted;
     s_state.createdWithFlags = flags;
   }
@@ -264,6 +302,25 @@ void GR_D3D_CreateSwapChain(WindowHandle window, int32_t width, int32_t height, 
 
 bool GR_D3D_InitDisplay(WindowHandle window, int32_t width, int32_t height, uint32_t flags) {
   s_window = window;
+  // A runner started by another takes full screen from the block, not from the flags.
+  SharedRunnerBlock& block = *g_SharedRunnerBlock;
+  bool wanted = g_SharedRunnerBlockInherited ? block.fullscreenWanted != 0 : (flags & kScreenFullscreen) != 0;
+  if (!wanted || g_RunnerSettings.wallpaper) {
+    block.fullscreenWanted = 0;
+    block.exclusiveFullscreen = 0;
+  } else {
+    block.fullscreenWanted = 1;
+    if (!block.borderlessFullscreen) block.exclusiveFullscreen = 1;
+    if (!g_SharedRunnerBlockInherited) {
+      block.savedClientWidth = width;
+      block.savedClientHeight = height;
+    }
+    int32_t w = 0, h = 0;
+    PlatformGL_DisplaySize(window, &w, &h);
+    if (w > 0 && h > 0) width = w, height = h;
+    block.clientWidth = width;
+    block.clientHeight = height;
+  }
   s_state.multisampleCount = 0;
   s_state.vsyncWanted = (flags & kScreenVSync) != 0;
   GR_D3D_CreateDevice();
@@ -299,9 +356,14 @@ void GR_D3D_Release() {
 }
 
 void HandleDeviceLost(int32_t result) {
-  if (result == kGRDeviceRemoved) {
+  if (result == kGRDeviceRemoved || result == kGRDeviceReset) {
     GR_D3D_ResetDevice();
-  } else if (result < 0) {
+  } else if (result == kGRInvalidCall) {
+    Trace("HandleDeviceLost calling to CreateSwapChain at size %d %d focus %d\n", s_state.swapWidth, s_state.swapHeight,
+          int(g_SharedRunnerBlock->hasFocus));
+    GR_D3D_CreateSwapChain(s_window, s_state.swapWidth, s_state.swapHeight, s_state.screenFlags);
+    GR_Texture_RecreateScreenTexture();
+  } else if (result < 0 && result != kGRWasStillDrawing) {
     GR_D3D_CheckResult(result, "", __FILE__, __LINE__);
   }
 }

@@ -12,6 +12,10 @@
 // Results in the back end's 32-bit form: negative is a failure.
 constexpr int32_t kGRDeviceRemoved = static_cast<int32_t>(0x887A0005u);
 constexpr int32_t kGRInvalidArg = static_cast<int32_t>(0x80070057u);
+constexpr int32_t kGRDeviceReset = static_cast<int32_t>(0x887A0007u);
+constexpr int32_t kGRInvalidCall = static_cast<int32_t>(0x887A0001u);
+constexpr int32_t kGRWasStillDrawing = static_cast<int32_t>(0x887A000Au);
+constexpr int32_t kGROccluded = 0x087A0001; // the system refused full screen for now
 
 // Screen flags the device reads.
 constexpr uint32_t kScreenFullscreen = 0x1, kScreenVSync = 0x2, kScreenLinearFilter = 0x8,
@@ -32,6 +36,7 @@ struct GRDeviceState {
   uint32_t screenFlags;
   int32_t swapWidth, swapHeight;
   int32_t windowWidth, windowHeight;
+  int32_t displayWidth, displayHeight; // the monitor the game runs on
   int32_t requestedWidth, requestedHeight; // -1 when none pending
   int32_t maxTextureSize;
   uint32_t multisampleMask; // bit n: n samples usable for colour and depth
@@ -51,7 +56,12 @@ void GR_D3D_Release();
 void GR_D3D_SetAntialias(int32_t samples);
 void GR_D3D_SetVSync(bool on);
 void GR_D3D_SetDebugActivation(bool on);
-// Acts on the result of a present: a lost device is rebuilt.
+// Whether a sample count is usable for both drawing and sampling in that GL format.
+bool GR_D3D_SamplesSupported(uint32_t glFormat, int32_t count);
+// Exclusive full screen: wanted in the shared runner block, borderless full screen off.
+bool GR_D3D_ExclusiveFullscreenWanted();
+// Acts on the result of a present: a lost or reset device is rebuilt, an invalid call
+// makes the swap chain and screen texture again.
 void HandleDeviceLost(int32_t result);
 
 // Reports a failed result (negative) once through a message box, or, for a lost

@@ -84,7 +84,8 @@ void GR_SetTextureStage(int32_t stage, GRTexture* t, bool force) {
     return;
   }
   glActiveTexture(GL_TEXTURE0 + GLenum(stage));
-  glBindTexture(GL_TEXTURE_2D, t->resources->texture);
+  // A multisampled depth texture is bound as one; everything else is 2-D.
+  glBindTexture(t->resources->target, t->resources->texture);
   glActiveTexture(GL_TEXTURE0);
   ++s_swaps;
 }
@@ -141,15 +142,19 @@ void GR_ApplyRenderTargets() {
   for (int32_t slot = 0; slot < kColourTargets; ++slot) {
     GRTexture* t = e.colour[slot];
     // A texture without a render-target view (one with pixels of its own) gives none.
-    bool view = t && t->resources && t->resources->framebuffer && !(t->flags & kTexDepth);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(slot), GL_TEXTURE_2D,
-                           view ? t->resources->texture : 0, 0);
+    GRTextureResources* r = t && !(t->flags & kTexDepth) ? t->resources : nullptr;
+    bool view = r && r->framebuffer;
+    bool multisampled = view && r->msTexture;
+    if (multisampled) r->flags |= kResRendered;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(slot),
+                           multisampled ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
+                           !view ? 0 : multisampled ? r->msTexture : r->texture, 0);
     buffers[slot] = view ? GL_COLOR_ATTACHMENT0 + GLenum(slot) : GL_NONE;
     any |= view;
   }
   GRTexture* d = e.depth;
   bool depthView = d && d->resources && (d->flags & kTexDepth);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depthView ? d->resources->target : GL_TEXTURE_2D,
                          depthView ? d->resources->texture : 0, 0);
   if (!any && !depthView) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0); // the back buffer
@@ -190,14 +195,19 @@ bool GLTargets_Forget(GRTexture* t) {
           return false;
         }
   }
+  GLTargets_Drop(t);
+  return true;
+}
+
+void GLTargets_Drop(GRTexture* t) {
   for (TargetEntry& e : s_stack) {
     for (GRTexture*& c : e.colour)
       if (c == t) c = nullptr;
     if (e.depth == t) e.depth = nullptr;
   }
+  // GL unbinds a deleted texture from its unit: the stage must not think it holds it.
   for (int32_t stage = 0; stage < kTextureStages; ++stage)
     if (s_stages[stage] == t) GR_SetTextureStage(stage, nullptr, true);
-  return true;
 }
 
 void GLTargets_ReleaseGPU() {

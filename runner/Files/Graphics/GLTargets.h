@@ -30,6 +30,8 @@ void GR_D3D_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height);
 // False (after the script error) when the texture is a colour target of any entry;
 // otherwise it is taken out of every entry and stage.
 bool GLTargets_Forget(GRTexture* texture);
+// Takes the texture out of every entry and stage without a check (a flushed texture).
+void GLTargets_Drop(GRTexture* texture);
 // Drops the device objects of the module (the target framebuffer).
 void GLTargets_ReleaseGPU();
 void GLTargets_ResetState();

@@ -3,6 +3,7 @@
 // beside the state it resets; this file only knows the order.
 #include "Runtime/Runtime.h"
 
+#include "Base/SharedRunnerBlock.h"
 #include "Base/Timing.h"
 #include "Code/AssetNames.h"
 #include "Code/CodeRecord.h"
@@ -165,6 +166,7 @@ void Runtime_Reset() {
   UnzipJob_ResetState();
   JobManager_ResetState();
   MainWindow_ResetState();
+  SharedRunnerBlock_ResetState();
   WindowMessage_ResetState();
   Input_ResetState();
   BuiltinVariables_ResetState();

@@ -4,8 +4,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "Base/RunnerSettings.h"
+#include "Base/SharedRunnerBlock.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTexture.h"
+#include "platform/gl/GLContext.h"
 #include "support/HeadlessGL.h"
 
 using headlessgl::Boxes;
@@ -116,6 +119,77 @@ TEST_F(GLDeviceTest, ReleaseAfterRebuildsFreesEachTextureOnce) {
   EXPECT_FALSE(GR_D3D_State().deviceExists);
   EXPECT_FALSE(GR_D3D_State().deviceReady);
   GR_D3D_Release();
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Full screen comes from the flags, or from the block for a runner started by another;
+// it takes the monitor's size and remembers the windowed one, and leaving it recreates
+// the swap chain.
+TEST_F(GLDeviceTest, FullScreenIsWantedFromTheFlagsOrTheInheritedBlock) {
+  SharedRunnerBlock& block = *g_SharedRunnerBlock;
+  Init(kScreenFullscreen);
+  EXPECT_EQ(block.fullscreenWanted, 1);
+  EXPECT_EQ(block.savedClientWidth, kWidth);
+  EXPECT_EQ(block.savedClientHeight, kHeight);
+  int32_t w = 0, h = 0;
+  PlatformGL_DisplaySize(m_window, &w, &h);
+  ASSERT_GT(w, 0);
+  EXPECT_EQ(block.clientWidth, w);
+  EXPECT_EQ(block.clientHeight, h);
+  EXPECT_EQ(GR_D3D_State().swapWidth, w);
+  EXPECT_EQ(GR_Texture_Screen()->width, w);
+  EXPECT_TRUE(GR_D3D_State().legacy);
+  EXPECT_EQ(block.exclusiveFullscreen, 1); // the offscreen driver grants it
+  EXPECT_TRUE(PlatformGL_IsFullscreen(m_window));
+  block.fullscreenWanted = 0;
+  Lines().clear();
+  GR_D3D_CreateSwapChain(m_window, kWidth, kHeight, kScreenFullscreen);
+  EXPECT_TRUE(Printed("Fullscreen state changed (was: 1, want: 0) - need to recreate swap chain\n"));
+  EXPECT_TRUE(Printed("Exiting fullscreen before destroying swap chain\n"));
+  EXPECT_FALSE(PlatformGL_IsFullscreen(m_window));
+  EXPECT_EQ(block.exclusiveFullscreen, 0);
+  EXPECT_FALSE(GR_D3D_State().legacy);
+  EXPECT_TRUE(Boxes().empty());
+
+  struct Case {
+    const char* name;
+    bool inherited, borderless, wallpaper, blockWanted;
+    uint32_t flags;
+    uint8_t wanted, exclusiveWanted;
+  };
+  for (Case c : {Case{"inherited, the flag is not read", true, false, false, false, kScreenFullscreen, 0, 0},
+                 Case{"inherited and wanted", true, false, false, true, 0, 1, 1},
+                 Case{"borderless", false, true, false, false, kScreenFullscreen, 1, 0},
+                 Case{"live wallpaper", false, false, true, false, kScreenFullscreen, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    Runtime_Reset();
+    Collect();
+    block.clientWidth = kWidth, block.clientHeight = kHeight;
+    g_SharedRunnerBlockInherited = c.inherited;
+    block.borderlessFullscreen = c.borderless;
+    block.fullscreenWanted = c.blockWanted;
+    g_RunnerSettings.wallpaper = c.wallpaper;
+    Init(c.flags);
+    g_RunnerSettings.wallpaper = false;
+    EXPECT_EQ(block.fullscreenWanted, c.wanted);
+    EXPECT_EQ(GR_D3D_ExclusiveFullscreenWanted(), c.exclusiveWanted != 0);
+    EXPECT_EQ(block.savedClientWidth, c.wanted && !c.inherited ? kWidth : -1);
+    if (!c.wanted) EXPECT_EQ(block.exclusiveFullscreen, 0);
+  }
+}
+
+TEST_F(GLDeviceTest, PresentResultsRebuildWhatTheyLost) {
+  Init();
+  GRTexture* screen = GR_Texture_Screen();
+  HandleDeviceLost(kGRWasStillDrawing);
+  HandleDeviceLost(0);
+  EXPECT_EQ(GR_Texture_Screen(), screen);
+  HandleDeviceLost(kGRInvalidCall); // the swap chain and the screen texture are made again
+  ASSERT_NE(GR_Texture_Screen(), nullptr);
+  EXPECT_NE(GR_Texture_Screen()->resources, nullptr);
+  EXPECT_TRUE(GR_D3D_State().swapChainExists);
+  HandleDeviceLost(kGRDeviceReset);
+  EXPECT_TRUE(GR_D3D_State().deviceReady);
   EXPECT_TRUE(Boxes().empty());
 }
 

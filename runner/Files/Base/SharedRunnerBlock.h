@@ -1,0 +1,36 @@
+// The window state a runner hands to the runner it starts (game_change): 136 bytes read
+// and written in place through one process-wide pointer, little-endian, so the new game
+// opens in the same place, size and mode. Until a mapping is made the pointer holds a
+// block of this process with the defaults. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct SharedRunnerBlock {
+  int32_t clientWidth; // the requested client size
+  int32_t clientHeight;
+  int32_t windowWidth, windowHeight;
+  int32_t windowX, windowY;
+  int32_t savedClientWidth; // the windowed size to restore, -1 none
+  int32_t savedClientHeight;
+  int32_t createStyle, currentStyle, borderlessStyle, borderedStyle;
+  int32_t minClientWidth, maxClientWidth, minClientHeight, maxClientHeight; // -1 no limit
+  uint8_t hasFocus;
+  uint8_t fullscreenWanted;
+  uint8_t exclusiveFullscreen;  // exclusive full screen in effect
+  uint8_t borderlessFullscreen; // window_enable_borderless_fullscreen
+  uint8_t unused68[4];
+  uint64_t mainWindow;
+  uint32_t startedThreadId;
+  uint8_t unused84[4];
+  int32_t presentedFrames; // increased at every presented frame
+  uint8_t windowPlacement[44];
+};
+static_assert(sizeof(SharedRunnerBlock) == 136, "the block's layout is shared between runners");
+
+extern SharedRunnerBlock* g_SharedRunnerBlock;
+// This runner was started by another and takes its window from the block.
+extern bool g_SharedRunnerBlockInherited;
+
+// Points the block back at this process's own with the defaults.
+void SharedRunnerBlock_ResetState();
