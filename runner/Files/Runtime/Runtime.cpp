@@ -25,6 +25,7 @@
 #include "Graphics/GLDevice.h"
 #include "Graphics/GraphicsDevice.h"
 #include "IO/FilePlaces.h"
+#include "IO/Display.h"
 #include "IO/Input.h"
 #include "Base/Random.h"
 #include "Networking/Rollback.h"
@@ -60,7 +61,9 @@
 #include "Variable/VariableAccess.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Time/TimeSource.h"
+#include "Window/Keyboard.h"
 #include "Window/MainWindow.h"
+#include "Window/WindowCoords.h"
 #include "Run/WindowMessage.h"
 
 namespace {
@@ -157,6 +160,9 @@ void Runtime_Reset() {
   MainWindow_ResetState();
   WindowMessage_ResetState();
   Input_ResetState();
+  Display_ResetState();
+  WindowCoords_ResetState();
+  Keyboard_ResetState();
   BuiltinVariables_ResetState();
 
   // Errors last: the resets above may have reported.
