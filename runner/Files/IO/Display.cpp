@@ -76,6 +76,11 @@ void Display_SetSurfaceEnabled(bool enabled) {
   s.enabled = enabled;
 }
 
+void Display_ResetAtGameEnd() {
+  g_SurfaceSwitches.autoDraw = true;
+  g_Display.surfaceWidth = g_Display.surfaceHeight = -1;
+}
+
 void Window_ToGui(float x, float y, float* guiX, float* guiY) {
   const float* m = g_GuiSettings.windowToGui;
   *guiX = x * m[0] + y * m[4] + m[12];

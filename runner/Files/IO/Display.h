@@ -54,6 +54,9 @@ void Display_SetGuiMaximise(int32_t count, const float* values);
 int32_t Display_GetGuiWidth();
 int32_t Display_GetGuiHeight();
 void Display_SetSurfaceEnabled(bool enabled);
+// The end (or restart) of a game: the runner draws the surface itself again, and the
+// surface's size is unknown until the drawing makes it anew.
+void Display_ResetAtGameEnd();
 
 // A window point in GUI units through the window-to-GUI matrix.
 void Window_ToGui(float x, float y, float* guiX, float* guiY);

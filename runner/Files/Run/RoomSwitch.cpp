@@ -16,6 +16,7 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
+#include "IO/Display.h"
 #include "IO/Input.h"
 #include "Object/CollisionTree.h"
 #include "Object/DeferredChanges.h"
@@ -410,6 +411,7 @@ void EndGame() {
     FreeLiveRooms();
     if (Extensions_Finalize()) {
       RunServices_ResetAtGameEnd();
+      Display_ResetAtGameEnd();
       TimeSources_DestroyCallLater();
       CollisionTree_Clear();
       GC_Step(4);

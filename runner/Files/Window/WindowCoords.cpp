@@ -210,33 +210,41 @@ CView* IO_ViewUnderPoint(int32_t x, int32_t y, int32_t* outX, int32_t* outY, boo
   return index >= 0 ? room->m_views[index] : nullptr;
 }
 
+namespace {
+// A device's window position in room coordinates, or as it is without a room.
+void DeviceInRoom(int32_t device, int32_t* x, int32_t* y) {
+  const MouseDevice& d = g_InputState.devices[device];
+  *x = d.x;
+  *y = d.y;
+  if (Run_Room) IO_WindowToRoom(d.x, d.y, x, y, true);
+}
+// Device 0 through one view's port (0 through a port not registered).
+void MouseInView(int32_t view, int32_t* x, int32_t* y) {
+  *x = *y = 0;
+  IO_WindowToPort(view, g_InputState.devices[0].x, g_InputState.devices[0].y, x, y, true);
+}
+} // namespace
+
 float IO_DeviceMouseX(int32_t device) {
   if (uint32_t(device) >= uint32_t(kInputDevices)) return 0.0f;
-  const MouseDevice& d = g_InputState.devices[device];
-  if (!Run_Room) return float(d.x);
-  int32_t x = 0, y = 0;
-  IO_WindowToRoom(d.x, d.y, &x, &y, true);
+  int32_t x, y;
+  DeviceInRoom(device, &x, &y);
   return float(x);
 }
-
 float IO_DeviceMouseY(int32_t device) {
   if (uint32_t(device) >= uint32_t(kInputDevices)) return 0.0f;
-  const MouseDevice& d = g_InputState.devices[device];
-  if (!Run_Room) return float(d.y);
-  int32_t x = 0, y = 0;
-  IO_WindowToRoom(d.x, d.y, &x, &y, true);
+  int32_t x, y;
+  DeviceInRoom(device, &x, &y);
   return float(y);
 }
-
 float IO_ViewMouseX(int32_t view) {
-  int32_t x = 0, y = 0;
-  IO_WindowToPort(view, g_InputState.devices[0].x, g_InputState.devices[0].y, &x, &y, true);
+  int32_t x, y;
+  MouseInView(view, &x, &y);
   return float(x);
 }
-
 float IO_ViewMouseY(int32_t view) {
-  int32_t x = 0, y = 0;
-  IO_WindowToPort(view, g_InputState.devices[0].x, g_InputState.devices[0].y, &x, &y, true);
+  int32_t x, y;
+  MouseInView(view, &x, &y);
   return float(y);
 }
 

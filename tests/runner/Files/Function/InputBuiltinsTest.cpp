@@ -125,6 +125,9 @@ TEST_F(InputBuiltins, SurfaceSwitchesAndThePositionOfTheSurface) {
   EXPECT_EQ(CallReal("application_surface_is_enabled", {}), 1.0);
   Call("application_surface_draw_enable", {Num(0)});
   EXPECT_EQ(CallReal("application_surface_is_draw_enabled", {}), 0.0);
+  Display_ResetAtGameEnd(); // a game's end puts the runner's own drawing back
+  EXPECT_EQ(CallReal("application_surface_is_draw_enabled", {}), 1.0);
+  EXPECT_EQ(g_Display.surfaceWidth, -1);
 }
 
 } // namespace
