@@ -51,8 +51,9 @@ extern InputState g_InputState;
 // At start-up, once the window exists: all input cleared, the key map the identity.
 void IO_Init();
 // Once a frame: clears the last frame's edges, latches the window's input, then the
-// mouse movement of the frame (clientWidth and clientHeight place a locked cursor).
+// mouse movement of the frame (a locked cursor goes back to the client centre).
 void IO_Update();
+// At exit (the keys a script still holds are released by the window's keyboard).
 void IO_Shutdown();
 // Clears all input: keys, characters, the keyboard string, every device's buttons.
 void IO_Clear();

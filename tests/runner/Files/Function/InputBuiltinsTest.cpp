@@ -9,6 +9,7 @@
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
 #include "Window/Keyboard.h"
+#include "Window/MainWindow.h"
 #include "support/BuiltinFixture.h"
 
 namespace {
@@ -62,7 +63,11 @@ TEST_F(InputBuiltins, DeviceQueriesAndDirectKeys) {
   EXPECT_EQ(CallReal("device_mouse_y_to_gui", {Num(1)}), 33.0) << "rounded down";
   EXPECT_EQ(Call("device_mouse_x_to_gui", {Num(10)}).Kind(), VALUE_UNDEFINED);
 
+  Window_SetBackend(Window_NullBackend()); // a system that cannot tell its DPI
+  EXPECT_EQ(CallReal("display_get_dpi_x", {}), 96.0);
+  EXPECT_EQ(CallReal("display_get_dpi_y", {}), 96.0);
   EXPECT_EQ(CallReal("keyboard_check_direct", {Num(0)}), 0.0);
+  EXPECT_EQ(CallReal("keyboard_check_direct", {Num(1)}), 0.0);
   EXPECT_EQ(CallReal("device_is_keypad_open", {}), 0.0);
   EXPECT_EQ(CallReal("Kexo_IsKeypadOpen", {}), 0.0);
   EXPECT_EQ(CallReal("keyboard_virtual_height", {}), 0.0);
