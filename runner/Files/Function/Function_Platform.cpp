@@ -23,8 +23,6 @@ double DisplaySetGuiSize(int32_t width, int32_t height) {
   Display_SetGuiSize(width, height);
   return 0.0;
 }
-double DisplayGetGuiWidth() { return Display_GetGuiWidth(); }
-double DisplayGetGuiHeight() { return Display_GetGuiHeight(); }
 
 // Registered with two arguments, reads up to four.
 void DisplaySetGuiMaximise(const BuiltinCall& call) {
@@ -78,8 +76,8 @@ const BuiltinReg kPlatformBuiltins[] = {
     {"display_get_dpi_x", 0, Builtin<&DisplayGetDpiX>},
     {"display_get_dpi_y", 0, Builtin<&DisplayGetDpiY>},
     {"display_set_gui_size", 2, Builtin<&DisplaySetGuiSize>},
-    {"display_get_gui_width", 0, Builtin<&DisplayGetGuiWidth>},
-    {"display_get_gui_height", 0, Builtin<&DisplayGetGuiHeight>},
+    {"display_get_gui_width", 0, Builtin<&Display_GetGuiWidth>},
+    {"display_get_gui_height", 0, Builtin<&Display_GetGuiHeight>},
     {"display_set_gui_maximise", 2, Builtin<&DisplaySetGuiMaximise>},
     {"display_set_gui_maximize", 2, Builtin<&DisplaySetGuiMaximise>},
     {"Kexo_IsKeypadOpen", 0, Builtin<&DeviceIsKeypadOpen>},

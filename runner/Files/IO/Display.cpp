@@ -3,6 +3,8 @@
 // scale of 0.
 #include "IO/Display.h"
 
+#include <cmath>
+
 DisplayState g_Display;
 GuiSettings g_GuiSettings;
 SurfaceSwitches g_SurfaceSwitches;
@@ -23,11 +25,12 @@ void AfterGuiChange() {
   if (g_GuiSettings.guiPass && s_guiUpdate) s_guiUpdate();
 }
 
-int32_t GuiExtent(int32_t set, int32_t client, int32_t surface, float scale) {
+// Truncated as a number, never cast: a script's scale may be tiny or not finite.
+double GuiExtent(int32_t set, int32_t client, int32_t surface, float scale) {
   int32_t w = set;
   if (w < 0) w = g_GuiSettings.maximise || surface < 0 ? client : surface;
   if (scale == 0.0f) scale = 1.0f;
-  return int32_t(float(w) / scale);
+  return std::trunc(double(float(w) / scale));
 }
 
 } // namespace
@@ -60,10 +63,10 @@ void Display_SetGuiMaximise(int32_t count, const float* values) {
   AfterGuiChange();
 }
 
-int32_t Display_GetGuiWidth() {
+double Display_GetGuiWidth() {
   return GuiExtent(g_GuiSettings.width, g_Display.clientWidth, g_Display.surfaceWidth, g_GuiSettings.scaleX);
 }
-int32_t Display_GetGuiHeight() {
+double Display_GetGuiHeight() {
   return GuiExtent(g_GuiSettings.height, g_Display.clientHeight, g_Display.surfaceHeight, g_GuiSettings.scaleY);
 }
 

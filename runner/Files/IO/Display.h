@@ -51,8 +51,8 @@ void Display_SetGuiSize(int32_t width, int32_t height);
 void Display_SetGuiMaximise(int32_t count, const float* values);
 // The GUI size in GUI units: the set size, else the window's (maximise mode, or no
 // surface) or the surface's, over the scale (a scale of 0 counts as 1).
-int32_t Display_GetGuiWidth();
-int32_t Display_GetGuiHeight();
+double Display_GetGuiWidth();
+double Display_GetGuiHeight();
 void Display_SetSurfaceEnabled(bool enabled);
 // The end (or restart) of a game: the runner draws the surface itself again, and the
 // surface's size is unknown until the drawing makes it anew.

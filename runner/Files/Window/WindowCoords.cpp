@@ -133,10 +133,10 @@ void Window_GetLetterboxRect(int32_t* left, int32_t* top, int32_t* right, int32_
   float appW, appH;
   Display_SurfaceSize(&appW, &appH);
   if (box.tall) {
-    *top = int32_t(box.top);
+    *top = TruncToInt(box.top);
     *bottom = TruncToInt(std::nearbyint(float(d.backBufferWidth) * appH / appW + box.top));
   } else {
-    *left = int32_t(box.left);
+    *left = TruncToInt(box.left);
     *right = TruncToInt(std::nearbyint(appW / appH * float(d.backBufferHeight) + box.left));
   }
 }

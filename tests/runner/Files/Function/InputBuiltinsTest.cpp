@@ -3,6 +3,8 @@
 // keyboard's saved input method, the GUI size in both modes and the surface switches.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Code/Array.h"
 #include "Code/Conversions.h"
 #include "IO/Display.h"
@@ -101,6 +103,8 @@ TEST_F(InputBuiltins, GuiSizeInBothModes) {
   EXPECT_EQ(CallReal("display_get_gui_width", {}), 1280.0) << "a scale of 0 counts as 1";
   EXPECT_EQ(CallReal("display_get_gui_height", {}), 180.0);
   EXPECT_FLOAT_EQ(g_GuiSettings.offsetY, 20.0f);
+  Call("display_set_gui_maximise", {Num(1e-37), Num(1)});
+  EXPECT_TRUE(std::isinf(CallReal("display_get_gui_width", {}))) << "a tiny scale overflows as a number";
   Call("display_set_gui_maximise", {Num(-1), Num(-1)});
   EXPECT_FLOAT_EQ(g_GuiSettings.scaleX, 1.0f);
   EXPECT_FLOAT_EQ(g_GuiSettings.offsetX, kGuiOffsetUnset);
