@@ -14,10 +14,14 @@ bool NullKeyDown(int32_t) { return false; }
 bool NullCursorInClient(WindowHandle, int32_t*, int32_t*) { return false; }
 const char* NullLastError() { return "no display (null window backend)"; }
 void NullRelease() {}
+bool NullNumLockOn() { return false; }
+void NullSetNumLock(bool) {}
+void NullTextInputAt(WindowHandle, int32_t, int32_t) {}
+bool NullDisplayDpi(float*, float*) { return false; }
 
 const WindowBackend kNull = {"null",       NullScreenSize, NullCaptionAllowance, NullCreate,         NullDestroy,
                              NullSetTitle, NullCapture,    NullKeyDown,          NullCursorInClient, NullLastError,
-                             NullRelease};
+                             NullRelease, NullNumLockOn,  NullSetNumLock,       NullTextInputAt,    NullDisplayDpi};
 
 } // namespace
 

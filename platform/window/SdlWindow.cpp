@@ -1,8 +1,9 @@
 // The SDL window backend. Video starts with the first window and SDL's screen
-// metrics; SDL keeps the keyboard state the latch asks for (by virtual key, through
-// the scancodes of the two Shift keys, the only keys asked).
+// metrics; SDL keeps the keyboard state asked for by virtual key (the side keys by
+// their own scancodes, the rest through the scancode table) and the Num Lock state.
 #include <SDL.h>
 
+#include "platform/window/InputEvent.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -53,12 +54,43 @@ void SdlSetTitle(WindowHandle window, const char* title) {
 
 void SdlCapture(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+// The side keys have scancodes of their own; the other keys are found through the
+// scancode table, so the generic Shift, Control and Alt are down with either side.
 bool SdlKeyDown(int32_t virtualKey) {
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
-  SDL_Scancode code = virtualKey == 160 ? SDL_SCANCODE_LSHIFT : virtualKey == 161 ? SDL_SCANCODE_RSHIFT
-                                                                                  : SDL_SCANCODE_UNKNOWN;
-  return keys && code != SDL_SCANCODE_UNKNOWN && code < count && keys[code];
+  if (!keys || virtualKey <= 0) return false;
+  struct Side {
+    int32_t vk;
+    SDL_Scancode code;
+  };
+  static constexpr Side kSides[] = {{160, SDL_SCANCODE_LSHIFT}, {161, SDL_SCANCODE_RSHIFT},
+                                    {162, SDL_SCANCODE_LCTRL},  {163, SDL_SCANCODE_RCTRL},
+                                    {164, SDL_SCANCODE_LALT},   {165, SDL_SCANCODE_RALT}};
+  for (const Side& side : kSides)
+    if (side.vk == virtualKey) return side.code < count && keys[side.code];
+  bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+  for (int code = 0; code < count; ++code) {
+    bool extended = false;
+    if (keys[code] && Input_VirtualKeyFromScancode(code, numLock, &extended) == virtualKey) return true;
+  }
+  return false;
+}
+
+bool SdlNumLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0; }
+void SdlSetNumLock(bool on) {
+  SDL_Keymod mod = SDL_GetModState();
+  SDL_SetModState(SDL_Keymod(on ? mod | KMOD_NUM : mod & ~KMOD_NUM));
+}
+
+void SdlTextInputAt(WindowHandle, int32_t x, int32_t y) {
+  SDL_Rect rect{x, y, 1, 1};
+  SDL_SetTextInputRect(&rect);
+}
+
+bool SdlDisplayDpi(float* x, float* y) {
+  float diagonal = 0;
+  return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, &diagonal, x, y) == 0;
 }
 
 bool SdlCursorInClient(WindowHandle window, int32_t* x, int32_t* y) {
@@ -76,7 +108,7 @@ const char* SdlLastError() { return SDL_GetError(); }
 
 const WindowBackend kSdl = {"sdl",      SdlScreenSize, SdlCaptionAllowance, SdlCreate,    SdlDestroy,
                             SdlSetTitle, SdlCapture,   SdlKeyDown,          SdlCursorInClient, SdlLastError,
-                            SdlRelease};
+                            SdlRelease, SdlNumLockOn, SdlSetNumLock, SdlTextInputAt, SdlDisplayDpi};
 
 } // namespace
 

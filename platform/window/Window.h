@@ -37,6 +37,13 @@ struct WindowBackend {
   const char* (*lastError)();
   // Lets go of what the backend started for its windows (after the last one went).
   void (*release)();
+  // Num Lock's toggle state, and setting it.
+  bool (*numLockOn)();
+  void (*setNumLock)(bool on);
+  // Places the input method's composition window at a client point.
+  void (*textInputAt)(WindowHandle window, int32_t x, int32_t y);
+  // The main display's dots per inch; false when the system cannot tell.
+  bool (*displayDpi)(float* x, float* y);
 };
 
 const WindowBackend* Window_SdlBackend();

@@ -16,7 +16,8 @@ const FamilyStep kFamilies[] = {
     {"Math..", Function_Math_Init},
     // Graphic.. comes here once it exists.
     {"File..", Function_File_Init},
-    // Resource.. and Interaction.. come here once they exist.
+    // Resource.. comes here once it exists.
+    {"Interaction..", Function_Interaction_Init},
     {"3D..", Function_Matrix_Init},
     // Particle.. comes here once it exists.
     {"Misc..", Function_Misc_Init},
@@ -24,7 +25,9 @@ const FamilyStep kFamilies[] = {
     {"DS..", Function_Data_Structures_Init},
     // Sound.. to Gamepad.. come here once they exist.
     {"Buffers..", Function_Buffer_Init},
-    // Networking.. to Multiplayer.. come here; the internal built-ins follow every family.
+    // Networking.. and Shaders.. come here once they exist.
+    {"Kexo..", Function_Platform_Init},
+    // The internal built-ins follow the platform table; Multiplayer.. comes after them.
     {nullptr, InternalBuiltins_Register},
 };
 

@@ -11,11 +11,13 @@ void Function_Init();
 void Function_Game_Init();        // "Game..": game control, instances, collisions
 void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, strings
 void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
+void Function_Interaction_Init(); // "Interaction..": keyboard, mouse, dialogs
 void Function_Matrix_Init();      // "3D..": matrices, the matrix stack and lights
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
 void Function_Time_Init();        // "Time..": time sources and call_later
 void Function_Data_Structures_Init(); // "DS..": the ds_* built-ins
 void Function_Buffer_Init();      // "Buffers..": buffers by handle
+void Function_Platform_Init();    // "Kexo..": the platform table
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 
 // Parts of the "Game.." family, registered from Function_Game_Init.

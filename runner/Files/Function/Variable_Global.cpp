@@ -15,6 +15,7 @@
 #include "Code/Exception.h"
 #include "DataStructures/DsTables.h"
 #include "Debug/Console.h"
+#include "IO/Display.h"
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
 #include "Object/Instance.h"
@@ -29,6 +30,7 @@
 #include "IO/RunnerPaths.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/VariableAccess.h"
+#include "Window/WindowCoords.h"
 
 namespace {
 
@@ -299,8 +301,15 @@ template <RValue ScoreState::*Field> bool SV_Caption(CInstance*, int32_t, RValue
 
 // ---- input
 
-bool GV_MouseX(CInstance*, int32_t, RValue* out) { return Real(out, IO_DeviceMouseX(0)); }
-bool GV_MouseY(CInstance*, int32_t, RValue* out) { return Real(out, IO_DeviceMouseY(0)); }
+// An instance placed in GUI space reads the mouse in GUI units.
+template <bool kY> bool GV_Mouse(CInstance* self, int32_t, RValue* out) {
+  if (self && (self->m_instanceFlags & INSTANCE_SPACE_2)) {
+    float gx, gy;
+    Window_ToGui(float(IO_DeviceRawX(0)), float(IO_DeviceRawY(0)), &gx, &gy);
+    return Real(out, kY ? gy : gx);
+  }
+  return Real(out, kY ? IO_DeviceMouseY(0) : IO_DeviceMouseX(0));
+}
 bool GV_MouseButton(CInstance*, int32_t, RValue* out) { return Real(out, IO_GetMouseButton(0)); }
 bool SV_MouseButton(CInstance*, int32_t, RValue* value) {
   IO_SetMouseButton(0, BuiltinValue_Round(value));
@@ -457,8 +466,8 @@ const BuiltinVariableRow kGlobalRows[] = {
     VIEW_ROW("view_object", int32_t, objectFollowed),
     {"view_surface_id", GV_ViewSurfaceId, SV_ViewSurfaceId},
     {"view_camera", GV_View<int32_t, &CView::cameraId, 0>, SV_View<int32_t, &CView::cameraId>},
-    {"mouse_x", GV_MouseX, nullptr},
-    {"mouse_y", GV_MouseY, nullptr},
+    {"mouse_x", GV_Mouse<false>, nullptr},
+    {"mouse_y", GV_Mouse<true>, nullptr},
     {"mouse_button", GV_MouseButton, SV_MouseButton},
     {"mouse_lastbutton", GV_MouseLastButton, SV_MouseLastButton},
     {"keyboard_key", GV_KeyboardKey, SV_KeyboardKey},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Code/RValue.h"
+#include "IO/Display.h"
 #include "IO/WindowInput.h"
 
 InputState g_InputState;
@@ -13,6 +14,9 @@ namespace {
 
 int32_t s_keyMap[kKeyCodes];
 bool s_keyMapReady = false;
+void (*s_moveCursor)(int32_t x, int32_t y) = nullptr;
+// Frames a locked mouse reports no movement after the lock changes.
+constexpr int32_t kMouseLockDelay = 10;
 
 void EnsureKeyMap() {
   if (s_keyMapReady) return;
@@ -21,7 +25,37 @@ void EnsureKeyMap() {
   s_keyMapReady = true;
 }
 
-bool ValidDevice(int32_t device) { return device >= 0 && device < kInputDevices; }
+// Tested as unsigned, so negative numbers are out of range too.
+bool ValidDevice(int32_t device) { return uint32_t(device) < uint32_t(kInputDevices); }
+bool ValidKey(int32_t key) { return uint32_t(key) < uint32_t(kKeyCodes); }
+bool ValidButton(int32_t button) { return uint32_t(button - 1) < uint32_t(kMouseButtons); }
+
+template <uint8_t (MouseDevice::*Flags)[kMouseButtons]> bool ButtonFlag(int32_t button, int32_t device) {
+  return ValidDevice(device) && ValidButton(button) && (g_InputState.devices[device].*Flags)[button - 1] != 0;
+}
+bool KeyFlag(const uint8_t* flags, int32_t key) { return ValidKey(key) && flags[key] != 0; }
+
+// Locked: the offset from the client centre (none while the lock settles), and the
+// cursor goes back to the centre. Unlocked: the movement since the last frame.
+void UpdateMouseDelta() {
+  InputState& s = g_InputState;
+  if (s.mouseLocked) {
+    int32_t cx = g_Display.clientWidth / 2, cy = g_Display.clientHeight / 2;
+    if (s.lockDelay > 0) {
+      --s.lockDelay;
+      s.mouseDeltaX = s.mouseDeltaY = 0;
+    } else {
+      s.mouseDeltaX = s.windowMouseX - cx;
+      s.mouseDeltaY = s.windowMouseY - cy;
+    }
+    if (s_moveCursor) s_moveCursor(cx, cy);
+  } else {
+    s.mouseDeltaX = s.windowMouseX - s.previousMouseX;
+    s.mouseDeltaY = s.windowMouseY - s.previousMouseY;
+  }
+  s.previousMouseX = s.windowMouseX;
+  s.previousMouseY = s.windowMouseY;
+}
 
 void ClearFrameEdges() {
   std::memset(g_InputState.keyPressed, 0, sizeof g_InputState.keyPressed);
@@ -80,15 +114,31 @@ uint32_t Utf8_Decode(const char** text, const char* end) {
   return code;
 }
 
+void IO_Init() {
+  IO_Clear();
+  s_keyMapReady = false;
+  EnsureKeyMap();
+}
+
 void IO_Update() {
   ClearFrameEdges();
   IO_LatchWindowInput();
+  UpdateMouseDelta();
 }
+
+void IO_Shutdown() { s_moveCursor = nullptr; }
+
+void IO_SetMouseLocked(bool locked) {
+  if (g_InputState.mouseLocked != locked) g_InputState.lockDelay = kMouseLockDelay;
+  g_InputState.mouseLocked = locked;
+}
+void IO_SetCursorMover(void (*moveTo)(int32_t x, int32_t y)) { s_moveCursor = moveTo; }
 
 void IO_ClearKeyboard() {
   InputState& s = g_InputState;
   PendingInput& p = g_PendingInput;
   s.lastKey = s.currentKey = s.lastChar = 0;
+  s.anyKeyPressed = s.anyKeyReleased = s.anyKeyHeld = 0;
   std::memset(s.keyDown, 0, sizeof s.keyDown);
   std::memset(s.keyPressed, 0, sizeof s.keyPressed);
   std::memset(s.keyReleased, 0, sizeof s.keyReleased);
@@ -96,6 +146,26 @@ void IO_ClearKeyboard() {
   std::memset(p.keyDown, 0, sizeof p.keyDown);
   std::memset(p.keyPressed, 0, sizeof p.keyPressed);
   std::memset(p.keyReleased, 0, sizeof p.keyReleased);
+}
+
+void IO_ClearKey(int32_t key) {
+  if (!ValidKey(key)) return;
+  InputState& s = g_InputState;
+  PendingInput& p = g_PendingInput;
+  s.keyDown[key] = s.keyPressed[key] = s.keyReleased[key] = 0;
+  p.keyDown[key] = p.keyPressed[key] = p.keyReleased[key] = 0;
+}
+
+void IO_ClearMouseButton(int32_t button, int32_t device) {
+  if (!ValidDevice(device) || !ValidButton(button)) return;
+  MouseDevice& d = g_InputState.devices[device];
+  d.down[button - 1] = d.pressed[button - 1] = d.released[button - 1] = 0;
+  if (device == 0) {
+    PendingInput& p = g_PendingInput;
+    p.mouseDown[button - 1] = p.mousePressed[button - 1] = p.mouseReleased[button - 1] = 0;
+  }
+  uint32_t& bits = g_PendingInput.pointerState[device];
+  bits = (bits & ~(1u << (button - 1))) | kPointerMarker;
 }
 
 void IO_ClearMouseDevice(int32_t device) {
@@ -125,26 +195,44 @@ void IO_Clear() {
 
 int32_t IO_KeyMap(int32_t key) {
   EnsureKeyMap();
-  return key >= 0 && key < kKeyCodes ? s_keyMap[key] : key;
+  return ValidKey(key) ? s_keyMap[key] : key;
+}
+void IO_SetKeyMap(int32_t key, int32_t mapped) {
+  EnsureKeyMap();
+  if (ValidKey(key)) s_keyMap[key] = mapped;
 }
 
-bool IO_KeyDown(int32_t key) { return key >= 0 && key < kKeyCodes && g_InputState.keyDown[key] != 0; }
+bool IO_KeyDown(int32_t key) { return KeyFlag(g_InputState.keyDown, key); }
+bool IO_KeyPressed(int32_t key) { return KeyFlag(g_InputState.keyPressed, key); }
+bool IO_KeyReleased(int32_t key) { return KeyFlag(g_InputState.keyReleased, key); }
+bool IO_MouseButtonDown(int32_t button, int32_t device) { return ButtonFlag<&MouseDevice::down>(button, device); }
+bool IO_MouseButtonPressed(int32_t button, int32_t device) {
+  return ButtonFlag<&MouseDevice::pressed>(button, device);
+}
+bool IO_MouseButtonReleased(int32_t button, int32_t device) {
+  return ButtonFlag<&MouseDevice::released>(button, device);
+}
+bool IO_WheelUp(int32_t device) { return ValidDevice(device) && g_InputState.devices[device].wheelUp != 0; }
+bool IO_WheelDown(int32_t device) { return ValidDevice(device) && g_InputState.devices[device].wheelDown != 0; }
+float IO_WheelDeltaX(int32_t device) { return ValidDevice(device) ? g_InputState.devices[device].wheelX : 0.0f; }
+float IO_WheelDeltaY(int32_t device) { return ValidDevice(device) ? g_InputState.devices[device].wheelY : 0.0f; }
+int32_t IO_DeviceRawX(int32_t device) { return ValidDevice(device) ? g_InputState.devices[device].x : 0; }
+int32_t IO_DeviceRawY(int32_t device) { return ValidDevice(device) ? g_InputState.devices[device].y : 0; }
 
 int32_t IO_GetMouseButton(int32_t device) { return ValidDevice(device) ? g_InputState.devices[device].button : 0; }
 int32_t IO_GetMouseLastButton(int32_t device) {
   return ValidDevice(device) ? g_InputState.devices[device].lastButton : 0;
 }
 void IO_SetMouseButton(int32_t device, int32_t button) {
-  if (ValidDevice(device) && button >= 1 && button <= kMouseButtons) g_InputState.devices[device].button = button;
+  if (ValidDevice(device) && ValidButton(button)) g_InputState.devices[device].button = button;
 }
 void IO_SetMouseLastButton(int32_t device, int32_t button) {
-  if (ValidDevice(device) && button >= 1 && button <= kMouseButtons)
-    g_InputState.devices[device].lastButton = button;
+  if (ValidDevice(device) && ValidButton(button)) g_InputState.devices[device].lastButton = button;
 }
 
 int32_t IO_GetKey() { return g_InputState.currentKey; }
 void IO_SetKey(int32_t key) {
-  if (key < kKeyCodes) g_InputState.currentKey = key;
+  if (ValidKey(key)) g_InputState.currentKey = key;
 }
 int32_t IO_GetLastKey() { return g_InputState.lastKey; }
 void IO_SetLastKey(int32_t key) {
@@ -154,6 +242,7 @@ void IO_SetLastKey(int32_t key) {
 }
 int32_t IO_GetLastChar() { return g_InputState.lastChar; }
 void IO_SetLastChar(int32_t character) {
+  character = int32_t(int8_t(uint8_t(character)));
   g_InputState.lastChar = character;
   g_PendingInput.lastChar = character;
 }
@@ -187,11 +276,9 @@ void IO_SetKeyboardString(const char* utf8) {
   g_PendingInput.textLength = length;
 }
 
-float IO_DeviceMouseX(int32_t device) { return ValidDevice(device) ? float(g_InputState.devices[device].x) : 0.0f; }
-float IO_DeviceMouseY(int32_t device) { return ValidDevice(device) ? float(g_InputState.devices[device].y) : 0.0f; }
-
 void Input_ResetState() {
   g_InputState = InputState{};
   s_keyMapReady = false;
+  s_moveCursor = nullptr;
   WindowInput_ResetState();
 }

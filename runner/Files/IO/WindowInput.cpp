@@ -55,7 +55,8 @@ void ReleaseSlot(int32_t slot, int32_t x, int32_t y) {
   t.y = y;
   t.pointerId = -1;
   t.mouse = false;
-  if (slot < kInputDevices) g_PendingInput.pointerState[slot] = 0;
+  // The clear mark stays: a press mouse_clear ended gives no release edge.
+  if (slot < kInputDevices) g_PendingInput.pointerState[slot] &= kPointerMarker;
 }
 
 void LoadPendingFromFrame() {
@@ -82,6 +83,8 @@ void LoadPendingFromFrame() {
 }
 
 // Left and right Shift come from the system's own key state, with the generic Shift.
+// A side held while the generic key is not (focus arriving with Shift held) stays up
+// quietly: only a side that was down reports a release.
 void LatchSideShift() {
   PendingInput& p = g_PendingInput;
   for (int32_t vk : {kVkLeftShift, kVkRightShift}) {
@@ -92,7 +95,7 @@ void LatchSideShift() {
       if (!frameDown) p.keyPressed[vk] = 1;
     } else {
       p.keyDown[vk] = 0;
-      if (system != frameDown) p.keyReleased[vk] = 1;
+      if (frameDown) p.keyReleased[vk] = 1;
     }
   }
 }
@@ -164,9 +167,11 @@ void IO_WindowMouseUp(int32_t button, int32_t x, int32_t y) {
   if (!ValidButton(button)) return;
   PendingInput& p = g_PendingInput;
   p.mouseButton = 0;
+  // As with keys, only a button that was down is released: one that mouse_clear ended
+  // gives no edge when it comes up.
+  if (p.mouseDown[button - 1]) p.mouseReleased[button - 1] = 1;
   p.mouseDown[button - 1] = 0;
   p.mousePressed[button - 1] = 0;
-  p.mouseReleased[button - 1] = 1;
   if (button != 1) return;
   int32_t slot = FindMouseTouch();
   if (slot >= 0) ReleaseSlot(slot, x, y);
@@ -192,6 +197,8 @@ bool IO_WindowPointerMove(int64_t pointerId, int32_t x, int32_t y) {
   int32_t slot = FindPointer(pointerId);
   if (slot < 0) return false;
   g_TouchSlots[slot].state = kTouchMoved;
+  // A contact whose press was cleared starts a new one here.
+  if (slot < kInputDevices) g_PendingInput.pointerState[slot] |= kPointerDown;
   PlacePointer(slot, x, y);
   return true;
 }

@@ -284,6 +284,10 @@ public:
   float m_depth = 0.0f;
   float m_lastFrameCount = -1.0f;
   int32_t m_collisionPassStamp = -1;
+  // The mouse-over state of the enter and leave events: bits 0-1 now (1 inside, 2
+  // outside), bits 2-3 the previous state xor now; and the mouse pass that last tested it.
+  uint16_t m_mouseOverState = 2;
+  int64_t m_mousePassStamp = -1;
 
 private:
   InstancePathState* MakePathState();

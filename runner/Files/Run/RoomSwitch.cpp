@@ -16,6 +16,8 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
+#include "IO/Display.h"
+#include "IO/Input.h"
 #include "Object/CollisionTree.h"
 #include "Object/DeferredChanges.h"
 #include "Object/GC.h"
@@ -69,10 +71,7 @@ void Particles_ResetRoom(CRoom*) {}
 void Particles_DestroyRoom(CRoom*) {}
 // Room drawing prepared for the room that starts.
 void Render_PrepareRoom(CRoom*) {}
-// Input: all state cleared (first room), per-device state reset (room end), every
-// connected gamepad announced again (restart).
-void Input_ClearAll() {}
-void Input_ResetDevices() {}
+// Input: every connected gamepad announced again (restart).
 void Gamepads_AnnounceAll() {}
 // The debugger's breakpoints armed again after a restart it ordered.
 void Debug_RearmAfterRestart() {}
@@ -294,7 +293,7 @@ void StartRoom(int32_t index, bool firstRoom) {
     return;
   }
   if (firstRoom) {
-    Input_ClearAll();
+    IO_Clear();
     EventDispatch_InstallNameLookups();
   }
   Particles_ResetEffectSystems();
@@ -359,7 +358,7 @@ void EndRoom(bool gameEnding) {
     }
   }
   Particles_DestroyRoom(room);
-  Input_ResetDevices();
+  IO_Clear(); // keys held at the end of a room don't carry into the next
   Room_ApplyPendingActivations();
   Persistent_CollectFromRoom(true);
   g_ActiveInstanceListStale = g_DeactivatedInstanceListStale = true;
@@ -412,6 +411,7 @@ void EndGame() {
     FreeLiveRooms();
     if (Extensions_Finalize()) {
       RunServices_ResetAtGameEnd();
+      Display_ResetAtGameEnd();
       TimeSources_DestroyCallLater();
       CollisionTree_Clear();
       GC_Step(4);

@@ -53,21 +53,6 @@ void Call(void (*hook)()) {
   if (hook) hook();
 }
 
-bool IsLive(const CInstance* instance) { return !(instance->m_instanceFlags & INSTANCE_NOT_ACTIVE); }
-
-// Every live instance, made before the stamp, of the objects that have (type, subtype),
-// object by object in list order.
-template <typename F> void ForEachListed(int32_t type, int32_t subtype, int64_t stamp, F&& visit) {
-  const int32_t* objects = ObjectLists_Get(type, subtype);
-  int32_t count = ObjectLists_Count(type, subtype);
-  for (int32_t i = 0; i < count; ++i) {
-    CObject* object = Object_Find(objects[i]);
-    if (!object) continue;
-    for (CInstance* instance : object->m_instances)
-      if (IsLive(instance) && instance->m_creationSerial <= stamp) visit(instance);
-  }
-}
-
 bool HasShape(const CInstance* instance) {
   return Sprite_Exists(instance->m_spriteIndex) || Sprite_Exists(instance->m_maskIndex);
 }
@@ -124,13 +109,13 @@ struct ViewArea {
 
 // Outside view v and boundary view v (other 40 + v, 50 + v) for the view's area.
 void ViewEvents_Perform(int32_t view, const ViewArea& area) {
-  ForEachListed(EVENT_OTHER, kOtherOutsideView0 + view, EventStamp_Next(), [&](CInstance* instance) {
+  Step_ForEachListed(EVENT_OTHER, kOtherOutsideView0 + view, EventStamp_Next(), [&](CInstance* instance) {
     if (instance->m_instanceFlags & kNotInViews) return;
     bool outside = HasShape(instance) ? !area.Overlaps(instance->GetBoundingBox())
                                       : !area.Contains(instance->m_x, instance->m_y);
     if (outside) Instance_PerformEvent(instance, instance, EVENT_OTHER, kOtherOutsideView0 + view);
   });
-  ForEachListed(EVENT_OTHER, kOtherBoundaryView0 + view, EventStamp_Next(), [&](CInstance* instance) {
+  Step_ForEachListed(EVENT_OTHER, kOtherBoundaryView0 + view, EventStamp_Next(), [&](CInstance* instance) {
     if ((instance->m_instanceFlags & kNotInViews) || !HasShape(instance)) return;
     const BBox& box = instance->GetBoundingBox();
     if (area.Overlaps(box) && !area.Encloses(box))
@@ -246,14 +231,14 @@ void ProcessDeferredChanges() {
 
 void StepEvents_Perform(int32_t subtype) {
   int64_t stamp = EventStamp_Next();
-  ForEachListed(EVENT_STEP, subtype, stamp,
+  Step_ForEachListed(EVENT_STEP, subtype, stamp,
                 [&](CInstance* instance) { Instance_PerformEvent(instance, instance, EVENT_STEP, subtype); });
 }
 
 void AlarmEvents_Perform() {
   int64_t stamp = EventStamp_Next();
   for (int32_t alarm = 0; alarm < kAlarmCount; ++alarm) {
-    ForEachListed(EVENT_ALARM, alarm, stamp, [&](CInstance* instance) {
+    Step_ForEachListed(EVENT_ALARM, alarm, stamp, [&](CInstance* instance) {
       int32_t value = instance->GetAlarm(alarm);
       if (value < 0) return;
       instance->SetAlarm(alarm, --value);
@@ -265,7 +250,7 @@ void AlarmEvents_Perform() {
 void OutsideEvents_Perform() {
   const float width = float(Run_Room->m_width);
   const float height = float(Run_Room->m_height);
-  ForEachListed(EVENT_OTHER, kOtherOutsideRoom, EventStamp_Next(), [&](CInstance* instance) {
+  Step_ForEachListed(EVENT_OTHER, kOtherOutsideRoom, EventStamp_Next(), [&](CInstance* instance) {
     bool inside;
     if (HasShape(instance)) {
       const BBox& box = instance->GetBoundingBox();
@@ -281,7 +266,7 @@ void OutsideEvents_Perform() {
       instance->m_instanceFlags |= kInstanceOutsideRoom;
     }
   });
-  ForEachListed(EVENT_OTHER, kOtherIntersectBoundary, EventStamp_Next(), [&](CInstance* instance) {
+  Step_ForEachListed(EVENT_OTHER, kOtherIntersectBoundary, EventStamp_Next(), [&](CInstance* instance) {
     bool crosses;
     if (HasShape(instance)) {
       const BBox& box = instance->GetBoundingBox();
@@ -315,7 +300,7 @@ void AsyncEvents_Perform() {
 
 void OtherEvent_PerformAll(int32_t subtype) {
   if (subtype < 60 || subtype > 80 || subtype == 65 || (subtype >= 76 && subtype <= 79)) return;
-  ForEachListed(EVENT_OTHER, subtype, EventStamp_Next(), [&](CInstance* instance) {
+  Step_ForEachListed(EVENT_OTHER, subtype, EventStamp_Next(), [&](CInstance* instance) {
     PerformEventForObject(instance, instance, instance->m_objectIndex, EVENT_OTHER, subtype);
   });
 }

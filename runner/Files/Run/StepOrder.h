@@ -9,8 +9,9 @@
 #include <cstdint>
 
 #include "Code/RValue.h"
-
-class CInstance;
+#include "Object/Instance.h"
+#include "Object/ObjectLists.h"
+#include "Object/ObjectResource.h"
 
 // The groups and upkeep of subsystems that plug into the step. A null hook is a
 // group that has nothing to do yet; each keeps its place in the order.
@@ -58,6 +59,19 @@ void ProcessDeferredChanges();
 // A new event-iteration stamp for a group: instances whose creation stamp is above it
 // were made by the group's own events and are skipped.
 int64_t EventStamp_Next();
+
+// Every live instance, made before the stamp, of the objects that have (type, subtype),
+// object by object in list order.
+template <typename F> void Step_ForEachListed(int32_t type, int32_t subtype, int64_t stamp, F&& visit) {
+  const int32_t* objects = ObjectLists_Get(type, subtype);
+  int32_t count = ObjectLists_Count(type, subtype);
+  for (int32_t i = 0; i < count; ++i) {
+    CObject* object = Object_Find(objects[i]);
+    if (!object) continue;
+    for (CInstance* instance : object->m_instances)
+      if (!(instance->m_instanceFlags & INSTANCE_NOT_ACTIVE) && instance->m_creationSerial <= stamp) visit(instance);
+  }
+}
 
 // subtype: 0 step, 1 begin step, 2 end step.
 void StepEvents_Perform(int32_t subtype);

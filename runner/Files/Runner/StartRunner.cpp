@@ -24,6 +24,8 @@
 #include "Debug/Error.h"
 #include "Function/Function_FileIO.h"
 #include "Graphics/GraphicsDevice.h"
+#include "IO/Display.h"
+#include "IO/Input.h"
 #include "Object/DeferredChanges.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
@@ -33,13 +35,16 @@
 #include "Platform/JobManager.h"
 #include "Time/TimeSource.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "Window/Keyboard.h"
 #include "Window/MainWindow.h"
+#include "Window/WindowCoords.h"
 #include "Platform/Thread.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
 #include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
+#include "Run/InputEvents.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
@@ -84,7 +89,8 @@ bool OpenDisplay() {
   StartupLog->Output("Init Graphics\n");
   if (!Graphics_Init()) return false;
   StartupLog->Output("IO Init\n");
-  Call(g_hooks.ioInit);
+  IO_Init();
+  IO_ResetPorts();
   StartupLog->Output("Process Messages\n");
   ProcessMessages();
 
@@ -105,6 +111,8 @@ bool OpenDisplay() {
     }
     device->SetInterpolation(interpolation);
     Splash_DrawFrame(-1);
+  IO_Shutdown();
+  Keyboard_ReleaseSimulatedKeys(); // no key the game pressed stays held
   }
   return true;
 }
@@ -231,9 +239,11 @@ void StartRunner() {
 
 bool Graphics_Init() {
   StartupLog->Output("GR_D3D_Init()\n");
-  if (!Graphics_Device()->Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight,
-                                 g_GameHeader.optionFlags))
-    return false;
+  CGraphicsDevice* device = Graphics_Device();
+  if (!device->Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight, g_GameHeader.optionFlags)) return false;
+  g_Display.backBufferWidth = device->Width();
+  g_Display.backBufferHeight = device->Height();
+  g_Display.keepAspect = (g_GameHeader.optionFlags & GEN8_KEEP_ASPECT) != 0;
   StartupLog->Output("Tileset_InitTextures()\n");
   Call(g_hooks.initTilesetTextures);
   StartupLog->Output("Sprite_InitTextures()\n");
@@ -432,6 +442,7 @@ void StartRunner_InstallLoopHooks() {
   CollisionEvents_InstallHook();
   Layer_InstallStepHooks();
   AsyncEvents_InstallHook();
+  InputEvents_InstallHooks();
 }
 
 void StartRunner_Shutdown() {

@@ -22,7 +22,6 @@ struct StartupHooks {
   void (*initTilesetTextures)() = nullptr;
   void (*initSpriteTextures)() = nullptr;
   void (*finishTextures)() = nullptr;
-  void (*ioInit)() = nullptr;           // input, recording and playback
   void (*particleTextures)() = nullptr; // "Part Create Textures"
   void (*resetBreakpoints)() = nullptr; // "VM Init"
   void (*wallpaperLink)() = nullptr;    // live-wallpaper mode only

@@ -30,6 +30,7 @@
 #include "Graphics/Transforms.h"
 #include "IO/AsyncRequest.h"
 #include "IO/FilePlaces.h"
+#include "IO/Display.h"
 #include "IO/Input.h"
 #include "Base/Random.h"
 #include "Networking/Rollback.h"
@@ -65,7 +66,9 @@
 #include "Variable/VariableAccess.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Time/TimeSource.h"
+#include "Window/Keyboard.h"
 #include "Window/MainWindow.h"
+#include "Window/WindowCoords.h"
 #include "KXAL/src/KXAL.h"
 #include "Run/WindowMessage.h"
 
@@ -169,6 +172,9 @@ void Runtime_Reset() {
   SharedRunnerBlock_ResetState();
   WindowMessage_ResetState();
   Input_ResetState();
+  Display_ResetState();
+  WindowCoords_ResetState();
+  Keyboard_ResetState();
   BuiltinVariables_ResetState();
   KXAL_ResetState(); // the audio library: its tables, device layer and platform slots
 

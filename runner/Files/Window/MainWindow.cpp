@@ -4,6 +4,7 @@
 #include "Window/MainWindow.h"
 
 #include "Debug/Console.h"
+#include "IO/Display.h"
 #include "IO/WindowInput.h"
 #include "Base/GameHeader.h"
 #include "Run/MessagePump.h"
@@ -141,6 +142,8 @@ bool Window_Create(int32_t width, int32_t height) {
   g_MainWindow.handle = handle;
   g_MainWindow.clientWidth = width;
   g_MainWindow.clientHeight = height;
+  g_Display.clientWidth = g_Display.backBufferWidth = width;
+  g_Display.clientHeight = g_Display.backBufferHeight = height;
   g_MainWindow.x = desc.x;
   g_MainWindow.y = desc.y;
   backend->setTitle(handle, g_GameHeader.displayName);
@@ -169,6 +172,9 @@ int64_t MainWindow_Procedure(WindowHandle window, uint32_t message, uint64_t wPa
     Runner_PostQuit();
     return 0;
   case WM_SIZE:
+    // A minimised window has an empty client area (0 x 0).
+    g_Display.clientWidth = Message_LowWord(lParam);
+    g_Display.clientHeight = Message_HighWord(lParam);
     ProcessWindowMessage(kWindowSizeMessage, wParam, lParam);
     return 0;
   case WM_ACTIVATE:

@@ -6,6 +6,7 @@
 
 #include "Base/GameClock.h"
 #include "Code/CodeRecord.h"
+#include "IO/Display.h"
 #include "IO/Input.h"
 #include "Object/Struct.h"
 #include "Object/DeferredChanges.h"
@@ -161,6 +162,13 @@ TEST_F(BuiltinVariableAccess, InputVariables) {
   EXPECT_EQ(Real("mouse_button"), 0.0);
   Set("keyboard_lastchar", RValue("zed"));
   EXPECT_EQ(Text("keyboard_lastchar"), "z");
+  // mouse_x: room coordinates, or GUI units for an instance placed in GUI space.
+  g_InputState.devices[0].x = 40;
+  g_GuiSettings.windowToGui[0] = 0.5f;
+  EXPECT_EQ(Real("mouse_x"), 40.0);
+  self->m_instanceFlags |= INSTANCE_SPACE_2;
+  EXPECT_EQ(Real("mouse_x"), 20.0);
+  self->m_instanceFlags &= ~uint32_t(INSTANCE_SPACE_2);
   std::string save = Text("game_save_id");
   EXPECT_EQ(save.back(), '/');
 }

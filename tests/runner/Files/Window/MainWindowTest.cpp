@@ -1,6 +1,8 @@
 // The main window on SDL's dummy video driver, fed real SDL events through the
 // message queue: size fitting, the caption, close, keys with their left/right
-// companions, text, buttons, wheel, fingers and focus.
+// companions, text, buttons, wheel, fingers and focus; the system keyboard beside it
+// (simulated presses, keys down right now, Num Lock) and the client size as the
+// coordinate conversions see it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,6 +13,7 @@
 
 #include "Debug/Console.h"
 #include "Graphics/GraphicsDevice.h"
+#include "IO/Display.h"
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
 #include "Runner/GameData.h"
@@ -18,6 +21,7 @@
 #include "Run/WindowMessage.h"
 #include "platform/window/MessageIds.h"
 #include "Runtime/Runtime.h"
+#include "Window/Keyboard.h"
 #include "Window/MainWindow.h"
 
 namespace {
@@ -253,6 +257,53 @@ TEST_F(MainWindowTest, AClickBesideAFingerDrivesDeviceOneAndFocusLossLiftsFinger
   EXPECT_EQ(g_TouchSlots[0].state, 0u);
   EXPECT_TRUE(g_InputState.devices[0].released[0]);
   EXPECT_FALSE(g_InputState.devices[0].down[0]);
+}
+
+TEST_F(MainWindowTest, ASimulatedPressReachesTheNextFrameAndIsReleasedAtShutdown) {
+  Keyboard_KeyPress(65);
+  Keyboard_KeyPress(255); // out of range: nothing
+  Keyboard_KeyPress(0);
+  Frame();
+  EXPECT_TRUE(IO_KeyPressed('A') && IO_KeyDown('A'));
+  EXPECT_EQ(IO_GetLastKey(), 'A');
+  Keyboard_ReleaseSimulatedKeys();
+  Frame();
+  EXPECT_TRUE(IO_KeyReleased('A'));
+  EXPECT_FALSE(IO_KeyDown('A'));
+  Keyboard_ReleaseSimulatedKeys(); // nothing left to release
+  Frame();
+  EXPECT_FALSE(IO_KeyReleased('A'));
+}
+
+TEST_F(MainWindowTest, DirectChecksReadTheSystemsKeyState) {
+  Key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
+  Frame();
+  // What the system reports is read as it is (the frame state plays no part), and
+  // key 0 is never down.
+  bool shift = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LSHIFT] != 0;
+  EXPECT_EQ(Keyboard_CheckDirect(160), shift);
+  EXPECT_EQ(Keyboard_CheckDirect(16), shift) << "the generic Shift with either side";
+  EXPECT_EQ(Keyboard_CheckDirect(1), shift);
+  EXPECT_FALSE(Keyboard_CheckDirect(0));
+  EXPECT_FALSE(Keyboard_CheckDirect(300));
+
+  Keyboard_SetNumLock(true);
+  EXPECT_TRUE(Keyboard_GetNumLock());
+  Keyboard_SetNumLock(false);
+  EXPECT_FALSE(Keyboard_GetNumLock());
+}
+
+TEST_F(MainWindowTest, TheClientSizeFollowsTheWindowAndAMinimisedWindowIsEmpty) {
+  EXPECT_EQ(g_Display.clientWidth, 320);
+  EXPECT_EQ(g_Display.backBufferHeight, 200);
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
+  Frame();
+  EXPECT_EQ(g_Display.clientWidth, 400);
+  EXPECT_EQ(g_Display.clientHeight, 300);
+  WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  Frame();
+  EXPECT_EQ(g_Display.clientWidth, 0);
+  EXPECT_EQ(g_Display.clientHeight, 0);
 }
 
 } // namespace
