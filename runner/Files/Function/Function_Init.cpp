@@ -22,7 +22,9 @@ const FamilyStep kFamilies[] = {
     {"DS..", Function_Data_Structures_Init},
     // Sound.. to Gamepad.. come here once they exist.
     {"Buffers..", Function_Buffer_Init},
-    // Networking.. to Multiplayer.. come here; the internal built-ins follow every family.
+    // Networking.. comes here.
+    {"Shaders..", Function_Shader_Init},
+    // Kexo.. and Multiplayer.. come here; the internal built-ins follow every family.
     {nullptr, InternalBuiltins_Register},
 };
 

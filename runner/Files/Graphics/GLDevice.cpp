@@ -17,6 +17,8 @@
 #include "Debug/Console.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
+#include "Graphics/GLProgram.h"
+#include "Graphics/VertexBatch.h"
 #include "platform/gl/GLContext.h"
 
 namespace {
@@ -92,10 +94,15 @@ void ProbeMultisample() {
 // Device objects made after the device: the screen and white textures.
 void RecreateDeviceObjects() {
   GR_Texture_RecreateScreenTextures();
+  VertexBuilder_CreateBuiltins();
+  GR_Shader_RecreateAll();
   s_state.deviceReady = true;
 }
 
 void ReleaseDeviceObjects() {
+  VertexBuilder_Flush();
+  VertexBuilder_ReleaseAll();
+  GR_Shader_ReleaseAll();
   GR_Texture_FreeScreenTextures();
   GLTargets_ReleaseGPU();
   GR_Texture_ReleaseAllGPU();

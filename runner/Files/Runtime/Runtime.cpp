@@ -23,6 +23,9 @@
 #include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/GLDevice.h"
+#include "Graphics/GLProgram.h"
+#include "Graphics/VertexBatch.h"
+#include "Graphics/VertexFormat.h"
 #include "Graphics/GraphicsDevice.h"
 #include "IO/FilePlaces.h"
 #include "IO/Input.h"
@@ -150,6 +153,9 @@ void Runtime_Reset() {
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
   GLDevice_ResetState(); // before the windows: its context lives on one
+  VertexBatch_ResetState(); // the device released their GL objects
+  GLProgram_ResetState();
+  VertexFormat_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
