@@ -16,7 +16,9 @@ const FamilyStep kFamilies[] = {
     {"Math..", Function_Math_Init},
     // Graphic.. comes here once it exists.
     {"File..", Function_File_Init},
-    // Resource.. to Particle.. come here once they exist.
+    // Resource.. and Interaction.. come here once they exist.
+    {"3D..", Function_Matrix_Init},
+    // Particle.. comes here once it exists.
     {"Misc..", Function_Misc_Init},
     {"Time..", Function_Time_Init},
     {"DS..", Function_Data_Structures_Init},

@@ -11,6 +11,7 @@ void Function_Init();
 void Function_Game_Init();        // "Game..": game control, instances, collisions
 void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, strings
 void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
+void Function_Matrix_Init();      // "3D..": matrices, the matrix stack and lights
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins
 void Function_Time_Init();        // "Time..": time sources and call_later
 void Function_Data_Structures_Init(); // "DS..": the ds_* built-ins

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "Graphics/GLProgram.h"
+#include "Graphics/GLState.h"
 #include "Graphics/VertexFormat.h"
 
 namespace {
@@ -150,9 +151,9 @@ uint32_t Compile(uint32_t stage, const char* head, const char* body) {
   return shader;
 }
 
-void BindBlock(uint32_t program, const char* name, int32_t stage, int32_t slot) {
+void BindBlock(uint32_t program, const char* name, uint32_t binding) {
   GLuint block = glGetUniformBlockIndex(program, name);
-  if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, GLuint(Shader_BlockBinding(stage, slot)));
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, binding);
 }
 
 } // namespace
@@ -170,10 +171,10 @@ bool BuiltinPrograms_Create() {
       ok = false;
       continue;
     }
-    BindBlock(pair.program, "ModelViewProjectionConstantBuffer", 0, 0);
-    BindBlock(pair.program, "VertexMaterialConstantBuffer", 0, 1);
-    BindBlock(pair.program, "LightingConstantBuffer", 0, 2);
-    BindBlock(pair.program, "PixelMaterialConstantBuffer", 1, 0);
+    BindBlock(pair.program, "ModelViewProjectionConstantBuffer", kUniformTransforms);
+    BindBlock(pair.program, "VertexMaterialConstantBuffer", kUniformVertexMaterial);
+    BindBlock(pair.program, "LightingConstantBuffer", kUniformLights);
+    BindBlock(pair.program, "PixelMaterialConstantBuffer", kUniformPixelMaterial);
     GLint texture = glGetUniformLocation(pair.program, "simpleTexture");
     if (texture >= 0) glProgramUniform1i(pair.program, texture, 0);
   }

@@ -1,7 +1,7 @@
 // The batch's own programs, drawing whenever no script shader is set: position-colour,
 // position-colour-texture, and the 36-byte format unlit and lit. GLSL 330, their
-// uniform blocks at the binding points of the device's constant registers (vertex 0
-// transforms, 1 material, 2 lights; pixel 0 material), the texture on unit 0.
+// uniform blocks at the binding points the device state layer fills (transforms,
+// vertex material, lights, pixel material), the texture on unit 0.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,6 @@
 struct GRInputLayout;
 
 enum BuiltinPair : int32_t { BUILTIN_COLOUR, BUILTIN_TEXTURED, BUILTIN_UNLIT36, BUILTIN_LIT36, kBuiltinPairs };
-
-// Byte sizes of the blocks the device state layer fills.
-constexpr int32_t kBuiltinTransformsBytes = 192, kBuiltinVertexMaterialBytes = 16, kBuiltinLightsBytes = 528,
-                  kBuiltinPixelMaterialBytes = 32;
 
 // Releases, then makes the eight stages and four programs; false when any fails.
 bool BuiltinPrograms_Create();

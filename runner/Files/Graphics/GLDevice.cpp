@@ -15,6 +15,7 @@
 
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
+#include "Graphics/GLState.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/GLProgram.h"
@@ -94,6 +95,7 @@ void ProbeMultisample() {
 // Device objects made after the device: the screen and white textures.
 void RecreateDeviceObjects() {
   GR_Texture_RecreateScreenTextures();
+  GR_D3D_ResetStates();
   VertexBuilder_CreateBuiltins();
   GR_Shader_RecreateAll();
   s_state.deviceReady = true;
@@ -105,6 +107,7 @@ void ReleaseDeviceObjects() {
   GR_Shader_ReleaseAll();
   GR_Texture_FreeScreenTextures();
   GLTargets_ReleaseGPU();
+  GR_D3D_ReleaseState();
   GR_Texture_ReleaseAllGPU();
   s_state.deviceReady = false;
 }

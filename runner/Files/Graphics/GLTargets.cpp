@@ -12,7 +12,9 @@
 #include "Code/Exception.h"
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
+#include "Graphics/GLState.h"
 #include "Graphics/GLTexture.h"
+#include "Graphics/RenderState.h"
 
 namespace {
 
@@ -48,7 +50,10 @@ void BindWhite(int32_t stage) {
 
 } // namespace
 
-void GR_SetTexture(int32_t stage, GRTexture* texture) { GR_SetTextureStage(stage, texture, false); }
+void GR_SetTexture(int32_t stage, GRTexture* texture) {
+  RenderStateManager::SetTexture(stage, texture);
+  GR_SetTextureStage(stage, texture, false);
+}
 
 void GR_SetTextureStage(int32_t stage, GRTexture* t, bool force) {
   // A sampler lookup that found nothing gives -1: no stage, not one before the table.
@@ -65,12 +70,14 @@ void GR_SetTextureStage(int32_t stage, GRTexture* t, bool force) {
     }
   }
   if (!GR_D3D_State().deviceExists) return;
+  // A stage that had no texture has no sampler object yet.
+  if (t && !s_stages[stage]) GR_D3D_MarkSamplerDirty(stage);
   s_stages[stage] = t;
   if (!t) {
     BindWhite(stage);
     return;
   }
-  GR_Texture_Prepare(t, true, -1);
+  GR_Texture_Prepare(t, true, RenderStateManager::GetAppliedSamplerState(stage, SP_MIPENABLE));
   if (!t->resources) {
     s_stages[stage] = nullptr;
     BindWhite(stage);

@@ -15,7 +15,9 @@
 #include "Graphics/BuiltinPrograms.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
+#include "Graphics/GLState.h"
 #include "Graphics/GLTargets.h"
+#include "Graphics/RenderState.h"
 #include "Graphics/VertexFormat.h"
 #include "Platform/MemoryManager.h"
 
@@ -50,11 +52,12 @@ struct Bound {
 };
 Bound s_bound;
 
-// Hooks to the render-state side (the state manager and the device state layer).
-bool StatesChanged() { return false; }
-void HandOverStates() {}
-void ApplyDeviceState(bool /*builtins*/) {}
-bool LightingOn() { return false; }
+// A script program's buffers take the binding points of the built-in blocks, so
+// those are filled and bound again at the next draw with the built-in programs.
+void ApplyDeviceState(bool builtins) {
+  GR_D3D_ApplyState(builtins);
+  if (!builtins) GR_D3D_MarkDirty(kStateConstants);
+}
 
 int32_t BaseTextureStage() { return 0; }
 
@@ -80,7 +83,7 @@ int32_t BuiltinPairFor(uint32_t format) {
   switch (usages) {
   case 0x06: return BUILTIN_COLOUR;
   case 0x16: return BUILTIN_TEXTURED;
-  case 0x1E: return LightingOn() ? BUILTIN_LIT36 : BUILTIN_UNLIT36;
+  case 0x1E: return GR_D3D_StateCache().lighting ? BUILTIN_LIT36 : BUILTIN_UNLIT36;
   default: return -1;
   }
 }
@@ -241,7 +244,7 @@ void* VertexBuilder_Alloc(int32_t type, GRTexture* texture, uint32_t format, int
   ++b.stats.allocCalls;
   if (n < 0) n = 0;
   int32_t keep = b.count;
-  if (texture != b.texture || type != b.type || format != b.format || StatesChanged() || b.flushNext ||
+  if (texture != b.texture || type != b.type || format != b.format || RenderStateManager::AnyDirty() != 0 || b.flushNext ||
       int64_t(b.count) + n > b.capacity) {
     int32_t stride = VertexBuilder_Stride(format);
     if (stride <= 0) return nullptr;
@@ -277,7 +280,7 @@ void VertexBuilder_Flush() {
     if (s_batch.count > 0 && s_batch.stride > 0 && GR_D3D_State().deviceExists) DrawBatch();
     EmptyBatch();
   }
-  HandOverStates();
+  RenderStateManager::Flush();
 }
 
 void VertexBuilder_Draw(int32_t type, int32_t count, int32_t byteOffset, uint32_t format, uint32_t buffer) {
@@ -334,6 +337,7 @@ void VertexBuilder_EndFrame() {
 void VertexBuilder_CreateBuiltins() {
   VertexBuilder_ReleaseAll();
   BuiltinPrograms_Create();
+  RenderState_SetBatchFlush(VertexBuilder_Flush);
 }
 
 void VertexBuilder_ReleaseAll() {

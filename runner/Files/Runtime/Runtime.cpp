@@ -24,9 +24,12 @@
 #include "Function/Function_Ini.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
+#include "Graphics/GLState.h"
+#include "Graphics/GraphicsDevice.h"
+#include "Graphics/RenderState.h"
+#include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "Graphics/VertexFormat.h"
-#include "Graphics/GraphicsDevice.h"
 #include "IO/FilePlaces.h"
 #include "IO/Input.h"
 #include "Base/Random.h"
@@ -156,6 +159,9 @@ void Runtime_Reset() {
   VertexBatch_ResetState(); // the device released their GL objects
   GLProgram_ResetState();
   VertexFormat_ResetState();
+  GLState_ResetState();
+  RenderState_ResetState();
+  Transforms_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
