@@ -334,6 +334,12 @@ void VertexBuilder_EndFrame() {
   s_batch.stats.frameVertices = 0;
 }
 
+void VertexBuilder_ForgetTexture(GRTexture* texture) {
+  if (!texture || s_batch.texture != texture) return;
+  VertexBuilder_Flush();
+  s_batch.texture = nullptr;
+}
+
 void VertexBuilder_CreateBuiltins() {
   VertexBuilder_ReleaseAll();
   BuiltinPrograms_Create();

@@ -62,6 +62,8 @@ void VertexBuilder_Draw(int32_t type, int32_t count, int32_t byteOffset, uint32_
 void VertexBuilder_DrawBuffer(int32_t type, int32_t count, int32_t byteOffset, uint32_t format, GRTexture* texture,
                               GRVertexBuffer* buffer);
 void VertexBuilder_EndFrame();
+// A texture about to be freed: a batch drawing from it is drawn now and lets it go.
+void VertexBuilder_ForgetTexture(GRTexture* texture);
 void VertexBuilder_CreateBuiltins();
 void VertexBuilder_ReleaseAll();
 

@@ -63,6 +63,15 @@ TEST_F(VertexBatchTest, OnlyChangesOfTextureTypeOrFormatSplitTheBatch) {
   EXPECT_EQ(Drawn(), 2u);
 }
 
+TEST_F(VertexBatchTest, FreeingTheBatchesTextureDrawsItFirstAndLetsItGo) {
+  GRTexture* texture = GR_Texture_Create(8, 8, 0, 0, kTexFormatRGBA8);
+  Quad(texture);
+  GR_Texture_Free(texture);
+  EXPECT_EQ(VertexBuilder_Count(), 0);
+  Quad(GR_Texture_White()); // nothing reads the freed record
+  EXPECT_EQ(Drawn(), 2u);
+}
+
 TEST_F(VertexBatchTest, FansBecomeTriangleListsAndShortFansDrawNothing) {
   struct Case {
     int32_t fan, vertices, batches;
