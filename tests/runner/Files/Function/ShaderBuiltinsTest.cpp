@@ -9,6 +9,7 @@
 
 using testvalues::BuiltinFixture;
 using testvalues::Num;
+using testvalues::Str;
 
 namespace {
 
@@ -61,8 +62,12 @@ TEST_F(ShaderBuiltinsTest, PositionColourTexcoordLaysOutTwentyBytes) {
 TEST_F(ShaderBuiltinsTest, IdsAreNeverReusedAfterADelete) {
   RValue first = Declare({"vertex_format_add_position"});
   EXPECT_TRUE(Exists(first));
+  RValue parsed = Call("handle_parse", {Str("ref vertex_format 16777216")});
+  EXPECT_EQ(Value_RefIndex(&parsed), 0x1000000);
   Call("vertex_format_delete", {first});
   EXPECT_FALSE(Exists(first));
+  parsed = Call("handle_parse", {Str("ref vertex_format 16777216")});
+  EXPECT_EQ(Value_RefIndex(&parsed), -1);
   EXPECT_EQ(Call("vertex_format_get_info", {first}).Kind(), VALUE_UNDEFINED);
   RValue second = Declare({"vertex_format_add_position"});
   EXPECT_EQ(uint32_t(Value_RefIndex(&second)), 0x1000001u);
