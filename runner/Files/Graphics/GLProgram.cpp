@@ -377,20 +377,20 @@ void GR_Shader_SetUniformData(int32_t program, int32_t handle, const void* bytes
   ShaderUniform& u = p->uniforms[handle];
   const uint8_t* src = static_cast<const uint8_t*>(bytes);
   if (u.columns != 4 && u.elements != 0 && u.rows == 1) {
-    // Each array element takes a 16-byte register.
-    int32_t e = u.columns * 4;
-    int32_t k = e > 0 ? n / e : 0;
+    // Each array element takes a 16-byte register. The sizes come from the program's
+    // data, so the arithmetic is wide.
+    int64_t e = int64_t(u.columns) * 4;
+    int64_t k = e > 0 ? n / e : 0;
     if (k == 0) {
       DebugConsole->Output("Trying to set too little data for shader uniform %s...\n", u.name);
       return;
     }
-    if (int64_t(u.size) < int64_t(k) * 16 + e - 16) {
+    if (int64_t(u.size) < k * 16 + e - 16) {
       DebugConsole->Output("Trying to set too much data for shader uniform %s...\n", u.name);
       return;
     }
-    for (int32_t i = 0; i < k; ++i) memcpy(u.data + i * 16, src + i * e, size_t(e));
-    int32_t rest = n - k * e;
-    int32_t at = k * 16;
+    for (int64_t i = 0; i < k; ++i) memcpy(u.data + i * 16, src + i * e, size_t(e));
+    int64_t rest = n - k * e, at = k * 16;
     if (rest > 0 && at < u.size) memcpy(u.data + at, src + k * e, size_t(rest < u.size - at ? rest : u.size - at));
   } else if (s_currentKind == 1 && u.type == kTypeFloat && u.rows == u.columns && u.rows >= 2 && u.rows <= 4) {
     int32_t dim = u.rows;

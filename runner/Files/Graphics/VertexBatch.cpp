@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "Debug/Console.h"
@@ -159,8 +160,10 @@ void DrawBatch() {
   if (b.count > b.stats.largestBatch) b.stats.largestBatch = b.count;
   bool fan = b.type == PR_TRIANGLEFAN;
   if (fan && b.count < 3) return;
+  int64_t wide = (fan ? (int64_t(b.count) - 2) * 3 : b.count) * b.stride;
+  if (wide > INT32_MAX) return;
   int32_t drawCount = fan ? (b.count - 2) * 3 : b.count;
-  int32_t bytes = drawCount * b.stride;
+  int32_t bytes = int32_t(wide);
   int32_t offset = 0;
   GRVertexBuffer* buffer = FindRingBuffer(bytes, b.stride, offset);
   if (!buffer) return;
@@ -257,7 +260,8 @@ void* VertexBuilder_Alloc(int32_t type, GRTexture* texture, uint32_t format, int
     b.stride = stride;
     b.flushNext = type == PR_LINESTRIP || type == PR_TRIANGLESTRIP || type == PR_TRIANGLEFAN;
   }
-  uint64_t needed = uint64_t(keep + n) * uint64_t(b.stride);
+  uint64_t needed = (uint64_t(keep) + uint64_t(n)) * uint64_t(b.stride);
+  if (needed > uint64_t(INT32_MAX)) return nullptr; // no caller asks for 2 GB of vertices
   if (needed > b.stagingBytes) {
     uint64_t bytes = 1;
     while (bytes < needed) bytes <<= 1;
