@@ -16,17 +16,30 @@ constexpr const char* kLightRange = "Light index out of range - must be between 
 
 bool IsArrayOf(const RValue& v, int32_t length) { return Array_LengthOf(&v) == length; }
 
-// The 16 numbers of an array already known to hold 16.
-void ReadMatrix(const RValue& v, float out[16]) {
+// The 16 numbers of a matrix argument, or false after the error for a value that is no
+// array or an array of another size (checked before anything is read).
+bool ReadMatrixArg(const RValue& v, float out[16], const char* notArray, const char* notMatrix) {
+  if (!v.IsArray()) {
+    Error_Report("%s", notArray);
+    return false;
+  }
+  if (!IsArrayOf(v, 16)) {
+    Error_Report("%s", notMatrix);
+    return false;
+  }
   const RValue* items = v.arr->items;
-  for (int32_t i = 0; i < 16; ++i) out[i] = float(Value_GetReal(&items[i]));
+  for (int32_t i = 0; i < 16; ++i)
+    out[i] = float(Value_GetReal(&items[i]));
+  return true;
 }
 
 // The values into the result array when the call gave one (argument resultIndex), which
 // must hold exactly n numbers; otherwise a new array as the result.
-void ReturnFloats(const BuiltinCall& c, int32_t resultIndex, const float* values, int32_t n, const char* name) {
+void ReturnFloats(const BuiltinCall& c, int32_t resultIndex, const float* values, int32_t n,
+                  const char* name) {
   double d[16];
-  for (int32_t i = 0; i < n; ++i) d[i] = double(values[i]);
+  for (int32_t i = 0; i < n; ++i)
+    d[i] = double(values[i]);
   if (c.argc <= resultIndex) {
     Array_MakeReals(c.result, n, d);
     return;
@@ -62,17 +75,9 @@ void F_MatrixGet(const BuiltinCall& c) {
 
 // Behind matrix_set: the world is stored alone; the view and the projection as well.
 void Matrix_SetFromArray(int32_t type, const RValue& array) {
-  if (!array.IsArray()) {
-    Error_Report("Illegal argument type, expecting matrix");
-    return;
-  }
-  if (!IsArrayOf(array, 16)) {
-    Error_Report("Illegal matrix");
-    return;
-  }
   float m[16];
-  ReadMatrix(array, m);
-  Graphics_SetMatrix(type, m);
+  if (ReadMatrixArg(array, m, "Illegal argument type, expecting matrix", "Illegal matrix"))
+    Graphics_SetMatrix(type, m);
 }
 
 void F_MatrixSet(int32_t type, const RValue& matrix) {
@@ -95,18 +100,20 @@ struct NineBuilder {
   const char* countError;
   void (*build)(float m[16], const float a[9]);
 };
-constexpr NineBuilder kBuild = {
-    "matrix_build", "matrix_build::Illegal argument count expected 9 or 10 got %d", [](float m[16], const float a[9]) {
-      Matrix_Build(m, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-    }};
-constexpr NineBuilder kLookAt = {"matrix_build_lookat",
-                                 "matrix_build_lookat::Illegal argument count expected 9 or 10 got %d",
-                                 [](float m[16], const float a[9]) { Matrix_BuildLookAt(m, a, a + 3, a + 6); }};
+constexpr NineBuilder kBuild = {"matrix_build",
+                                "matrix_build::Illegal argument count expected 9 or 10 got %d",
+                                [](float m[16], const float a[9]) {
+                                  Matrix_Build(m, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+                                }};
+constexpr NineBuilder kLookAt = {
+    "matrix_build_lookat", "matrix_build_lookat::Illegal argument count expected 9 or 10 got %d",
+    [](float m[16], const float a[9]) { Matrix_BuildLookAt(m, a, a + 3, a + 6); }};
 
 template <const NineBuilder& B> void F_BuildNine(const BuiltinCall& c) {
   if (!CountIn(c, 9, 10, B.countError)) return;
   float a[9], m[16];
-  for (int32_t i = 0; i < 9; ++i) a[i] = Arg_GetFloat(c.args, i);
+  for (int32_t i = 0; i < 9; ++i)
+    a[i] = Arg_GetFloat(c.args, i);
   B.build(m, a);
   ReturnFloats(c, 9, m, 16, B.name);
 }
@@ -126,7 +133,8 @@ constexpr Projection kOrtho = {"matrix_build_projection_ortho",
 constexpr Projection kPerspective = {
     "matrix_build_projection_perspective",
     "matrix_build_projection_perspective::Illegal argument count expected 4 or 5 got %d",
-    "matrix_build_projection_perspective() - can't have width or height of zero", false, Matrix_BuildPerspective};
+    "matrix_build_projection_perspective() - can't have width or height of zero", false,
+    Matrix_BuildPerspective};
 constexpr Projection kPerspectiveFov = {
     "matrix_build_projection_perspective_fov",
     "matrix_build_projection_perspective_fov::Illegal argument count expected 4 or 5 got %d",
@@ -148,20 +156,12 @@ template <const Projection& P> void F_BuildProjection(const BuiltinCall& c) {
 
 void F_MatrixMultiply(const BuiltinCall& c) {
   if (!CountIn(c, 2, 3, "Illegal argument count expected 2 or 3 got %d")) return;
-  for (int32_t i = 0; i < 2; ++i) {
-    if (!c.args[i].IsArray()) {
-      Error_Report("Illegal argument type expected array");
+  float ab[2][16], m[16];
+  for (int32_t i = 0; i < 2; ++i)
+    if (!ReadMatrixArg(c.args[i], ab[i], "Illegal argument type expected array",
+                       "Illegal matrix expected array with 16 elements"))
       return;
-    }
-    if (!IsArrayOf(c.args[i], 16)) {
-      Error_Report("Illegal matrix expected array with 16 elements");
-      return;
-    }
-  }
-  float a[16], b[16], m[16];
-  ReadMatrix(c.args[0], a);
-  ReadMatrix(c.args[1], b);
-  Matrix_Multiply(m, a, b);
+  Matrix_Multiply(m, ab[0], ab[1]);
   ReturnFloats(c, 2, m, 16, "matrix_multiply");
 }
 
@@ -172,13 +172,10 @@ void F_MatrixTransformVertex(const BuiltinCall& c) {
     return;
   }
   // A wrong-sized array is no matrix either: nothing is read past its items.
-  if (!IsArrayOf(c.args[0], 16)) {
-    Error_Report("Illegal argument type");
-    return;
-  }
   float m[16], in[4], out[4];
-  ReadMatrix(c.args[0], m);
-  for (int32_t i = 0; i < 3; ++i) in[i] = Arg_GetFloat(c.args, i + 1);
+  if (!ReadMatrixArg(c.args[0], m, "Illegal argument type", "Illegal argument type")) return;
+  for (int32_t i = 0; i < 3; ++i)
+    in[i] = Arg_GetFloat(c.args, i + 1);
   in[3] = c.argc >= 5 && !c.args[4].IsUndefined() ? Arg_GetFloat(c.args, 4) : 1.0f;
   Matrix_TransformVertex(m, in, out);
   // A sixth argument that is no array asks for a new one.
@@ -188,16 +185,10 @@ void F_MatrixTransformVertex(const BuiltinCall& c) {
 
 void F_MatrixInverse(const BuiltinCall& c) {
   if (!CountIn(c, 1, 2, "matrix_inverse: Illegal argument count expected 1 got %d")) return;
-  if (!c.args[0].IsArray()) {
-    Error_Report("matrix_inverse: Illegal argument type expected array");
-    return;
-  }
-  if (!IsArrayOf(c.args[0], 16)) {
-    Error_Report("matrix_inverse: Illegal matrix expected array with 16 elements");
-    return;
-  }
   float m[16];
-  ReadMatrix(c.args[0], m);
+  if (!ReadMatrixArg(c.args[0], m, "matrix_inverse: Illegal argument type expected array",
+                     "matrix_inverse: Illegal matrix expected array with 16 elements"))
+    return;
   if (!Matrix_Invert(m)) return; // singular: undefined, a result array left alone
   ReturnFloats(c, 1, m, 16, "matrix_inverse");
 }
@@ -212,38 +203,29 @@ void F_MatrixStackPush(const BuiltinCall& c) {
     MatrixStack_Push(nullptr);
     return;
   }
-  if (!c.args[0].IsArray()) {
-    Error_Report("matrix_stack_push() - argument must be matrix");
-    return;
-  }
-  if (!IsArrayOf(c.args[0], 16)) {
-    Error_Report("matrix_stack_push() - matrix not valid");
-    return;
-  }
   float m[16];
-  ReadMatrix(c.args[0], m);
-  MatrixStack_Push(m);
+  if (ReadMatrixArg(c.args[0], m, "matrix_stack_push() - argument must be matrix",
+                    "matrix_stack_push() - matrix not valid"))
+    MatrixStack_Push(m);
 }
 
 void F_MatrixStackPop() { MatrixStack_Pop(); }
 
 void F_MatrixStackSet(const BuiltinCall& c) {
-  if (c.argc != 1 || !c.args[0].IsArray()) {
-    Error_Report("matrix_stack_set() - expects matrix");
-    return;
-  }
-  if (!IsArrayOf(c.args[0], 16)) {
-    Error_Report("matrix_stack_set() - Illegal matrix");
+  const char* expects = "matrix_stack_set() - expects matrix";
+  if (c.argc != 1) {
+    Error_Report("%s", expects);
     return;
   }
   float m[16];
-  ReadMatrix(c.args[0], m);
-  MatrixStack_Set(m);
+  if (ReadMatrixArg(c.args[0], m, expects, "matrix_stack_set() - Illegal matrix")) MatrixStack_Set(m);
 }
 
 void F_MatrixStackClear() { MatrixStack_Clear(); }
 
-void F_MatrixStackTop(const BuiltinCall& c) { ReturnFloats(c, c.argc + 1, MatrixStack_Top(), 16, "matrix_stack_top"); }
+void F_MatrixStackTop(const BuiltinCall& c) {
+  ReturnFloats(c, c.argc + 1, MatrixStack_Top(), 16, "matrix_stack_top");
+}
 
 bool F_MatrixStackIsEmpty() { return MatrixStack_Index() == 0; }
 
@@ -288,9 +270,15 @@ void F_LightGet(const BuiltinCall& c) {
   const float* p = point ? t.position[i] : t.direction[i];
   float sign = point ? 1.0f : -1.0f;
   uint32_t colour = 0;
-  for (int32_t k = 0; k < 4; ++k) colour |= uint32_t(int32_t(t.colour[i][k] * 255.0f + 0.5f) & 0xFF) << (8 * k);
-  double values[7] = {t.enabled[i], double(t.kind[i]), double(sign * p[0] + 0.0f), double(sign * p[1] + 0.0f),
-                      double(sign * p[2] + 0.0f), double(p[3]), double(colour)};
+  for (int32_t k = 0; k < 4; ++k)
+    colour |= uint32_t(int32_t(t.colour[i][k] * 255.0f + 0.5f) & 0xFF) << (8 * k);
+  double values[7] = {t.enabled[i],
+                      double(t.kind[i]),
+                      double(sign * p[0] + 0.0f),
+                      double(sign * p[1] + 0.0f),
+                      double(sign * p[2] + 0.0f),
+                      double(p[3]),
+                      double(colour)};
   Array_MakeReals(c.result, 7, values);
 }
 

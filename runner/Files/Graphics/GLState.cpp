@@ -2,8 +2,8 @@
 // before a draw; sampler objects are made again from scratch when their stage is dirty.
 // The uniform blocks keep the byte layouts of the built-in programs' constant buffers
 // (the pixel material's colour is three floats at offsets 4, 8 and 12). Triangles that
-// are clockwise on screen are front faces: with the upper-left clip origin GL sees them
-// as counter-clockwise.
+// are clockwise on screen are front faces, which GL also calls clockwise under the
+// upper-left clip origin.
 #include "Graphics/GLState.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -131,7 +131,7 @@ void ApplyDepthStencil() {
 
 void ApplyRaster() {
   glPolygonMode(GL_FRONT_AND_BACK, s_cache.fillMode == 1 || s_cache.fillMode == 2 ? GL_LINE : GL_FILL);
-  glFrontFace(GL_CCW);
+  glFrontFace(GL_CW);
   if (s_cache.cullMode == 1 || s_cache.cullMode == 2) {
     glEnable(GL_CULL_FACE);
     glCullFace(s_cache.cullMode == 1 ? GL_FRONT : GL_BACK);
@@ -167,7 +167,8 @@ void MakeSampler(int32_t stage) {
   glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, aniso ? float(std::clamp(v.maxAniso, 1, 16)) : 1.0f);
   const float border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-  if (GR_GL_CHECK("") < 0) {
+  // A failed sampler is reported without a call, file or line.
+  if (GR_GL_CheckError("", "", 0) < 0) {
     glDeleteSamplers(1, &sampler);
     sampler = 0;
   }

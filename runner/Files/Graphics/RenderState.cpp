@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "Buffer/Buffer.h"
 #include "Debug/Console.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GLTargets.h"
@@ -31,9 +32,11 @@ int32_t FloatBits(float f) { return std::bit_cast<int32_t>(f); }
 float BitsFloat(int32_t v) { return std::bit_cast<float>(v); }
 
 // Start values of render states 1..35 (0 and 36, 37 are left as they are).
+// clang-format off
 constexpr int32_t kRenderStart[kRenderStateCount] = {
     0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, 0, 0x3F800000,
     0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6, 0, 0};
+// clang-format on
 static_assert(kRenderStart[RS_FOGEND] == 0x3F800000); // 1.0f
 
 // Start values of one stage's sampler parameters; 16.0f is the highest mip level.
@@ -48,8 +51,10 @@ bool ValidSampler(int32_t stage, int32_t param) {
 void Request(int32_t* requested, const int32_t* applied, uint64_t* mask, int32_t index, int32_t value) {
   uint64_t bit = uint64_t(1) << (index % 64);
   uint64_t& word = mask[index / 64];
-  if (value != applied[index]) word |= bit;
-  else word &= ~bit;
+  if (value != applied[index])
+    word |= bit;
+  else
+    word &= ~bit;
   requested[index] = value;
 }
 
@@ -69,9 +74,11 @@ void RenderStateManager::RecomputeAnyDirty() {
 void RenderStateManager::Reset() {
   s_m.renderDirty = ~uint64_t(0);
   s_m.samplerDirty[0] = s_m.samplerDirty[1] = ~uint64_t(0);
-  for (int32_t id = 1; id <= RS_DESTBLENDALPHA; ++id) s_m.appliedRender[id] = kRenderStart[id];
+  for (int32_t id = 1; id <= RS_DESTBLENDALPHA; ++id)
+    s_m.appliedRender[id] = kRenderStart[id];
   memcpy(s_m.requestedRender, s_m.appliedRender, sizeof s_m.requestedRender);
-  for (int32_t i = 0; i < kSamplerStateCount; ++i) s_m.appliedSampler[i] = kSamplerStart[i % kSamplerParams];
+  for (int32_t i = 0; i < kSamplerStateCount; ++i)
+    s_m.appliedSampler[i] = kSamplerStart[i % kSamplerParams];
   memcpy(s_m.requestedSampler, s_m.appliedSampler, sizeof s_m.requestedSampler);
   memset(s_m.stageTextures, 0, sizeof s_m.stageTextures);
   RecomputeAnyDirty();
@@ -107,7 +114,9 @@ int32_t RenderStateManager::GetAppliedSamplerState(int32_t stage, int32_t param)
   return ValidSampler(stage, param) ? s_m.appliedSampler[stage * kSamplerParams + param] : 0;
 }
 
-void RenderStateManager::SetRenderStateFloat(int32_t id, float value) { SetRenderState(id, FloatBits(value)); }
+void RenderStateManager::SetRenderStateFloat(int32_t id, float value) {
+  SetRenderState(id, FloatBits(value));
+}
 float RenderStateManager::GetRenderStateFloat(int32_t id) { return BitsFloat(GetRenderState(id)); }
 void RenderStateManager::SetSamplerStateFloat(int32_t stage, int32_t param, float value) {
   SetSamplerState(stage, param, FloatBits(value));
@@ -177,8 +186,10 @@ void RenderStateManager::SaveStates() {
 }
 
 void RenderStateManager::RestoreStates(bool rebindTextures) {
-  if (s_m.depth >= 1) --s_m.depth;
-  else DebugConsole->Output("Attempting to drop below bottom of GPU state stack\n");
+  if (s_m.depth >= 1)
+    --s_m.depth;
+  else
+    DebugConsole->Output("Attempting to drop below bottom of GPU state stack\n");
   // A copy: binding below may forget a texture in the slot being read.
   const GpuStateEntry entry = s_m.stack[s_m.depth];
   for (int32_t id = 0; id < kRenderStateCount; ++id)
@@ -188,7 +199,8 @@ void RenderStateManager::RestoreStates(bool rebindTextures) {
   RecomputeAnyDirty();
   if (!rebindTextures) return;
   RenderState_FlushBatch();
-  for (int32_t stage = 0; stage < kSamplerStages; ++stage) GR_SetTexture(stage, entry.textures[stage]);
+  for (int32_t stage = 0; stage < kSamplerStages; ++stage)
+    GR_SetTexture(stage, entry.textures[stage]);
 }
 
 int32_t RenderStateManager::PeekPrevState(int32_t id) {
@@ -200,6 +212,11 @@ int32_t RenderStateManager::PeekPrevState(int32_t id) {
   return s_m.stack[s_m.depth - 1].renderStates[id];
 }
 
+int32_t RenderStateManager::WriteStates(IBuffer* buffer) {
+  buffer->WriteBytes(&s_m.requestedRender[1], 4, kRenderStateCount - 1);
+  return kRenderStateCount - 1;
+}
+
 uint64_t RenderStateManager::RenderDirtyMask() { return s_m.renderDirty; }
 int32_t RenderStateManager::Depth() { return s_m.depth; }
 const GpuStateEntry& RenderStateManager::Entry(int32_t slot) {
@@ -209,10 +226,17 @@ const GpuStateEntry& RenderStateManager::Entry(int32_t slot) {
 void Graphics_SetBlendMode(int32_t kind) {
   int32_t src = 5, dest = 6;
   switch (kind) {
-  case 1: dest = 2; break;
-  case 2: dest = 4; break;
-  case 3: src = 1, dest = 4; break;
-  default: break;
+  case 1:
+    dest = 2;
+    break;
+  case 2:
+    dest = 4;
+    break;
+  case 3:
+    src = 1, dest = 4;
+    break;
+  default:
+    break;
   }
   RenderStateManager::SetRenderState(RS_SRCBLEND, src);
   RenderStateManager::SetRenderState(RS_SRCBLENDALPHA, src);

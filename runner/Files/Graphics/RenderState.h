@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class IBuffer;
 struct GRTexture;
 
 constexpr int32_t kRenderStateCount = 38, kSamplerStages = 8, kSamplerParams = 10,
@@ -82,6 +83,9 @@ public:
   static void SaveStates();
   static void RestoreStates(bool rebindTextures);
   static int32_t PeekPrevState(int32_t id);
+  // The requested render states 1 to 37 as 4-byte words at the buffer's position, for
+  // the debugger's state dump; answers the count written.
+  static int32_t WriteStates(IBuffer* buffer);
 
   // Float states through their bit patterns.
   static void SetRenderStateFloat(int32_t id, float value);

@@ -3,14 +3,20 @@
 // underflow, peeking, forgetting freed textures and the group setters.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Buffer/Buffer.h"
 #include "Debug/Console.h"
+#include "Graphics/GLDevice.h"
 #include "Graphics/GLState.h"
+#include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/RenderState.h"
+#include "Object/GC.h"
 #include "Runtime/Runtime.h"
+#include "support/HeadlessGL.h"
 
 namespace {
 
@@ -38,7 +44,8 @@ protected:
   }
   static int Count(const std::string& line) {
     int n = 0;
-    for (const std::string& l : Lines()) n += l == line;
+    for (const std::string& l : Lines())
+      n += l == line;
     return n;
   }
 };
@@ -178,9 +185,23 @@ TEST_F(RenderStateTest, AForgottenTextureLeavesEveryStageAndEntry) {
   RSM::ForgetTexture(&t);
   RSM::ForgetTexture(nullptr);
   EXPECT_EQ(RSM::StageTexture(2), nullptr);
-  for (int32_t slot = 0; slot < kGpuStackSlots; ++slot) EXPECT_EQ(RSM::Entry(slot).textures[2], nullptr);
+  for (int32_t slot = 0; slot < kGpuStackSlots; ++slot)
+    EXPECT_EQ(RSM::Entry(slot).textures[2], nullptr);
   RSM::RestoreStates(true);
   EXPECT_EQ(RSM::StageTexture(2), nullptr);
+}
+
+TEST_F(RenderStateTest, WriteStatesDumpsStates1To37) {
+  Buffer_Standard buffer(4, 1, 1); // a grow buffer
+  RSM::SetRenderState(RS_BLENDOPALPHA, 4);
+  ASSERT_EQ(RSM::WriteStates(&buffer), 37);
+  ASSERT_GE(buffer.Size(), 37 * 4);
+  int32_t words[37];
+  memcpy(words, buffer.Data(), sizeof words);
+  EXPECT_EQ(words[0], 0); // state 1
+  EXPECT_EQ(words[RS_FILLMODE - 1], 3);
+  EXPECT_EQ(words[RS_STENCILMASK - 1], -1);
+  EXPECT_EQ(words[36], 4); // state 37
 }
 
 TEST_F(RenderStateTest, GroupSetters) {
@@ -200,9 +221,38 @@ TEST_F(RenderStateTest, GroupSetters) {
   EXPECT_EQ(RSM::GetRenderState(RS_LIGHTING), 1);
   Graphics_SetTextureFilter(false);
   EXPECT_FALSE(Graphics_GetTextureFilter());
-  for (int32_t stage = 0; stage < kSamplerStages; ++stage) EXPECT_EQ(RSM::GetSamplerState(stage, SP_MINFILTER), 0);
+  for (int32_t stage = 0; stage < kSamplerStages; ++stage)
+    EXPECT_EQ(RSM::GetSamplerState(stage, SP_MINFILTER), 0);
   Graphics_SetTextureFilter(true);
   EXPECT_TRUE(Graphics_GetTextureFilter());
+}
+
+// On the device: freeing a texture that stage 2 and two saved entries hold; a pop that
+// rebinds then binds nothing there.
+class RenderStateOnDevice : public headlessgl::HeadlessGL {
+protected:
+  void SetUp() override {
+    HeadlessGL::SetUp();
+    GC_InitGlobalObject();
+    ASSERT_TRUE(GR_D3D_InitDisplay(m_window, kWidth, kHeight, 0));
+  }
+};
+
+TEST_F(RenderStateOnDevice, AFreedTextureIsNeverBoundAgainByAPop) {
+  GRTexture* t = GR_Texture_Create(4, 4, 0, 0, kTexFormatRGBA8);
+  GR_SetTexture(2, t);
+  ASSERT_EQ(RSM::StageTexture(2), t);
+  RSM::SaveStates();
+  RSM::SaveStates();
+  GR_Texture_Free(t);
+  EXPECT_EQ(RSM::StageTexture(2), nullptr);
+  EXPECT_EQ(RSM::Entry(0).textures[2], nullptr);
+  EXPECT_EQ(RSM::Entry(1).textures[2], nullptr);
+  RSM::RestoreStates(true);
+  EXPECT_EQ(GR_TextureOnStage(2), nullptr);
+  RSM::RestoreStates(true);
+  RSM::RestoreStates(true); // the underflow reads slot 0 again
+  EXPECT_EQ(GR_TextureOnStage(2), nullptr);
 }
 
 } // namespace
