@@ -48,11 +48,13 @@ bool OpenScene() {
   desc.height = 48;
   desc.opengl = true;
   s_scene.window = Window_SdlBackend()->create(desc);
-  if (!s_scene.window || !GR_D3D_InitDisplay(s_scene.window, 64, 48, 0) || !GR_D3D_State().deviceExists) return false;
+  if (!s_scene.window || !GR_D3D_InitDisplay(s_scene.window, 64, 48, 0) || !GR_D3D_State().deviceExists)
+    return false;
   s_scene.target = GR_Texture_Create(kTargetWidth, kTargetHeight, 0, kTexCreateTarget, kTexFormatRGBA8);
   std::vector<uint32_t> pixels(32 * 32);
   for (int32_t t = 0; t < 2; ++t) {
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80000000u | uint32_t(i * 2654435761u >> (8 * t)) >> 8;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = 0x80000000u | uint32_t(i * 2654435761u >> (8 * t)) >> 8;
     s_scene.textures[t] = GR_Texture_Create(32, 32, 0, 0, kTexFormatRGBA8);
     Graphics::CopySurface(s_scene.textures[t], 32, 32, pixels.data(), pixels.size() * 4, kTexFormatRGBA8);
   }
@@ -88,7 +90,8 @@ void WriteQuad(Vertex24* out, int32_t i, float size) {
   float x = float((i * 37) % (kTargetWidth - 32)), y = float((i * 91) % (kTargetHeight - 32));
   const float corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
   for (int32_t k = 0; k < 6; ++k)
-    out[k] = {corners[k][0], corners[k][1], 0xFFFFFFFFu, x + corners[k][0] * size, y + corners[k][1] * size, 0.0f};
+    out[k] = {corners[k][0], corners[k][1], 0xFFFFFFFFu, x + corners[k][0] * size, y + corners[k][1] * size,
+              0.0f};
 }
 
 void Finish(benchmark::State& state, uint64_t batches) {
@@ -120,13 +123,16 @@ void BM_BatchTinyQuads(benchmark::State& state) { RunBatch(state, 0, 1.0f); }
 // upload and one draw a frame with a program of its own.
 void BM_RawGL(benchmark::State& state) {
   const int32_t n = int32_t(state.range(0));
-  const char* vs = "#version 330\nin vec2 TEXCOORD0; in vec4 COLOR0; in vec3 POSITION0; out vec2 uv; out vec4 c;\n"
-                   "void main() { gl_Position = vec4(POSITION0.x / 512.0 - 1.0, 1.0 - POSITION0.y / 384.0, 0.0, 1.0);"
-                   " uv = TEXCOORD0; c = COLOR0; }\n";
+  const char* vs =
+      "#version 330\nin vec2 TEXCOORD0; in vec4 COLOR0; in vec3 POSITION0; out vec2 uv; out vec4 c;\n"
+      "void main() { gl_Position = vec4(POSITION0.x / 512.0 - 1.0, 1.0 - POSITION0.y / 384.0, 0.0, 1.0);"
+      " uv = TEXCOORD0; c = COLOR0; }\n";
   const char* fs = "#version 330\nuniform sampler2D t; in vec2 uv; in vec4 c; out vec4 o;\n"
                    "void main() { o = texture(t, uv) * c; }\n";
-  uint32_t v = GLProgram_CompileStage(GL_VERTEX_SHADER, reinterpret_cast<const uint8_t*>(vs), uint32_t(strlen(vs)));
-  uint32_t f = GLProgram_CompileStage(GL_FRAGMENT_SHADER, reinterpret_cast<const uint8_t*>(fs), uint32_t(strlen(fs)));
+  uint32_t v =
+      GLProgram_CompileStage(GL_VERTEX_SHADER, reinterpret_cast<const uint8_t*>(vs), uint32_t(strlen(vs)));
+  uint32_t f =
+      GLProgram_CompileStage(GL_FRAGMENT_SHADER, reinterpret_cast<const uint8_t*>(fs), uint32_t(strlen(fs)));
   const char* names[] = {"TEXCOORD0", "COLOR0", "POSITION0"};
   uint32_t program = GLProgram_Link(v, f, names, 3);
   GLuint vao = 0, buffer = 0;
@@ -137,7 +143,8 @@ void BM_RawGL(benchmark::State& state) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(0));
   glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, reinterpret_cast<void*>(8));
   glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
-  for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+  for (GLuint i = 0; i < 3; ++i)
+    glEnableVertexAttribArray(i);
   glUseProgram(program);
   GR_Texture_Prepare(s_scene.textures[0], false, -1);
   glActiveTexture(GL_TEXTURE0);
@@ -146,7 +153,8 @@ void BM_RawGL(benchmark::State& state) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   std::vector<Vertex24> vertices(size_t(n) * 6);
   for (auto _ : state) {
-    for (int32_t i = 0; i < n; ++i) WriteQuad(&vertices[size_t(i) * 6], i, 32.0f);
+    for (int32_t i = 0; i < n; ++i)
+      WriteQuad(&vertices[size_t(i) * 6], i, 32.0f);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex24)), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(Vertex24)), vertices.data());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
@@ -164,7 +172,8 @@ void BM_RawGL(benchmark::State& state) {
   GR_D3D_MarkDirty(kStateAll);
 }
 
-#define QUAD_COUNTS ->Arg(1000)->Arg(10000)->Arg(50000)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)
+#define QUAD_COUNTS                                                                                          \
+  ->Arg(1000)->Arg(10000)->Arg(50000)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Batch) QUAD_COUNTS;
 BENCHMARK(BM_BatchTextureEvery100) QUAD_COUNTS;
 BENCHMARK(BM_BatchTinyQuads) QUAD_COUNTS;

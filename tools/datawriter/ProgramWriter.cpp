@@ -8,7 +8,8 @@ namespace DataWriter {
 namespace {
 
 void Put(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
 } // namespace
@@ -55,10 +56,10 @@ std::vector<uint8_t> BuildProgramContainer(const ProgramStage& stage) {
   }
   uint32_t codeAt = uint32_t(out.size());
   out.insert(out.end(), stage.code.begin(), stage.code.end());
-  words(0, {0, uint32_t(stage.buffers.size()), uint32_t(stage.uniforms.size()), uint32_t(stage.samplers.size()), 0,
-            uint32_t(stage.inputs.size()), uint32_t(stage.code.size()), table(stage.buffers.size(), bufferAt),
-            table(stage.uniforms.size(), uniformAt), table(stage.samplers.size(), samplerAt), 0,
-            table(stage.inputs.size(), inputAt), codeAt});
+  words(0, {0, uint32_t(stage.buffers.size()), uint32_t(stage.uniforms.size()),
+            uint32_t(stage.samplers.size()), 0, uint32_t(stage.inputs.size()), uint32_t(stage.code.size()),
+            table(stage.buffers.size(), bufferAt), table(stage.uniforms.size(), uniformAt),
+            table(stage.samplers.size(), samplerAt), 0, table(stage.inputs.size(), inputAt), codeAt});
   return out;
 }
 

@@ -24,6 +24,9 @@ void F_VertexFormatBegin(const BuiltinCall& c) {
 template <const char* kName, int32_t kType, int32_t kUsage> void F_VertexFormatAdd() {
   VertexFormat_Add(kName, kType, kUsage);
 }
+template <const char* kName, int32_t kType, int32_t kUsage>
+constexpr BuiltinFunction kAdd = Builtin<&F_VertexFormatAdd<kName, kType, kUsage>>;
+
 constexpr char kAddPosition[] = "vertex_format_add_position";
 constexpr char kAddPosition3d[] = "vertex_format_add_position_3d";
 constexpr char kAddColour[] = "vertex_format_add_colour";
@@ -80,13 +83,13 @@ RValue F_VertexFormatGetInfo(const RValue& value) {
 const BuiltinReg kShaderBuiltins[] = {
     // The shader built-ins come first once they exist.
     {"vertex_format_begin", 0, Builtin<&F_VertexFormatBegin>},
-    {"vertex_format_add_position", 0, Builtin<&F_VertexFormatAdd<kAddPosition, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION>>},
-    {"vertex_format_add_position_3d", 0, Builtin<&F_VertexFormatAdd<kAddPosition3d, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION>>},
-    {"vertex_format_add_colour", 0, Builtin<&F_VertexFormatAdd<kAddColour, VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR>>},
-    {"vertex_format_add_color", 0, Builtin<&F_VertexFormatAdd<kAddColour, VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR>>},
-    {"vertex_format_add_normal", 0, Builtin<&F_VertexFormatAdd<kAddNormal, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_NORMAL>>},
-    {"vertex_format_add_textcoord", 0, Builtin<&F_VertexFormatAdd<kAddTexcoord, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD>>},
-    {"vertex_format_add_texcoord", 0, Builtin<&F_VertexFormatAdd<kAddTexcoord, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD>>},
+    {"vertex_format_add_position", 0, kAdd<kAddPosition, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION>},
+    {"vertex_format_add_position_3d", 0, kAdd<kAddPosition3d, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION>},
+    {"vertex_format_add_colour", 0, kAdd<kAddColour, VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR>},
+    {"vertex_format_add_color", 0, kAdd<kAddColour, VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR>},
+    {"vertex_format_add_normal", 0, kAdd<kAddNormal, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_NORMAL>},
+    {"vertex_format_add_textcoord", 0, kAdd<kAddTexcoord, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD>},
+    {"vertex_format_add_texcoord", 0, kAdd<kAddTexcoord, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD>},
     {"vertex_format_add_custom", 2, Builtin<&F_VertexFormatAddCustom>},
     {"vertex_format_end", 0, Builtin<&F_VertexFormatEnd>},
     {"vertex_format_delete", 1, Builtin<&F_VertexFormatDelete>},

@@ -117,7 +117,8 @@ vec4 Finish(vec4 c) {
 }
 )";
 constexpr const char kColourPixel[] = "void main() { o_colour = Finish(v_colour); }\n";
-constexpr const char kTexturedPixel[] = "void main() { o_colour = Finish(texture(simpleTexture, v_texcoord) * v_colour); }\n";
+constexpr const char kTexturedPixel[] =
+    "void main() { o_colour = Finish(texture(simpleTexture, v_texcoord) * v_colour); }\n";
 
 struct PairSource {
   const char* vertex;
@@ -127,11 +128,24 @@ struct PairSource {
 };
 const PairSource kPairs[kBuiltinPairs] = {
     {kColourVertex, kColourPixel, {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}}, 2},
-    {kTexturedVertex, kTexturedPixel, {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}, {VERTEX_USAGE_TEXCOORD, 0}}, 3},
-    {kLitVertex, kTexturedPixel,
-     {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}, {VERTEX_USAGE_TEXCOORD, 0}, {VERTEX_USAGE_NORMAL, 0}}, 4},
-    {kLitVertex, kTexturedPixel,
-     {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}, {VERTEX_USAGE_TEXCOORD, 0}, {VERTEX_USAGE_NORMAL, 0}}, 4},
+    {kTexturedVertex,
+     kTexturedPixel,
+     {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}, {VERTEX_USAGE_TEXCOORD, 0}},
+     3},
+    {kLitVertex,
+     kTexturedPixel,
+     {{VERTEX_USAGE_POSITION, 0},
+      {VERTEX_USAGE_COLOUR, 0},
+      {VERTEX_USAGE_TEXCOORD, 0},
+      {VERTEX_USAGE_NORMAL, 0}},
+     4},
+    {kLitVertex,
+     kTexturedPixel,
+     {{VERTEX_USAGE_POSITION, 0},
+      {VERTEX_USAGE_COLOUR, 0},
+      {VERTEX_USAGE_TEXCOORD, 0},
+      {VERTEX_USAGE_NORMAL, 0}},
+     4},
 };
 constexpr const char* kInputNames[] = {"POSITION0", "COLOR0", "TEXCOORD0", "NORMAL0"};
 
@@ -166,7 +180,8 @@ bool BuiltinPrograms_Create() {
     const PairSource& source = kPairs[i];
     pair.vertex = Compile(GL_VERTEX_SHADER, kVertexHead, source.vertex);
     pair.pixel = Compile(GL_FRAGMENT_SHADER, kPixelHead, source.pixel);
-    if (pair.vertex && pair.pixel) pair.program = GLProgram_Link(pair.vertex, pair.pixel, kInputNames, source.inputCount);
+    if (pair.vertex && pair.pixel)
+      pair.program = GLProgram_Link(pair.vertex, pair.pixel, kInputNames, source.inputCount);
     if (!pair.program) {
       ok = false;
       continue;
@@ -191,7 +206,9 @@ void BuiltinPrograms_Release() {
   }
 }
 
-uint32_t BuiltinPrograms_Program(int32_t pair) { return pair >= 0 && pair < kBuiltinPairs ? s_pairs[pair].program : 0; }
+uint32_t BuiltinPrograms_Program(int32_t pair) {
+  return pair >= 0 && pair < kBuiltinPairs ? s_pairs[pair].program : 0;
+}
 
 GRInputLayout* BuiltinPrograms_Layout(int32_t pair, uint32_t formatKey) {
   if (pair < 0 || pair >= kBuiltinPairs) return nullptr;

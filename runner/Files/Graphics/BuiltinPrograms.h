@@ -8,7 +8,13 @@
 
 struct GRInputLayout;
 
-enum BuiltinPair : int32_t { BUILTIN_COLOUR, BUILTIN_TEXTURED, BUILTIN_UNLIT36, BUILTIN_LIT36, kBuiltinPairs };
+enum BuiltinPair : int32_t {
+  BUILTIN_COLOUR,
+  BUILTIN_TEXTURED,
+  BUILTIN_UNLIT36,
+  BUILTIN_LIT36,
+  kBuiltinPairs
+};
 
 // Releases, then makes the eight stages and four programs; false when any fails.
 bool BuiltinPrograms_Create();

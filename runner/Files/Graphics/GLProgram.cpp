@@ -51,16 +51,22 @@ T* ReadTable(DataReader& r, int32_t& count, uint32_t offset, uint32_t size, Read
     return nullptr;
   }
   T* table = AllocArray<T>(count);
-  for (int32_t i = 0; i < count; ++i) read(r, offset + uint32_t(i) * size, table[i]);
+  for (int32_t i = 0; i < count; ++i)
+    read(r, offset + uint32_t(i) * size, table[i]);
   return table;
 }
 
 void FreeStage(ShaderStageInfo& s) {
-  for (int32_t i = 0; i < s.bufferCount; ++i) MEM_FREE(s.buffers[i].name);
-  for (int32_t i = 0; i < s.uniformCount; ++i) MEM_FREE(s.uniforms[i].name);
-  for (int32_t i = 0; i < s.samplerCount; ++i) MEM_FREE(s.samplers[i].name);
-  for (int32_t i = 0; i < s.fourthCount; ++i) MEM_FREE(s.fourth[i].name);
-  for (int32_t i = 0; i < s.inputCount; ++i) MEM_FREE(s.inputs[i].semantic);
+  for (int32_t i = 0; i < s.bufferCount; ++i)
+    MEM_FREE(s.buffers[i].name);
+  for (int32_t i = 0; i < s.uniformCount; ++i)
+    MEM_FREE(s.uniforms[i].name);
+  for (int32_t i = 0; i < s.samplerCount; ++i)
+    MEM_FREE(s.samplers[i].name);
+  for (int32_t i = 0; i < s.fourthCount; ++i)
+    MEM_FREE(s.fourth[i].name);
+  for (int32_t i = 0; i < s.inputCount; ++i)
+    MEM_FREE(s.inputs[i].semantic);
   MEM_FREE(s.buffers);
   MEM_FREE(s.uniforms);
   MEM_FREE(s.samplers);
@@ -83,22 +89,25 @@ bool ParseStage(const uint8_t* bytes, uint32_t size, ShaderStageInfo& out) {
   out.inputCount = r.I32At(20);
   out.bytecodeSize = r.U32At(24);
   auto name = [](DataReader& rd, uint32_t at) { return CopyName(rd.StringAt(rd.U32At(at))); };
-  out.buffers = ReadTable<ShaderBufferEntry>(r, out.bufferCount, r.U32At(28), 20, [&](DataReader& rd, uint32_t at, ShaderBufferEntry& e) {
-    e = {name(rd, at), rd.I32At(at + 4), {rd.I32At(at + 8), rd.I32At(at + 12)}, rd.I32At(at + 16)};
-    if (e.size < 0 || e.size > kMaxBufferSize) rd.Fail("SHDR: constant buffer of %d bytes", e.size);
-  });
-  out.uniforms = ReadTable<ShaderUniformEntry>(r, out.uniformCount, r.U32At(32), 32, [&](DataReader& rd, uint32_t at, ShaderUniformEntry& e) {
-    e = {name(rd, at), rd.I32At(at + 4), rd.I32At(at + 8), rd.I32At(at + 12), rd.I32At(at + 16),
-         rd.I32At(at + 20), rd.I32At(at + 24), rd.I32At(at + 28)};
-  });
+  out.buffers = ReadTable<ShaderBufferEntry>(
+      r, out.bufferCount, r.U32At(28), 20, [&](DataReader& rd, uint32_t at, ShaderBufferEntry& e) {
+        e = {name(rd, at), rd.I32At(at + 4), {rd.I32At(at + 8), rd.I32At(at + 12)}, rd.I32At(at + 16)};
+        if (e.size < 0 || e.size > kMaxBufferSize) rd.Fail("SHDR: constant buffer of %d bytes", e.size);
+      });
+  out.uniforms = ReadTable<ShaderUniformEntry>(
+      r, out.uniformCount, r.U32At(32), 32, [&](DataReader& rd, uint32_t at, ShaderUniformEntry& e) {
+        e = {name(rd, at),      rd.I32At(at + 4),  rd.I32At(at + 8),  rd.I32At(at + 12),
+             rd.I32At(at + 16), rd.I32At(at + 20), rd.I32At(at + 24), rd.I32At(at + 28)};
+      });
   auto sampler = [&](DataReader& rd, uint32_t at, ShaderSamplerEntry& e) {
     e = {name(rd, at), rd.I32At(at + 4), rd.I32At(at + 8)};
   };
   out.samplers = ReadTable<ShaderSamplerEntry>(r, out.samplerCount, r.U32At(36), 12, sampler);
   out.fourth = ReadTable<ShaderSamplerEntry>(r, out.fourthCount, r.U32At(40), 12, sampler);
-  out.inputs = ReadTable<ShaderInputEntry>(r, out.inputCount, r.U32At(44), 20, [&](DataReader& rd, uint32_t at, ShaderInputEntry& e) {
-    e = {name(rd, at), rd.I32At(at + 4), {rd.I32At(at + 8), rd.I32At(at + 12), rd.I32At(at + 16)}};
-  });
+  out.inputs = ReadTable<ShaderInputEntry>(
+      r, out.inputCount, r.U32At(44), 20, [&](DataReader& rd, uint32_t at, ShaderInputEntry& e) {
+        e = {name(rd, at), rd.I32At(at + 4), {rd.I32At(at + 8), rd.I32At(at + 12), rd.I32At(at + 16)}};
+      });
   const uint8_t* code = out.bytecodeSize ? r.BytesAt(r.U32At(48), out.bytecodeSize) : nullptr;
   if (out.bytecodeSize && !code) r.Fail("SHDR: program of %u bytes leaves the container", out.bytecodeSize);
   if (code) {
@@ -113,8 +122,10 @@ bool ParseStage(const uint8_t* bytes, uint32_t size, ShaderStageInfo& out) {
 
 // The tables made from the stage infos with the device objects (dropped at release).
 void FreeDerivedTables(ShaderProgram& p) {
-  for (int32_t i = 0; i < p.samplerCount; ++i) MEM_FREE(p.samplers[i].name);
-  for (int32_t i = 0; i < p.uniformCount; ++i) MEM_FREE(p.uniforms[i].name);
+  for (int32_t i = 0; i < p.samplerCount; ++i)
+    MEM_FREE(p.samplers[i].name);
+  for (int32_t i = 0; i < p.uniformCount; ++i)
+    MEM_FREE(p.uniforms[i].name);
   MEM_FREE(p.samplers);
   MEM_FREE(p.uniforms);
   MEM_FREE(p.inputs);
@@ -139,7 +150,8 @@ void ReleaseDeviceObjects(ShaderProgram& p) {
 void FreeProgram(ShaderProgram* p) {
   if (!p) return;
   FreeDerivedTables(*p);
-  for (int32_t i = 0; i < p->bufferCount; ++i) MEM_FREE(p->buffers[i].cpu);
+  for (int32_t i = 0; i < p->bufferCount; ++i)
+    MEM_FREE(p->buffers[i].cpu);
   MEM_FREE(p->buffers);
   FreeStage(p->vertex);
   FreeStage(p->pixel);
@@ -147,7 +159,8 @@ void FreeProgram(ShaderProgram* p) {
 }
 
 const ShaderBufferEntry* BufferEntry(const ShaderProgram& p, int32_t index) {
-  return index < p.vertex.bufferCount ? &p.vertex.buffers[index] : &p.pixel.buffers[index - p.vertex.bufferCount];
+  return index < p.vertex.bufferCount ? &p.vertex.buffers[index]
+                                      : &p.pixel.buffers[index - p.vertex.bufferCount];
 }
 
 // The stage objects and the program linked over them, with the inputs at their
@@ -181,7 +194,8 @@ void MakeDerived(ShaderProgram& p) {
     }
     b.dirty = 1;
     GLuint block = glGetUniformBlockIndex(p.program, BufferEntry(p, i)->name);
-    if (block != GL_INVALID_INDEX) glUniformBlockBinding(p.program, block, GLuint(Shader_BlockBinding(b.stage, b.slot)));
+    if (block != GL_INVALID_INDEX)
+      glUniformBlockBinding(p.program, block, GLuint(Shader_BlockBinding(b.stage, b.slot)));
   }
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
   p.samplerCount = p.vertex.samplerCount + p.pixel.samplerCount;
@@ -205,8 +219,11 @@ void MakeDerived(ShaderProgram& p) {
     // A uniform outside its buffer (or in none) is dropped: its handle would write
     // past the CPU copy.
     if (!inStage || e.offset < 0 || e.size < 0 || e.size > p.buffers[buffer].size - e.offset) continue;
-    p.uniforms[p.uniformCount++] = {CopyName(e.name), p.buffers[buffer].cpu + e.offset, buffer, e.offset, e.size,
-                                    e.type, e.columns, e.rows, e.elements};
+    p.uniforms[p.uniformCount++] = {CopyName(e.name), p.buffers[buffer].cpu + e.offset,
+                                    buffer,           e.offset,
+                                    e.size,           e.type,
+                                    e.columns,        e.rows,
+                                    e.elements};
   }
   p.inputCount = p.vertex.inputCount;
   p.inputs = AllocArray<VertexInput>(p.inputCount);
@@ -227,7 +244,8 @@ void StoreTransposed(ShaderUniform& u, const float* src, int32_t count, int32_t 
   for (int32_t m = 0; m < count; ++m) {
     for (int32_t r = 0; r < dim; ++r) {
       float row[4] = {0, 0, 0, 0};
-      for (int32_t c = 0; c < dim; ++c) row[c] = src[m * dim * dim + c * dim + r];
+      for (int32_t c = 0; c < dim; ++c)
+        row[c] = src[m * dim * dim + c * dim + r];
       int32_t at = (m * dim + r) * 16;
       if (at >= u.size) return;
       int32_t bytes = u.size - at < 16 ? u.size - at : 16;
@@ -253,7 +271,8 @@ template <typename T> bool SetVector(int32_t handle, int32_t count, const T valu
   if (count < 1) count = 1;
   if (count > 4) count = 4;
   T packed[4] = {};
-  for (int32_t i = 0; i < count; ++i) packed[i] = values[i];
+  for (int32_t i = 0; i < count; ++i)
+    packed[i] = values[i];
   GR_Shader_SetUniformData(s_current, handle, packed, count * 4);
   return true;
 }
@@ -269,7 +288,8 @@ int32_t Shader_UsageOfSemantic(const char* name) {
 uint32_t GLProgram_CompileStage(uint32_t glStage, const uint8_t* source, uint32_t size) {
   // GLSL text only: a NUL inside it (compiled Direct3D code has many) is refused.
   if (!source) return 0;
-  while (size > 0 && source[size - 1] == 0) --size;
+  while (size > 0 && source[size - 1] == 0)
+    --size;
   if (size == 0 || memchr(source, 0, size)) return 0;
   GLuint shader = glCreateShader(glStage);
   const GLchar* text = reinterpret_cast<const GLchar*>(source);
@@ -293,7 +313,8 @@ uint32_t GLProgram_Link(uint32_t vertexShader, uint32_t pixelShader, const char*
   GLuint program = glCreateProgram();
   glAttachShader(program, vertexShader);
   glAttachShader(program, pixelShader);
-  for (int32_t i = 0; i < inputCount; ++i) glBindAttribLocation(program, GLuint(i), inputNames[i]);
+  for (int32_t i = 0; i < inputCount; ++i)
+    glBindAttribLocation(program, GLuint(i), inputNames[i]);
   glLinkProgram(program);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -307,20 +328,27 @@ uint32_t GLProgram_Link(uint32_t vertexShader, uint32_t pixelShader, const char*
   return program;
 }
 
-int32_t GR_Shader_Create(const uint8_t* vertex, uint32_t vertexSize, const uint8_t* pixel, uint32_t pixelSize) {
+int32_t GR_Shader_Create(const uint8_t* vertex, uint32_t vertexSize, const uint8_t* pixel,
+                         uint32_t pixelSize) {
   ShaderProgram* p = static_cast<ShaderProgram*>(MEM_ALLOC(sizeof(ShaderProgram)));
   p->layouts.lastHit = -1;
   int32_t result = 0;
-  if (!ParseStage(vertex, vertexSize, p->vertex)) result = -1;
-  else if (!ParseStage(pixel, pixelSize, p->pixel)) result = -2;
+  if (!ParseStage(vertex, vertexSize, p->vertex))
+    result = -1;
+  else if (!ParseStage(pixel, pixelSize, p->pixel))
+    result = -2;
   if (result == 0) {
     p->bufferCount = p->vertex.bufferCount + p->pixel.bufferCount;
     p->buffers = AllocArray<ShaderConstantBuffer>(p->bufferCount);
     for (int32_t i = 0; i < p->bufferCount; ++i) {
       const ShaderBufferEntry* e = BufferEntry(*p, i);
       int32_t size = e->size;
-      p->buffers[i] = {e->slot, size, i < p->vertex.bufferCount ? 0 : 1,
-                       static_cast<uint8_t*>(MEM_ALLOC(size_t(size > 0 ? size : 1))), 0, 1};
+      p->buffers[i] = {e->slot,
+                       size,
+                       i < p->vertex.bufferCount ? 0 : 1,
+                       static_cast<uint8_t*>(MEM_ALLOC(size_t(size > 0 ? size : 1))),
+                       0,
+                       1};
     }
     result = MakeProgramObjects(*p);
   }
@@ -330,7 +358,8 @@ int32_t GR_Shader_Create(const uint8_t* vertex, uint32_t vertexSize, const uint8
     return result;
   }
   MakeDerived(*p);
-  MemoryManager::ReAllocVar(s_programs, sizeof(ShaderProgram*) * size_t(s_programCount + 1), __FILE__, __LINE__);
+  MemoryManager::ReAllocVar(s_programs, sizeof(ShaderProgram*) * size_t(s_programCount + 1), __FILE__,
+                            __LINE__);
   s_programs[s_programCount] = p;
   return s_programCount++;
 }
@@ -356,7 +385,8 @@ int32_t GR_Shader_GetSampler(int32_t program, const char* name) {
   constexpr const char kPrefix[] = "sampler__";
   for (int32_t i = 0; i < p->samplerCount; ++i) {
     const char* n = p->samplers[i].name;
-    if (strcmp(n, name) == 0 || (strncmp(n, kPrefix, sizeof kPrefix - 1) == 0 && strcmp(n + sizeof kPrefix - 1, name) == 0))
+    if (strcmp(n, name) == 0 ||
+        (strncmp(n, kPrefix, sizeof kPrefix - 1) == 0 && strcmp(n + sizeof kPrefix - 1, name) == 0))
       return p->samplers[i].slot;
   }
   return -1;
@@ -389,10 +419,13 @@ void GR_Shader_SetUniformData(int32_t program, int32_t handle, const void* bytes
       DebugConsole->Output("Trying to set too much data for shader uniform %s...\n", u.name);
       return;
     }
-    for (int64_t i = 0; i < k; ++i) memcpy(u.data + i * 16, src + i * e, size_t(e));
+    for (int64_t i = 0; i < k; ++i)
+      memcpy(u.data + i * 16, src + i * e, size_t(e));
     int64_t rest = n - k * e, at = k * 16;
-    if (rest > 0 && at < u.size) memcpy(u.data + at, src + k * e, size_t(rest < u.size - at ? rest : u.size - at));
-  } else if (s_currentKind == 1 && u.type == kTypeFloat && u.rows == u.columns && u.rows >= 2 && u.rows <= 4) {
+    if (rest > 0 && at < u.size)
+      memcpy(u.data + at, src + k * e, size_t(rest < u.size - at ? rest : u.size - at));
+  } else if (s_currentKind == 1 && u.type == kTypeFloat && u.rows == u.columns && u.rows >= 2 &&
+             u.rows <= 4) {
     int32_t dim = u.rows;
     StoreTransposed(u, reinterpret_cast<const float*>(src), n / (dim * dim * 4), dim);
   } else {
@@ -401,8 +434,12 @@ void GR_Shader_SetUniformData(int32_t program, int32_t handle, const void* bytes
   p->buffers[u.buffer].dirty = 1;
 }
 
-bool Shader_SetUniformF(int32_t handle, int32_t count, const float values[4]) { return SetVector(handle, count, values); }
-bool Shader_SetUniformI(int32_t handle, int32_t count, const int32_t values[4]) { return SetVector(handle, count, values); }
+bool Shader_SetUniformF(int32_t handle, int32_t count, const float values[4]) {
+  return SetVector(handle, count, values);
+}
+bool Shader_SetUniformI(int32_t handle, int32_t count, const int32_t values[4]) {
+  return SetVector(handle, count, values);
+}
 bool Shader_SetUniformFArray(int32_t handle, int32_t count, const float* values) {
   return SetArray("shader_set_uniform_f_array", handle, count, values);
 }
@@ -437,9 +474,9 @@ struct DeviceFormatRow {
   GLenum type;
   uint8_t normalised, integer;
 };
-constexpr DeviceFormatRow kDeviceFormats[] = {{1, GL_FLOAT, 0, 0}, {2, GL_FLOAT, 0, 0}, {3, GL_FLOAT, 0, 0},
-                                              {4, GL_FLOAT, 0, 0}, {4, GL_UNSIGNED_BYTE, 1, 0},
-                                              {4, GL_UNSIGNED_BYTE, 0, 1}};
+constexpr DeviceFormatRow kDeviceFormats[] = {{1, GL_FLOAT, 0, 0},         {2, GL_FLOAT, 0, 0},
+                                              {3, GL_FLOAT, 0, 0},         {4, GL_FLOAT, 0, 0},
+                                              {4, GL_UNSIGNED_BYTE, 1, 0}, {4, GL_UNSIGNED_BYTE, 0, 1}};
 
 struct FixedElement {
   int32_t usage, deviceFormat, offset;
@@ -457,7 +494,8 @@ constexpr FixedElement kFixed36[] = {{VERTEX_USAGE_POSITION, VERTEX_DEVICE_R32G3
 void AddAttribute(GRInputLayout& layout, int32_t location, int32_t deviceFormat, int32_t offset) {
   if (layout.count >= 32 || deviceFormat < 0 || deviceFormat > VERTEX_DEVICE_R8G8B8A8_UINT) return;
   const DeviceFormatRow& f = kDeviceFormats[deviceFormat];
-  layout.attributes[layout.count++] = {uint32_t(location), f.components, f.type, f.normalised, f.integer, offset};
+  layout.attributes[layout.count++] = {uint32_t(location), f.components, f.type,
+                                       f.normalised,       f.integer,    offset};
 }
 
 // The fixed layout's element for an input (index unused: each usage appears once).
@@ -468,10 +506,14 @@ const FixedElement* FindFixed(uint32_t key, int32_t usage) {
     return nullptr;
   };
   switch (key) {
-  case 16: return find(kFixed16, std::size(kFixed16));
-  case 24: return find(kFixed24, std::size(kFixed24));
-  case 36: return find(kFixed36, std::size(kFixed36));
-  default: return nullptr;
+  case 16:
+    return find(kFixed16, std::size(kFixed16));
+  case 24:
+    return find(kFixed24, std::size(kFixed24));
+  case 36:
+    return find(kFixed36, std::size(kFixed36));
+  default:
+    return nullptr;
   }
 }
 
@@ -506,7 +548,8 @@ GRInputLayout* GR_GetInputLayout(uint32_t key, InputLayoutCache& cache, const Ve
     made = static_cast<GRInputLayout*>(MEM_ALLOC(sizeof(GRInputLayout)));
     *made = layout;
   }
-  MemoryManager::ReAllocVar(cache.entries, sizeof(*cache.entries) * size_t(cache.count + 1), __FILE__, __LINE__);
+  MemoryManager::ReAllocVar(cache.entries, sizeof(*cache.entries) * size_t(cache.count + 1), __FILE__,
+                            __LINE__);
   cache.entries[cache.count] = {key, made};
   cache.lastHit = cache.count++;
   return made;
@@ -519,7 +562,8 @@ GRInputLayout* GR_Shader_GetInputLayout(int32_t program, uint32_t key) {
 }
 
 void InputLayoutCache_Release(InputLayoutCache& cache) {
-  for (int32_t i = 0; i < cache.count; ++i) MEM_FREE(cache.entries[i].layout);
+  for (int32_t i = 0; i < cache.count; ++i)
+    MEM_FREE(cache.entries[i].layout);
   MEM_FREE(cache.entries);
   cache = {0, nullptr, -1};
 }
@@ -543,7 +587,8 @@ void GR_Shader_RecreateAll() {
 }
 
 void GLProgram_ResetState() {
-  for (int32_t i = 0; i < s_programCount; ++i) FreeProgram(s_programs[i]);
+  for (int32_t i = 0; i < s_programCount; ++i)
+    FreeProgram(s_programs[i]);
   MEM_FREE(s_programs);
   s_programs = nullptr;
   s_programCount = 0;

@@ -12,7 +12,9 @@
 // Block binding points: the vertex stage's slots first, the pixel stage's after them,
 // since GL shares binding points between stages.
 constexpr int32_t kShaderSlotsPerStage = 14;
-inline int32_t Shader_BlockBinding(int32_t stage, int32_t slot) { return stage * kShaderSlotsPerStage + slot; }
+inline int32_t Shader_BlockBinding(int32_t stage, int32_t slot) {
+  return stage * kShaderSlotsPerStage + slot;
+}
 
 struct ShaderBufferEntry {
   char* name;
@@ -84,7 +86,7 @@ struct InputLayoutCache {
   struct Entry {
     uint32_t key;
     GRInputLayout* layout;
-  }* entries;
+  } * entries;
   int32_t lastHit; // -1 when none
 };
 
@@ -109,7 +111,8 @@ int32_t Shader_UsageOfSemantic(const char* name);
 // A program from two containers of the given byte sizes: its index (0 or more), -1
 // when the vertex stage cannot be made, -2 when the pixel stage cannot (or the two do
 // not link). A container whose tables, names or payload leave it is refused.
-int32_t GR_Shader_Create(const uint8_t* vertex, uint32_t vertexSize, const uint8_t* pixel, uint32_t pixelSize);
+int32_t GR_Shader_Create(const uint8_t* vertex, uint32_t vertexSize, const uint8_t* pixel,
+                         uint32_t pixelSize);
 ShaderProgram* GR_Shader_Get(int32_t program);
 int32_t GR_Shader_Count();
 

@@ -64,11 +64,16 @@ int32_t BaseTextureStage() { return 0; }
 
 GLenum Topology(int32_t type) {
   switch (type) {
-  case PR_LINELIST: return GL_LINES;
-  case PR_LINESTRIP: return GL_LINE_STRIP;
-  case PR_TRIANGLELIST: return GL_TRIANGLES;
-  case PR_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-  default: return GL_POINTS;
+  case PR_LINELIST:
+    return GL_LINES;
+  case PR_LINESTRIP:
+    return GL_LINE_STRIP;
+  case PR_TRIANGLELIST:
+    return GL_TRIANGLES;
+  case PR_TRIANGLESTRIP:
+    return GL_TRIANGLE_STRIP;
+  default:
+    return GL_POINTS;
   }
 }
 
@@ -82,22 +87,31 @@ int32_t BuiltinPairFor(uint32_t format) {
     usages = format == 16 ? 0x06 : format == 24 ? 0x16 : format == 36 ? 0x1E : 0;
   }
   switch (usages) {
-  case 0x06: return BUILTIN_COLOUR;
-  case 0x16: return BUILTIN_TEXTURED;
-  case 0x1E: return GR_D3D_StateCache().lighting ? BUILTIN_LIT36 : BUILTIN_UNLIT36;
-  default: return -1;
+  case 0x06:
+    return BUILTIN_COLOUR;
+  case 0x16:
+    return BUILTIN_TEXTURED;
+  case 0x1E:
+    return GR_D3D_StateCache().lighting ? BUILTIN_LIT36 : BUILTIN_UNLIT36;
+  default:
+    return -1;
   }
 }
 
 void BindLayout(const GRInputLayout* layout, uint32_t buffer, int32_t stride, int32_t base) {
-  if (layout == s_bound.layout && buffer == s_bound.buffer && stride == s_bound.stride && base == s_bound.base) return;
+  if (layout == s_bound.layout && buffer == s_bound.buffer && stride == s_bound.stride &&
+      base == s_bound.base)
+    return;
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   uint32_t enabled = 0;
   for (int32_t i = 0; i < layout->count; ++i) {
     const InputAttribute& a = layout->attributes[i];
     const void* at = reinterpret_cast<const void*>(intptr_t(base + a.offset));
-    if (a.integer) glVertexAttribIPointer(a.location, a.components, a.glType, stride, at);
-    else glVertexAttribPointer(a.location, a.components, a.glType, a.normalised ? GL_TRUE : GL_FALSE, stride, at);
+    if (a.integer)
+      glVertexAttribIPointer(a.location, a.components, a.glType, stride, at);
+    else
+      glVertexAttribPointer(a.location, a.components, a.glType, a.normalised ? GL_TRUE : GL_FALSE, stride,
+                            at);
     enabled |= 1u << a.location;
   }
   for (uint32_t location = 0; location < 32; ++location) {
@@ -141,7 +155,8 @@ GRVertexBuffer* FindRingBuffer(int32_t bytes, int32_t stride, int32_t& offset) {
   }
   made->lastFrame = s_batch.frame;
   GRVertexBuffer** tail = &s_batch.first;
-  while (*tail) tail = &(*tail)->next;
+  while (*tail)
+    tail = &(*tail)->next;
   *tail = made;
   ++s_batch.ringCount;
   s_batch.stats.ringBuffers = s_batch.ringCount;
@@ -193,7 +208,8 @@ void DrawBatch() {
   VertexBuilder_Draw(fan ? PR_TRIANGLELIST : b.type, drawCount, offset, b.format, buffer->buffer);
   buffer->writeOffset = offset + bytes;
   b.stats.frameVertices += drawCount;
-  if (b.stats.frameVertices > b.stats.largestFrameVertices) b.stats.largestFrameVertices = b.stats.frameVertices;
+  if (b.stats.frameVertices > b.stats.largestFrameVertices)
+    b.stats.largestFrameVertices = b.stats.frameVertices;
   ++b.stats.batches;
 }
 
@@ -212,7 +228,8 @@ bool GRVertexBuffer::Create(uint32_t formatId, int32_t vertexCount, uint32_t cre
   if (size == 0) return false;
   glGenBuffers(1, &buffer);
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, size, nullptr, (flags & kVertexBufferDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, size, nullptr,
+               (flags & kVertexBufferDynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
   s_bound.buffer = 0;
   int32_t result = GR_GL_CHECK("GR_D3D_Device->CreateBuffer");
   if (result >= 0) return true;
@@ -247,8 +264,8 @@ void* VertexBuilder_Alloc(int32_t type, GRTexture* texture, uint32_t format, int
   ++b.stats.allocCalls;
   if (n < 0) n = 0;
   int32_t keep = b.count;
-  if (texture != b.texture || type != b.type || format != b.format || RenderStateManager::AnyDirty() != 0 || b.flushNext ||
-      int64_t(b.count) + n > b.capacity) {
+  if (texture != b.texture || type != b.type || format != b.format || RenderStateManager::AnyDirty() != 0 ||
+      b.flushNext || int64_t(b.count) + n > b.capacity) {
     int32_t stride = VertexBuilder_Stride(format);
     if (stride <= 0) return nullptr;
     bool grew = int64_t(b.count) + n > b.capacity && b.count <= kVertexBuilderMaxVerts;
@@ -264,7 +281,8 @@ void* VertexBuilder_Alloc(int32_t type, GRTexture* texture, uint32_t format, int
   if (needed > uint64_t(INT32_MAX)) return nullptr; // no caller asks for 2 GB of vertices
   if (needed > b.stagingBytes) {
     uint64_t bytes = 1;
-    while (bytes < needed) bytes <<= 1;
+    while (bytes < needed)
+      bytes <<= 1;
     b.staging = static_cast<uint8_t*>(MEM_REALLOC(b.staging, bytes));
     b.stagingBytes = uint32_t(bytes);
   }
@@ -323,8 +341,8 @@ void VertexBuilder_Draw(int32_t type, int32_t count, int32_t byteOffset, uint32_
   glDrawArrays(Topology(type), byteOffset / stride, count);
 }
 
-void VertexBuilder_DrawBuffer(int32_t type, int32_t count, int32_t byteOffset, uint32_t format, GRTexture* texture,
-                              GRVertexBuffer* buffer) {
+void VertexBuilder_DrawBuffer(int32_t type, int32_t count, int32_t byteOffset, uint32_t format,
+                              GRTexture* texture, GRVertexBuffer* buffer) {
   if (!buffer) return;
   VertexBuilder_Flush();
   GR_SetTexture(BaseTextureStage(), texture);

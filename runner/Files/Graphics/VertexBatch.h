@@ -59,8 +59,8 @@ void VertexBuilder_Flush();
 inline int32_t VertexBuilder_GetMaxVerts() { return kVertexBuilderMaxVerts; }
 inline int32_t VertexBuilder_MaxChunkBytes() { return kVertexBuilderMaxChunkBytes; }
 void VertexBuilder_Draw(int32_t type, int32_t count, int32_t byteOffset, uint32_t format, uint32_t buffer);
-void VertexBuilder_DrawBuffer(int32_t type, int32_t count, int32_t byteOffset, uint32_t format, GRTexture* texture,
-                              GRVertexBuffer* buffer);
+void VertexBuilder_DrawBuffer(int32_t type, int32_t count, int32_t byteOffset, uint32_t format,
+                              GRTexture* texture, GRVertexBuffer* buffer);
 void VertexBuilder_EndFrame();
 // A texture about to be freed: a batch drawing from it is drawn now and lets it go.
 void VertexBuilder_ForgetTexture(GRTexture* texture);

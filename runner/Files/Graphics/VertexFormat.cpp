@@ -19,14 +19,14 @@ struct TypeRow {
 };
 // Types 1..6; row 0 stands for every other code.
 constexpr TypeRow kTypes[] = {
-    {0, 0, VERTEX_DEVICE_R32G32B32A32_FLOAT}, {4, 1, VERTEX_DEVICE_R32_FLOAT},
-    {8, 2, VERTEX_DEVICE_R32G32_FLOAT},       {12, 3, VERTEX_DEVICE_R32G32B32_FLOAT},
+    {0, 0, VERTEX_DEVICE_R32G32B32A32_FLOAT},  {4, 1, VERTEX_DEVICE_R32_FLOAT},
+    {8, 2, VERTEX_DEVICE_R32G32_FLOAT},        {12, 3, VERTEX_DEVICE_R32G32B32_FLOAT},
     {16, 4, VERTEX_DEVICE_R32G32B32A32_FLOAT}, {4, 1, VERTEX_DEVICE_R8G8B8A8_UNORM},
     {4, 1, VERTEX_DEVICE_R8G8B8A8_UINT}};
 
-constexpr const char* kSemanticNames[] = {"INVALID",     "POSITION",  "COLOR",      "NORMAL", "TEXCOORD",
-                                          "BLENDWEIGHT", "BLENDINDICES", "PSIZE",   "TANGENT", "BINORMAL",
-                                          "TESSFACTOR",  "POSITIONT", "FOG",        "DEPTH",  "SAMPLE"};
+constexpr const char* kSemanticNames[] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
+                                          "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
+                                          "TESSFACTOR",  "POSITIONT",    "FOG",   "DEPTH",   "SAMPLE"};
 
 const TypeRow& Type(int32_t type) { return kTypes[type >= 1 && type <= 6 ? type : 0]; }
 
@@ -50,7 +50,8 @@ void FreeFormat(CVertexFormat* format) {
 
 void BuildLayout(CVertexFormat* format) {
   if (format->elementCount == 0) return;
-  format->layout = static_cast<VertexLayoutDesc*>(MEM_ALLOC(sizeof(VertexLayoutDesc) * size_t(format->elementCount)));
+  format->layout =
+      static_cast<VertexLayoutDesc*>(MEM_ALLOC(sizeof(VertexLayoutDesc) * size_t(format->elementCount)));
   for (int32_t i = 0; i < format->elementCount; ++i) {
     const VertexElement& e = format->elements[i];
     int32_t index = 0;
@@ -62,7 +63,8 @@ void BuildLayout(CVertexFormat* format) {
 
 void FreeFormats() {
   if (s_formats) {
-    for (auto& entry : *s_formats) FreeFormat(entry.value);
+    for (auto& entry : *s_formats)
+      FreeFormat(entry.value);
     s_formats->Clear(false);
   }
   s_cached = nullptr;
@@ -119,7 +121,8 @@ bool VertexFormat_Add(const char* name, int32_t type, int32_t usage) {
   }
   CVertexFormat* f = s_building;
   int32_t offset = f->stride;
-  MemoryManager::ReAllocVar(f->elements, sizeof(VertexElement) * size_t(f->elementCount + 1), __FILE__, __LINE__);
+  MemoryManager::ReAllocVar(f->elements, sizeof(VertexElement) * size_t(f->elementCount + 1), __FILE__,
+                            __LINE__);
   f->elements[f->elementCount++] = {offset, type, usage, s_nextBit};
   f->allElementsMask |= s_nextBit;
   f->stride = offset + VertexType_Size(type);

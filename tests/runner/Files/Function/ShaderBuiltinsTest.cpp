@@ -18,7 +18,8 @@ protected:
   // Declares a format with the given adders; the reference vertex_format_end gives.
   static RValue Declare(std::initializer_list<const char*> adders) {
     Call("vertex_format_begin", {});
-    for (const char* adder : adders) Call(adder, {});
+    for (const char* adder : adders)
+      Call(adder, {});
     return Call("vertex_format_end", {});
   }
   static bool Exists(const RValue& format) {
@@ -32,7 +33,8 @@ protected:
 };
 
 TEST_F(ShaderBuiltinsTest, PositionColourTexcoordLaysOutTwentyBytes) {
-  RValue format = Declare({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+  RValue format =
+      Declare({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
   ASSERT_EQ(format.Kind(), VALUE_REF);
   EXPECT_EQ(Value_RefType(&format), REFTYPE_VERTEX_FORMAT);
   EXPECT_EQ(uint32_t(Value_RefIndex(&format)), 0x1000000u);
@@ -42,7 +44,8 @@ TEST_F(ShaderBuiltinsTest, PositionColourTexcoordLaysOutTwentyBytes) {
   EXPECT_EQ(f->usageMask, 0x16u);
   EXPECT_EQ(f->allElementsMask, 7u);
   int32_t offsets[] = {0, 8, 12};
-  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(f->elements[i].offset, offsets[i]);
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(f->elements[i].offset, offsets[i]);
 
   RValue info = Call("vertex_format_get_info", {format});
   ASSERT_EQ(info.Kind(), VALUE_OBJECT);
@@ -113,15 +116,20 @@ TEST_F(ShaderBuiltinsTest, BuilderMisuseRaisesItsTexts) {
       {"vertex_format_end", {}, "vertex_format_end(): Can't end format, you haven't started one yet."},
       {"vertex_format_begin", {Num(1)}, "vertex_format_begin(): Illegal argument count"},
   };
-  for (const Case& c : idle) EXPECT_NE(Error(c.name, c.args).find(c.text), std::string::npos) << c.name;
+  for (const Case& c : idle)
+    EXPECT_NE(Error(c.name, c.args).find(c.text), std::string::npos) << c.name;
   Call("vertex_format_begin", {});
   const Case building[] = {
-      {"vertex_format_begin", {}, "vertex_format_begin(): Can't start a new format, still creating another one."},
+      {"vertex_format_begin",
+       {},
+       "vertex_format_begin(): Can't start a new format, still creating another one."},
       {"vertex_format_add_custom", {Num(7), Num(1)}, "vertex_format_add_custom(): illegal types"},
       {"vertex_format_add_custom", {Num(1), Num(15)}, "vertex_format_add_custom(): illegal usage"},
   };
-  for (const Case& c : building) EXPECT_NE(Error(c.name, c.args).find(c.text), std::string::npos) << c.name;
-  for (int32_t i = 0; i < 32; ++i) ASSERT_EQ(Error("vertex_format_add_position", {}), "");
+  for (const Case& c : building)
+    EXPECT_NE(Error(c.name, c.args).find(c.text), std::string::npos) << c.name;
+  for (int32_t i = 0; i < 32; ++i)
+    ASSERT_EQ(Error("vertex_format_add_position", {}), "");
   EXPECT_NE(Error("vertex_format_add_position", {}).find("vertex_format_add_position(): Too many elements"),
             std::string::npos);
   EXPECT_NE(Error("vertex_format_add_normal", {}).find("vertex_format_add_normal(): Too many elements"),

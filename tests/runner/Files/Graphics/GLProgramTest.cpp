@@ -125,7 +125,8 @@ TEST_F(GLProgramTest, PaddedArraysTooLittleDataAndKindOneMatrices) {
   EXPECT_EQ(stored[0], 1);
 
   float m[16];
-  for (int32_t i = 0; i < 16; ++i) m[i] = float(i);
+  for (int32_t i = 0; i < 16; ++i)
+    m[i] = float(i);
   int32_t transform = GR_Shader_GetUniform(program, "transform");
   Shader_SetUniformMatrix(transform, 1, m);
   EXPECT_EQ(memcmp(Floats(program, "transform"), m, sizeof m), 0);
@@ -133,7 +134,8 @@ TEST_F(GLProgramTest, PaddedArraysTooLittleDataAndKindOneMatrices) {
   Shader_SetUniformMatrix(transform, 1, m);
   const float* t = Floats(program, "transform");
   for (int32_t r = 0; r < 4; ++r)
-    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(t[r * 4 + c], m[c * 4 + r]) << r << "," << c;
+    for (int32_t c = 0; c < 4; ++c)
+      EXPECT_EQ(t[r * 4 + c], m[c * 4 + r]) << r << "," << c;
   GR_Shader_SetCurrent(-1, 0);
   EXPECT_FALSE(Shader_SetUniformMatrix(transform, 1, m)); // no current program
 }
@@ -175,10 +177,8 @@ TEST_F(GLProgramTest, BadContainersAndDirect3DPayloadsAreRefused) {
     uint32_t at, value;
   };
   const Case cases[] = {
-      {"input count past the end", 20, 1000},
-      {"input table past the end", 44, 0xFFFFFFF0u},
-      {"code longer than the container", 24, 100000},
-      {"code offset past the end", 48, 0x7FFFFFFF},
+      {"input count past the end", 20, 1000},         {"input table past the end", 44, 0xFFFFFFF0u},
+      {"code longer than the container", 24, 100000}, {"code offset past the end", 48, 0x7FFFFFFF},
       {"a name outside", 52 + 0, 0xFFFF0000u}, // the first input's name offset
   };
   for (const Case& c : cases) {

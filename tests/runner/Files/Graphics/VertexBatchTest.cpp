@@ -36,12 +36,15 @@ protected:
     m_batches = now;
     return drawn;
   }
-  static void Quad(GRTexture* texture) { ASSERT_NE(VertexBuilder_Alloc(PR_TRIANGLELIST, texture, 24, 6), nullptr); }
+  static void Quad(GRTexture* texture) {
+    ASSERT_NE(VertexBuilder_Alloc(PR_TRIANGLELIST, texture, 24, 6), nullptr);
+  }
   uint64_t m_batches = 0;
 };
 
 TEST_F(VertexBatchTest, BuiltinProgramsAreMade) {
-  for (int32_t pair = 0; pair < kBuiltinPairs; ++pair) EXPECT_NE(BuiltinPrograms_Program(pair), 0u) << pair;
+  for (int32_t pair = 0; pair < kBuiltinPairs; ++pair)
+    EXPECT_NE(BuiltinPrograms_Program(pair), 0u) << pair;
 }
 
 TEST_F(VertexBatchTest, OnlyChangesOfTextureTypeOrFormatSplitTheBatch) {
@@ -94,7 +97,8 @@ TEST_F(VertexBatchTest, FormatsThatCannotBeSizedAreRefused) {
     uint32_t format;
     const char* line;
   };
-  const Case cases[] = {{empty, "Invalid vertex format: 0x1000000\n"}, {0x1000077, "Invalid vertex format: 0x1000077\n"}};
+  const Case cases[] = {{empty, "Invalid vertex format: 0x1000000\n"},
+                        {0x1000077, "Invalid vertex format: 0x1000077\n"}};
   for (const Case& c : cases) {
     Collect();
     EXPECT_EQ(VertexBuilder_Alloc(PR_TRIANGLELIST, nullptr, c.format, 3), nullptr);
@@ -150,7 +154,8 @@ TEST_F(VertexBatchTest, RingBuffersUsedThisFrameAreNeverOrphaned) {
   VertexBuilder_Flush();
   EXPECT_EQ(VertexBuilder_Stats().ringBuffers, 2);
   // Larger than a standard buffer: one of its own size in whole vertices.
-  for (int32_t i = 0; i < 3; ++i) VertexBuilder_Alloc(PR_TRIANGLELIST, nullptr, 24, 9000);
+  for (int32_t i = 0; i < 3; ++i)
+    VertexBuilder_Alloc(PR_TRIANGLELIST, nullptr, 24, 9000);
   VertexBuilder_Flush();
   ASSERT_EQ(VertexBuilder_Stats().ringBuffers, 3);
   EXPECT_EQ(VertexBuilder_Ring()->next->next->size, 27000 * 24);
