@@ -30,6 +30,7 @@ constexpr int32_t kTypeFloat = 5;
 ShaderProgram** s_programs = nullptr;
 int32_t s_programCount = 0;
 int32_t s_current = -1, s_currentKind = 0;
+int32_t s_baseStage = 0; // the stage the batch binds its texture to
 
 char* CopyName(const char* name) { return MemoryManager_StrDup(name ? name : ""); }
 
@@ -285,6 +286,23 @@ int32_t Shader_UsageOfSemantic(const char* name) {
   return VERTEX_USAGE_TEXCOORD;
 }
 
+namespace {
+
+// Whether a shader or program object reached its status; its log goes to the debug
+// console when not.
+bool Succeeded(GLuint object, GLenum status, void (*getiv)(GLuint, GLenum, GLint*),
+               void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*), const char* what) {
+  GLint ok = 0;
+  getiv(object, status, &ok);
+  if (ok) return true;
+  char log[1024] = "";
+  getLog(object, sizeof log, nullptr, log);
+  DebugConsole->Output("GLSL %s: %s\n", what, log);
+  return false;
+}
+
+} // namespace
+
 uint32_t GLProgram_CompileStage(uint32_t glStage, const uint8_t* source, uint32_t size) {
   // GLSL text only: a NUL inside it (compiled Direct3D code has many) is refused.
   if (!source) return 0;
@@ -296,16 +314,11 @@ uint32_t GLProgram_CompileStage(uint32_t glStage, const uint8_t* source, uint32_
   GLint length = GLint(size);
   glShaderSource(shader, 1, &text, &length);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = "";
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    DebugConsole->Output("GLSL %s stage: %s\n", glStage == GL_VERTEX_SHADER ? "vertex" : "pixel", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
+  if (Succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog,
+                glStage == GL_VERTEX_SHADER ? "vertex stage" : "pixel stage"))
+    return shader;
+  glDeleteShader(shader);
+  return 0;
 }
 
 uint32_t GLProgram_Link(uint32_t vertexShader, uint32_t pixelShader, const char* const* inputNames,
@@ -316,16 +329,9 @@ uint32_t GLProgram_Link(uint32_t vertexShader, uint32_t pixelShader, const char*
   for (int32_t i = 0; i < inputCount; ++i)
     glBindAttribLocation(program, GLuint(i), inputNames[i]);
   glLinkProgram(program);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = "";
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    DebugConsole->Output("GLSL link: %s\n", log);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
+  if (Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link")) return program;
+  glDeleteProgram(program);
+  return 0;
 }
 
 int32_t GR_Shader_Create(const uint8_t* vertex, uint32_t vertexSize, const uint8_t* pixel,
@@ -396,7 +402,9 @@ void GR_Shader_SetCurrent(int32_t program, int32_t kind) {
   if (program != s_current) VertexBuilder_Flush();
   s_current = program;
   s_currentKind = kind;
+  s_baseStage = GR_Shader_Get(program) ? GR_Shader_GetSampler(program, "hm_BaseTexture") : 0;
 }
+int32_t GR_Shader_BaseTextureStage() { return s_baseStage; }
 int32_t GR_Shader_Current() { return s_current; }
 
 void GR_Shader_SetUniformData(int32_t program, int32_t handle, const void* bytes, int32_t n) {
@@ -594,4 +602,5 @@ void GLProgram_ResetState() {
   s_programCount = 0;
   s_current = -1;
   s_currentKind = 0;
+  s_baseStage = 0;
 }

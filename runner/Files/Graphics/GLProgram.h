@@ -124,6 +124,9 @@ int32_t GR_Shader_GetSampler(int32_t program, const char* name);
 // flushes the batch first.
 void GR_Shader_SetCurrent(int32_t program, int32_t kind);
 int32_t GR_Shader_Current();
+// The texture stage the batch binds its texture to: the current program's sampler
+// "hm_BaseTexture" (-1 when it has none), stage 0 with the built-in programs.
+int32_t GR_Shader_BaseTextureStage();
 
 void GR_Shader_SetUniformData(int32_t program, int32_t handle, const void* bytes, int32_t byteCount);
 // The setters on the current program: false and nothing done for a bad handle or no

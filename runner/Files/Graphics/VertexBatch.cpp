@@ -60,8 +60,6 @@ void ApplyDeviceState(bool builtins) {
   if (!builtins) GR_D3D_MarkDirty(kStateConstants);
 }
 
-int32_t BaseTextureStage() { return 0; }
-
 GLenum Topology(int32_t type) {
   switch (type) {
   case PR_LINELIST:
@@ -204,7 +202,7 @@ void DrawBatch() {
     memcpy(out, b.staging, size_t(bytes));
   }
   glUnmapBuffer(GL_ARRAY_BUFFER);
-  GR_SetTexture(BaseTextureStage(), b.texture);
+  GR_SetTexture(GR_Shader_BaseTextureStage(), b.texture);
   VertexBuilder_Draw(fan ? PR_TRIANGLELIST : b.type, drawCount, offset, b.format, buffer->buffer);
   buffer->writeOffset = offset + bytes;
   b.stats.frameVertices += drawCount;
@@ -345,7 +343,7 @@ void VertexBuilder_DrawBuffer(int32_t type, int32_t count, int32_t byteOffset, u
                               GRTexture* texture, GRVertexBuffer* buffer) {
   if (!buffer) return;
   VertexBuilder_Flush();
-  GR_SetTexture(BaseTextureStage(), texture);
+  GR_SetTexture(GR_Shader_BaseTextureStage(), texture);
   VertexBuilder_Draw(type, count, byteOffset, format, buffer->buffer);
 }
 

@@ -53,7 +53,7 @@ ProgramStage PixelStage() {
                 {"pairs", 0, 16, 56, 5, 2, 1, 4},
                 {"transform", 0, 80, 64, 5, 4, 4, 0},
                 {"beyond", 0, 140, 8, 5, 2, 1, 0}}; // leaves its buffer: dropped
-  s.samplers = {{"sampler__base", 3}};
+  s.samplers = {{"sampler__base", 3}, {"hm_BaseTexture", 2}};
   s.code = kTintPixel;
   return s;
 }
@@ -100,6 +100,10 @@ TEST_F(GLProgramTest, TablesLookupsAndDroppedUniforms) {
   EXPECT_EQ(GR_Shader_GetUniform(program, "beyond"), -1);
   EXPECT_EQ(GR_Shader_GetSampler(program, "base"), 3); // declared as "sampler__base"
   EXPECT_EQ(GR_Shader_GetSampler(program, "other"), -1);
+  GR_Shader_SetCurrent(program, 0);
+  EXPECT_EQ(GR_Shader_BaseTextureStage(), 2); // where the batch binds its texture
+  GR_Shader_SetCurrent(-1, 0);
+  EXPECT_EQ(GR_Shader_BaseTextureStage(), 0);
   ASSERT_EQ(p->inputCount, 2);
   EXPECT_EQ(p->inputs[0].usage, VERTEX_USAGE_POSITION);
   EXPECT_EQ(p->inputs[1].usage, VERTEX_USAGE_COLOUR); // semantics compare without case
