@@ -13,6 +13,7 @@
 #include "Graphics/RenderState.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
+#include "Graphics/VertexFormat.h"
 #include "Object/GC.h"
 #include "support/HeadlessGL.h"
 
@@ -124,6 +125,28 @@ TEST_F(BuiltinProgramsTest, LitFormat36TakesItsColourFromTheLights) {
   EXPECT_EQ(lit.g, 0);
   EXPECT_EQ(lit.b, 0);
   EXPECT_EQ(lit.a, 255);
+}
+
+TEST_F(BuiltinProgramsTest, ADeclaredPositionColourTexcoordFormatDrawsTextured) {
+  VertexFormat_Begin();
+  VertexFormat_Add("add", VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION);
+  VertexFormat_Add("add", VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR);
+  VertexFormat_Add("add", VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD);
+  uint32_t format = uint32_t(VertexFormat_End());
+  Clear(0, 0, 0, 1);
+  struct Vertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+  };
+  auto* v = static_cast<Vertex*>(VertexBuilder_Alloc(PR_TRIANGLESTRIP, GR_Texture_White(), format, 4));
+  ASSERT_NE(v, nullptr);
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (int32_t i = 0; i < 4; ++i)
+    v[i] = {corners[i][0], corners[i][1], 0, 0xFF00FF00u, 0.5f, 0.5f};
+  Pixel p = Read();
+  EXPECT_EQ(p.g, 255);
+  EXPECT_EQ(p.r, 0);
 }
 
 TEST_F(BuiltinProgramsTest, ABlendChangeSplitsTheBatchAndTheOlderHalfKeepsItsBlend) {
