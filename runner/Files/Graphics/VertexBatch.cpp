@@ -249,9 +249,12 @@ void GRVertexBuffer::Release() {
 }
 
 int32_t VertexBuilder_Stride(uint32_t format) {
-  if (!(format & kVertexFormatDeclared)) return int32_t(format);
-  const CVertexFormat* f = VertexFormat_Get(format);
-  if (f && f->stride > 0) return f->stride;
+  int32_t stride = int32_t(format);
+  if (format & kVertexFormatDeclared) {
+    const CVertexFormat* f = VertexFormat_Get(format);
+    stride = f ? f->stride : 0;
+  }
+  if (stride > 0) return stride;
   // An unknown format, or one declared without elements: nothing can be sized by it.
   DebugConsole->Output("Invalid vertex format: 0x%x\n", format);
   return 0;

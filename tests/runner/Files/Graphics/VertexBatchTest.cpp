@@ -98,7 +98,8 @@ TEST_F(VertexBatchTest, FormatsThatCannotBeSizedAreRefused) {
     const char* line;
   };
   const Case cases[] = {{empty, "Invalid vertex format: 0x1000000\n"},
-                        {0x1000077, "Invalid vertex format: 0x1000077\n"}};
+                        {0x1000077, "Invalid vertex format: 0x1000077\n"},
+                        {0, "Invalid vertex format: 0x0\n"}};
   for (const Case& c : cases) {
     Collect();
     EXPECT_EQ(VertexBuilder_Alloc(PR_TRIANGLELIST, nullptr, c.format, 3), nullptr);
