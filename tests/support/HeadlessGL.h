@@ -33,7 +33,9 @@ inline std::vector<std::string>& Boxes() {
 // them mapped, so their process-lifetime allocations stay reachable.
 inline void KeepGLDriversLoaded() {
   static const bool kept = [] {
-    const char* libraries[] = {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0"};
+    // The software driver too: drawing leaves its caches to the process.
+    const char* libraries[] = {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
+                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
     for (const char* library : libraries)
       dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     return true;
