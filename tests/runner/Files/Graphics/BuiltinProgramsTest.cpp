@@ -149,6 +149,26 @@ TEST_F(BuiltinProgramsTest, ADeclaredPositionColourTexcoordFormatDrawsTextured) 
   EXPECT_EQ(p.r, 0);
 }
 
+TEST_F(BuiltinProgramsTest, AFrozenBufferDrawsFromItsOwnGpuCopy) {
+  struct Vertex {
+    float x, y, z;
+    uint32_t colour;
+  };
+  const Vertex strip[4] = {
+      {-1, -1, 0, 0xFFFF0000u}, {1, -1, 0, 0xFFFF0000u}, {-1, 1, 0, 0xFFFF0000u}, {1, 1, 0, 0xFFFF0000u}};
+  GRVertexBuffer frozen = {};
+  ASSERT_TRUE(frozen.Create(16, 4, 0));
+  frozen.Update(strip, sizeof strip);
+  Clear(0, 0, 0, 1);
+  Quad(16, 0xFF0000FFu, 0.0f, -1.0f, 0.0f); // pending red on the left, drawn first
+  VertexBuilder_DrawBuffer(PR_TRIANGLESTRIP, 4, 0, 16, nullptr, &frozen);
+  VertexBuilder_DrawBuffer(PR_TRIANGLESTRIP, 4, 0, 16, nullptr, nullptr); // nothing without a buffer
+  Pixel left = Read(kWidth / 4);
+  EXPECT_EQ(left.b, 255); // the blue strip drew over the flushed red
+  EXPECT_EQ(left.r, 0);
+  frozen.Release();
+}
+
 TEST_F(BuiltinProgramsTest, ABlendChangeSplitsTheBatchAndTheOlderHalfKeepsItsBlend) {
   Clear(0, 0, 0, 1);
   VertexBuilder_Flush();
