@@ -33,9 +33,11 @@ inline std::vector<std::string>& Boxes() {
 // them mapped, so their process-lifetime allocations stay reachable.
 inline void KeepGLDriversLoaded() {
   static const bool kept = [] {
-    // The software driver too: drawing leaves its caches to the process.
+    // The software driver compiles shaders (its own clears and blits among them) with
+    // LLVM, whose allocations live in the driver too.
     const char* libraries[] = {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
-                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                               "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"};
     for (const char* library : libraries)
       dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     return true;

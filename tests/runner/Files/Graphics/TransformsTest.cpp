@@ -142,4 +142,25 @@ TEST_F(TransformsTest, AClearInASmallViewportLeavesTheRest) {
   EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
+TEST_F(TransformsTest, DepthAndStencilClearsIgnoreTheirWriteMasks) {
+  GRTexture* depth = GR_Texture_Create(8, 8, 0, kTexCreateDepth, kTexFormatDepth);
+  ASSERT_TRUE(GR_SetRenderTarget(0, m_target, depth));
+  RenderStateManager::SetRenderState(RS_ZWRITEENABLE, 0);
+  RenderStateManager::SetRenderState(RS_STENCILWRITEMASK, 0);
+  RenderStateManager::Flush();
+  GR_D3D_ApplyState(true);
+  GR_D3D_Clear(0, 0.25f, 7, kClearDepth | kClearStencil);
+  float z = 0;
+  GLint stencil = 0;
+  glReadPixels(1, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+  glReadPixels(1, 1, 1, 1, GL_STENCIL_INDEX, GL_INT, &stencil);
+  EXPECT_NEAR(z, 0.25f, 1e-5f);
+  EXPECT_EQ(stencil, 7);
+  EXPECT_EQ(Texel(1, 1), 0u); // the colour was not asked for
+  GR_D3D_ApplyState(true);
+  GLboolean depthMask = GL_TRUE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  EXPECT_FALSE(depthMask);
+}
+
 } // namespace
