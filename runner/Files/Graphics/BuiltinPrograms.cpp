@@ -123,29 +123,19 @@ constexpr const char kTexturedPixel[] =
 struct PairSource {
   const char* vertex;
   const char* pixel;
-  VertexInput inputs[4];
+  const VertexInput* inputs;
   int32_t inputCount;
 };
+constexpr VertexInput kInputs[] = {{VERTEX_USAGE_POSITION, 0},
+                                   {VERTEX_USAGE_COLOUR, 0},
+                                   {VERTEX_USAGE_TEXCOORD, 0},
+                                   {VERTEX_USAGE_NORMAL, 0}};
+// Each pair reads the first inputs of the list, as many as its format has.
 const PairSource kPairs[kBuiltinPairs] = {
-    {kColourVertex, kColourPixel, {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}}, 2},
-    {kTexturedVertex,
-     kTexturedPixel,
-     {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}, {VERTEX_USAGE_TEXCOORD, 0}},
-     3},
-    {kLitVertex,
-     kTexturedPixel,
-     {{VERTEX_USAGE_POSITION, 0},
-      {VERTEX_USAGE_COLOUR, 0},
-      {VERTEX_USAGE_TEXCOORD, 0},
-      {VERTEX_USAGE_NORMAL, 0}},
-     4},
-    {kLitVertex,
-     kTexturedPixel,
-     {{VERTEX_USAGE_POSITION, 0},
-      {VERTEX_USAGE_COLOUR, 0},
-      {VERTEX_USAGE_TEXCOORD, 0},
-      {VERTEX_USAGE_NORMAL, 0}},
-     4},
+    {kColourVertex, kColourPixel, kInputs, 2},
+    {kTexturedVertex, kTexturedPixel, kInputs, 3},
+    {kLitVertex, kTexturedPixel, kInputs, 4},
+    {kLitVertex, kTexturedPixel, kInputs, 4},
 };
 constexpr const char* kInputNames[] = {"POSITION0", "COLOR0", "TEXCOORD0", "NORMAL0"};
 

@@ -57,17 +57,17 @@ T* ReadTable(DataReader& r, int32_t& count, uint32_t offset, uint32_t size, Read
   return table;
 }
 
+template <typename T> void FreeNames(T* rows, int32_t count, char* T::*name) {
+  for (int32_t i = 0; i < count; ++i)
+    MEM_FREE(rows[i].*name);
+}
+
 void FreeStage(ShaderStageInfo& s) {
-  for (int32_t i = 0; i < s.bufferCount; ++i)
-    MEM_FREE(s.buffers[i].name);
-  for (int32_t i = 0; i < s.uniformCount; ++i)
-    MEM_FREE(s.uniforms[i].name);
-  for (int32_t i = 0; i < s.samplerCount; ++i)
-    MEM_FREE(s.samplers[i].name);
-  for (int32_t i = 0; i < s.fourthCount; ++i)
-    MEM_FREE(s.fourth[i].name);
-  for (int32_t i = 0; i < s.inputCount; ++i)
-    MEM_FREE(s.inputs[i].semantic);
+  FreeNames(s.buffers, s.bufferCount, &ShaderBufferEntry::name);
+  FreeNames(s.uniforms, s.uniformCount, &ShaderUniformEntry::name);
+  FreeNames(s.samplers, s.samplerCount, &ShaderSamplerEntry::name);
+  FreeNames(s.fourth, s.fourthCount, &ShaderSamplerEntry::name);
+  FreeNames(s.inputs, s.inputCount, &ShaderInputEntry::semantic);
   MEM_FREE(s.buffers);
   MEM_FREE(s.uniforms);
   MEM_FREE(s.samplers);
@@ -123,10 +123,8 @@ bool ParseStage(const uint8_t* bytes, uint32_t size, ShaderStageInfo& out) {
 
 // The tables made from the stage infos with the device objects (dropped at release).
 void FreeDerivedTables(ShaderProgram& p) {
-  for (int32_t i = 0; i < p.samplerCount; ++i)
-    MEM_FREE(p.samplers[i].name);
-  for (int32_t i = 0; i < p.uniformCount; ++i)
-    MEM_FREE(p.uniforms[i].name);
+  FreeNames(p.samplers, p.samplerCount, &ShaderSampler::name);
+  FreeNames(p.uniforms, p.uniformCount, &ShaderUniform::name);
   MEM_FREE(p.samplers);
   MEM_FREE(p.uniforms);
   MEM_FREE(p.inputs);
