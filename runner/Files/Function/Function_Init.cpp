@@ -25,7 +25,8 @@ const FamilyStep kFamilies[] = {
     {"DS..", Function_Data_Structures_Init},
     // Sound.. to Gamepad.. come here once they exist.
     {"Buffers..", Function_Buffer_Init},
-    // Networking.. and Shaders.. come here once they exist.
+    // Networking.. comes here once it exists.
+    {"Shaders..", Function_Shader_Init},
     {"Kexo..", Function_Platform_Init},
     // The internal built-ins follow the platform table; Multiplayer.. comes after them.
     {nullptr, InternalBuiltins_Register},

@@ -17,6 +17,7 @@ void Function_Misc_Init();        // "Misc..": debugging and event built-ins
 void Function_Time_Init();        // "Time..": time sources and call_later
 void Function_Data_Structures_Init(); // "DS..": the ds_* built-ins
 void Function_Buffer_Init();      // "Buffers..": buffers by handle
+void Function_Shader_Init();      // "Shaders..": shaders, then vertex formats
 void Function_Platform_Init();    // "Kexo..": the platform table
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 

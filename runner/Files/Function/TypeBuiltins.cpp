@@ -18,6 +18,7 @@
 #include "Code/Method.h"
 #include "Code/Script.h"
 #include "DataStructures/DsTables.h"
+#include "Graphics/VertexFormat.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectBase.h"
@@ -221,8 +222,9 @@ bool Handle_IsValid(int32_t refType, int32_t index) {
   case REFTYPE_DBGREF:
   case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
   case REFTYPE_PARTICLE_TYPE:
-  case REFTYPE_VERTEX_BUFFER:
   case REFTYPE_VERTEX_FORMAT:
+    return VertexFormat_Get(uint32_t(index)) != nullptr;
+  case REFTYPE_VERTEX_BUFFER:
   case REFTYPE_SURFACE:
     return index < HandleTables_Count(refType);
   default:

@@ -20,6 +20,8 @@
 #include "Graphics/GLState.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
+#include "Graphics/GLProgram.h"
+#include "Graphics/VertexBatch.h"
 #include "platform/gl/GLContext.h"
 
 namespace {
@@ -100,10 +102,15 @@ void ProbeMultisample() {
 void RecreateDeviceObjects() {
   GR_Texture_RecreateScreenTextures();
   GR_D3D_ResetStates();
+  VertexBuilder_CreateBuiltins();
+  GR_Shader_RecreateAll();
   s_state.deviceReady = true;
 }
 
 void ReleaseDeviceObjects() {
+  VertexBuilder_Flush();
+  VertexBuilder_ReleaseAll();
+  GR_Shader_ReleaseAll();
   GR_Texture_FreeScreenTextures();
   GLTargets_ReleaseGPU();
   GR_D3D_ReleaseState();

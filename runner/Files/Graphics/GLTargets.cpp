@@ -14,6 +14,7 @@
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GLTexture.h"
+#include "Graphics/VertexBatch.h"
 #include "Graphics/RenderState.h"
 
 namespace {
@@ -111,12 +112,14 @@ bool GR_PushRenderTargets() {
 }
 
 bool GR_PopRenderTargets() {
+  VertexBuilder_Flush();
   if (s_top > 0) --s_top;
   GR_ApplyRenderTargets();
   return true;
 }
 
 bool GR_SetRenderTarget(int32_t slot, GRTexture* colour, GRTexture* depth) {
+  VertexBuilder_Flush();
   if (slot < 0 || slot >= kColourTargets) return false;
   TargetEntry& e = s_stack[s_top];
   e.colour[slot] = colour;

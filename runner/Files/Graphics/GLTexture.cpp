@@ -17,6 +17,7 @@
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
+#include "Graphics/VertexBatch.h"
 #include "Graphics/RenderState.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/ImageCodecs.h"
@@ -528,6 +529,7 @@ GRTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, ui
 void GR_Texture_Free(GRTexture* t) {
   if (!t || !GLTargets_Forget(t)) return;
   RenderStateManager::ForgetTexture(t);
+  VertexBuilder_ForgetTexture(t);
   GR_Texture_ReleaseGPU(t);
   MEM_FREE(t->pixels);
   Unlink(t);

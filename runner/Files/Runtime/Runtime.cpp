@@ -24,10 +24,13 @@
 #include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/GLDevice.h"
+#include "Graphics/GLProgram.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/Transforms.h"
+#include "Graphics/VertexBatch.h"
+#include "Graphics/VertexFormat.h"
 #include "IO/AsyncRequest.h"
 #include "IO/FilePlaces.h"
 #include "IO/Display.h"
@@ -161,6 +164,9 @@ void Runtime_Reset() {
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
   GLDevice_ResetState(); // before the windows: its context lives on one
+  VertexBatch_ResetState(); // the device released their GL objects
+  GLProgram_ResetState();
+  VertexFormat_ResetState();
   GLState_ResetState();
   RenderState_ResetState();
   Transforms_ResetState();
