@@ -8,6 +8,7 @@ PACKAGES=(
   libbenchmark-dev liblua5.4-dev libluajit-5.1-dev
   zlib1g-dev libjson-c-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+  libjpeg62-turbo-dev libgif-dev libbz2-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
