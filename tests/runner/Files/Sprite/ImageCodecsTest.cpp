@@ -196,6 +196,7 @@ TEST_F(ImageCodecs, PngPaletteKeepsTransparencyAndGreyGetsAlpha) {
   EXPECT_EQ(w, 3);
   EXPECT_EQ(DecodePng(EncodePng(PNG_FORMAT_GRAY, 2, 1, {7, 200}), &w, &h),
             (std::vector<Pixel>{{7, 7, 7, 255}, {200, 200, 200, 255}}));
+  EXPECT_EQ(DecodePng(EncodePng(PNG_FORMAT_GA, 1, 1, {9, 70}), &w, &h), (std::vector<Pixel>{{9, 9, 9, 70}}));
   EXPECT_EQ(DecodePng(EncodePng(PNG_FORMAT_RGB_COLORMAP, 1, 1, {0}, {1, 2, 3}, 1), &w, &h),
             (std::vector<Pixel>{{1, 2, 3, 255}}));
   ASSERT_TRUE(PNG_GetSize(palette.data(), uint32_t(palette.size()), &w, &h));
