@@ -16,13 +16,19 @@ constexpr int32_t kBitsPerFormat[8] = {0, 1, 4, 8, 15, 16, 24, 32};
 
 int64_t RowBytes(int32_t format, int64_t width) {
   switch (format) {
-  case 1: return width / 8;
-  case 2: return width / 2;
-  case 3: return width;
+  case 1:
+    return width / 8;
+  case 2:
+    return width / 2;
+  case 3:
+    return width;
   case 4:
-  case 5: return width * 2;
-  case 6: return width * 3;
-  default: return width * 4;
+  case 5:
+    return width * 2;
+  case 6:
+    return width * 3;
+  default:
+    return width * 4;
   }
 }
 
@@ -32,7 +38,9 @@ int32_t FormatFromBits(uint32_t bits) {
   return 7;
 }
 
-uint32_t Load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 void Store32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i, v >>= 8)
     p[i] = uint8_t(v);
@@ -60,13 +68,16 @@ bool HeaderFits(const uint8_t* block, int64_t size, bool formatFromHeader, Heade
   int32_t width = int32_t(Load32(block + 16));
   int32_t height = int32_t(Load32(block + 20));
   int32_t format = formatFromHeader ? FormatFromBits(uint32_t(block[26]) | uint32_t(block[27]) << 8) : 7;
-  if (offset < uint32_t(kBitmapHeaderSize) || offset > uint64_t(size) || width < 0 || height < 0) return false;
+  if (offset < uint32_t(kBitmapHeaderSize) || offset > uint64_t(size) || width < 0 || height < 0)
+    return false;
   if (RowBytes(format, width) * height > size - int64_t(offset)) return false;
   *info = {width, height, format, int32_t(offset)};
   return true;
 }
 
-void ReportBadHeader(const char* what) { DebugConsole->Output("%s: bitmap header does not fit its block\n", what); }
+void ReportBadHeader(const char* what) {
+  DebugConsole->Output("%s: bitmap header does not fit its block\n", what);
+}
 
 } // namespace
 
@@ -99,7 +110,8 @@ void TBitmap::SetFormat(int32_t format) {
 uint8_t* TBitmap::Lock(int32_t row, uint8_t** rowPointer, int32_t* rowSize) {
   if (!m_block) {
     int64_t bytes = int64_t(m_rowSize) * (m_height > 0 ? m_height : 0);
-    if (m_width < 0 || m_height < 0 || (m_width > 0 && m_height > 0 && !Image_SizeAllowed(m_width, m_height))) {
+    if (m_width < 0 || m_height < 0 ||
+        (m_width > 0 && m_height > 0 && !Image_SizeAllowed(m_width, m_height))) {
       if (rowPointer) *rowPointer = nullptr;
       if (rowSize) *rowSize = m_rowSize;
       return nullptr;
@@ -132,7 +144,8 @@ void TBitmap::CopyFrom(const IBitmap* other) {
   HeaderInfo info;
   if (source && source->m_block) {
     if (HeaderFits(source->m_block, source->m_blockSize, true, &info)) {
-      auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(source->m_blockSize), __FILE__, __LINE__, false));
+      auto* copy = static_cast<uint8_t*>(
+          MemoryManager::Alloc(uint64_t(source->m_blockSize), __FILE__, __LINE__, false));
       if (copy) {
         std::memcpy(copy, source->m_block, size_t(source->m_blockSize));
         Adopt(copy, source->m_blockSize);
@@ -272,7 +285,8 @@ CBitmap32::CBitmap32(const CBitmap32* source, int32_t x, int32_t y, int32_t w, i
       int64_t(y) + h > source->height || !Allocate(w, h))
     return;
   for (int32_t row = 0; row < h; ++row)
-    std::memcpy(pixels + int64_t(row) * w, source->pixels + int64_t(y + row) * source->width + x, size_t(w) * 4);
+    std::memcpy(pixels + int64_t(row) * w, source->pixels + int64_t(y + row) * source->width + x,
+                size_t(w) * 4);
 }
 
 CBitmap32::~CBitmap32() { MemoryManager::Free(pixels); }

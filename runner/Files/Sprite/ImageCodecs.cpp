@@ -33,8 +33,8 @@ uint8_t* s_keptPng = nullptr;
 // Logs a refused header size; true when the size is allowed.
 bool CheckSize(const char* format, int64_t width, int64_t height) {
   if (Image_SizeAllowed(width, height)) return true;
-  DebugConsole->Output("%s: image size %lld x %lld refused (1 to %d pixels a side)\n", format, (long long)width,
-                       (long long)height, kImageMaxSide);
+  DebugConsole->Output("%s: image size %lld x %lld refused (1 to %d pixels a side)\n", format,
+                       (long long)width, (long long)height, kImageMaxSide);
   return false;
 }
 
@@ -48,7 +48,9 @@ uint32_t LoadLE(const uint8_t* p, int n) {
     v = v << 8 | p[i];
   return v;
 }
-uint32_t LoadBE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t LoadBE32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // Bytes of memory read in order; a read past the end is refused whole.
 struct MemorySource {
@@ -66,7 +68,8 @@ struct MemorySource {
 // --- PNG -------------------------------------------------------------------------------
 
 void PngRead(png_structp png, png_bytep out, png_size_t n) {
-  if (!static_cast<MemorySource*>(png_get_io_ptr(png))->Read(out, n)) png_error(png, "read past the end of the data");
+  if (!static_cast<MemorySource*>(png_get_io_ptr(png))->Read(out, n))
+    png_error(png, "read past the end of the data");
 }
 // libpng's own messages would go to stderr; the callers log their own lines.
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -110,7 +113,8 @@ uint8_t* DecodePngRows(const uint8_t* data, uint32_t length, int32_t* width, int
   if (colour == PNG_COLOR_TYPE_PALETTE || depth < 8) png_set_expand(png);
   if (transparency) png_set_tRNS_to_alpha(png);
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  if (!transparency && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_PALETTE))
+  if (!transparency &&
+      (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_PALETTE))
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   if (depth == 16) png_set_strip_16(png);
   png_set_interlace_handling(png);
@@ -129,7 +133,8 @@ uint8_t* DecodePngRows(const uint8_t* data, uint32_t length, int32_t* width, int
   return pixels;
 }
 
-uint8_t* DecodePng(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height, bool applyTextureScale) {
+uint8_t* DecodePng(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height,
+                   bool applyTextureScale) {
   uint8_t* pixels = DecodePngRows(data, length, width, height);
   if (!pixels || !applyTextureScale) return pixels;
   for (int32_t scale = s_textureScale; scale >= 2 && *width >= 2 && *height >= 2; scale /= 2) {
@@ -215,12 +220,12 @@ uint8_t* DecodeJpeg(const uint8_t* data, uint32_t length, int32_t* width, int32_
     jpeg_read_scanlines(&info, rows, 1);
     for (int32_t x = 0; x < w; ++x, out += 4) {
       const uint8_t* in = row + size_t(x) * components;
-      switch (components) {
-      case 1: out[0] = out[1] = out[2] = in[0], out[3] = 255; break;
-      case 3: out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255; break;
-      case 4: std::memcpy(out, in, 4); break; // CMYK stays as it is
-      default: break;
-      }
+      if (components == 1)
+        out[0] = out[1] = out[2] = in[0], out[3] = 255;
+      else if (components == 3)
+        out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
+      else if (components == 4)
+        std::memcpy(out, in, 4); // CMYK stays as it is; other counts leave the pixel zero
     }
   }
   jpeg_destroy_decompress(&info);
@@ -300,7 +305,8 @@ bool ReadGif(GifFileType* gif, uint8_t* pixels) {
       int code = 0;
       GifByteType* block = nullptr;
       if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
-      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4) transparent = (block[1] & 1) ? block[4] : -1;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4)
+        transparent = (block[1] & 1) ? block[4] : -1;
       while (block)
         if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
       continue;
@@ -357,9 +363,7 @@ QoifKind QoifHeader(const uint8_t* data, uint32_t length, int32_t* width, int32_
   return kind;
 }
 
-inline int32_t Signed(uint32_t value, int bits) {
-  return int32_t(value << (32 - bits)) >> (32 - bits);
-}
+inline int32_t Signed(uint32_t value, int bits) { return int32_t(value << (32 - bits)) >> (32 - bits); }
 
 // Decodes the chunks after a plain header into count pixels; false when a chunk needs
 // bytes beyond the data.
@@ -470,10 +474,18 @@ void RunDecodeJob(void* argument) {
   int32_t w = -1, h = -1;
   uint8_t* pixels = nullptr;
   switch (job->codec) {
-  case Codec::Png: pixels = DecodePng(job->data, job->length, &w, &h, false); break;
-  case Codec::Jpeg: pixels = DecodeJpeg(job->data, job->length, &w, &h, false); break;
-  case Codec::Gif: pixels = DecodeGif(job->data, job->length, &w, &h, true); break;
-  case Codec::Qoif: pixels = DecodeQoif(job->data, job->length, &w, &h); break;
+  case Codec::Png:
+    pixels = DecodePng(job->data, job->length, &w, &h, false);
+    break;
+  case Codec::Jpeg:
+    pixels = DecodeJpeg(job->data, job->length, &w, &h, false);
+    break;
+  case Codec::Gif:
+    pixels = DecodeGif(job->data, job->length, &w, &h, true);
+    break;
+  case Codec::Qoif:
+    pixels = DecodeQoif(job->data, job->length, &w, &h);
+    break;
   }
   if (!pixels) w = h = -1;
   job->callback(pixels, w, h, job->userData, job->flag);
@@ -547,7 +559,8 @@ struct OwnedStream {
 int32_t TextureScale_Get() { return s_textureScale; }
 void TextureScale_Set(int32_t scale) { s_textureScale = scale; }
 
-uint8_t* PNG_Decode(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height, bool applyTextureScale) {
+uint8_t* PNG_Decode(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height,
+                    bool applyTextureScale) {
   // Each call decodes its own data; the previous call's pixels go.
   PNG_ReleaseDecoded();
   *width = *height = -1;
@@ -563,7 +576,8 @@ void PNG_ReleaseDecoded() {
 }
 
 bool PNG_GetSize(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height) {
-  if (!data || length < 24 || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  if (!data || length < 24 || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+    return false;
   uint32_t w = LoadBE32(data + 16), h = LoadBE32(data + 20);
   if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
   *width = int32_t(w);
@@ -642,11 +656,13 @@ void Image_HalveBox(int32_t newWidth, int32_t newHeight, uint8_t* out, int32_t o
   }
 }
 
-bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height, int32_t bufferId) {
+bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height,
+                    int32_t bufferId) {
   assert(pixels && "write_png_file needs pixels");
   OwnedStream png;
   if (!fileName) {
-    if (!EncodePng(&png.stream, pixels, width, height) || png.stream.position > kBufferSizeLimit) return false;
+    if (!EncodePng(&png.stream, pixels, width, height) || png.stream.position > kBufferSizeLimit)
+      return false;
     // A buffer that cannot take the whole PNG (a full fixed buffer) is a failure too.
     return Buffer_WriteRawByIndex(bufferId, png.stream.buffer, int32_t(png.stream.position)) == 0;
   }
@@ -657,7 +673,8 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, 
   BufferedFile* file = BufferedFile_Open(path, "wb");
   if (!file) return false;
   if (!EncodePng(&png.stream, pixels, width, height) || png.stream.position > kBufferSizeLimit ||
-      BufferedFile_Write(png.stream.buffer, 1, int32_t(png.stream.position), file) != int32_t(png.stream.position)) {
+      BufferedFile_Write(png.stream.buffer, 1, int32_t(png.stream.position), file) !=
+          int32_t(png.stream.position)) {
     BufferedFile_Discard(file);
     return false;
   }

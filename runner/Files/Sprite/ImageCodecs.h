@@ -39,7 +39,8 @@ void Image_FreePixels(uint8_t* pixels);
 // and call back there with the pixels (the callback owns them) or null and -1 x -1.
 // The data must stay alive until the callback. flag is handed back as given (PNG and
 // GIF give false). The job id, or -1 when no job could be queued (then no callback).
-using ImageDecodeCallback = void (*)(uint8_t* pixels, int32_t width, int32_t height, void* userData, bool flag);
+using ImageDecodeCallback = void (*)(uint8_t* pixels, int32_t width, int32_t height, void* userData,
+                                     bool flag);
 int64_t PNG_DecodeAsync(const uint8_t* data, uint32_t length, ImageDecodeCallback callback, void* userData,
                         int32_t worker = -1);
 int64_t JPEG_DecodeAsync(const uint8_t* data, uint32_t length, ImageDecodeCallback callback, void* userData,
@@ -56,7 +57,8 @@ void Image_HalveBox(int32_t newWidth, int32_t newHeight, uint8_t* out, int32_t o
 // Encodes width x height pixels as an RGBA PNG: with a file name, into that file of the
 // save area (missing folders made); with none, into the buffer bufferId at its position.
 // True only when the whole PNG was produced and stored.
-bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height, int32_t bufferId);
+bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height,
+                    int32_t bufferId);
 
 // Drops the kept PNG decode and puts the texture scale back to 1.
 void ImageCodecs_ResetState();

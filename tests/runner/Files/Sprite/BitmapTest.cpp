@@ -21,7 +21,8 @@ uint32_t Px(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t a) {
 uint8_t AlphaOf(uint32_t pixel) { return uint8_t(pixel >> 24); }
 
 // A 32-bit TBitmap of the given pixels.
-std::unique_ptr<TBitmap> Source(int32_t w, int32_t h, const std::vector<uint32_t>& pixels, int32_t format = 7) {
+std::unique_ptr<TBitmap> Source(int32_t w, int32_t h, const std::vector<uint32_t>& pixels,
+                                int32_t format = 7) {
   auto bitmap = std::unique_ptr<TBitmap>(TBitmap_New());
   bitmap->SetWidth(w);
   bitmap->SetHeight(h);
@@ -31,7 +32,9 @@ std::unique_ptr<TBitmap> Source(int32_t w, int32_t h, const std::vector<uint32_t
   return bitmap;
 }
 
-std::vector<uint32_t> PixelsOf(const CBitmap32& b) { return std::vector<uint32_t>(b.pixels, b.pixels + b.width * b.height); }
+std::vector<uint32_t> PixelsOf(const CBitmap32& b) {
+  return std::vector<uint32_t>(b.pixels, b.pixels + b.width * b.height);
+}
 
 TEST(Bitmap32, ColourAndCopiesAndCrops) {
   CBitmap32 tiny(0, 0, 0x0000FF); // red in the low byte
@@ -97,7 +100,7 @@ TEST(Bitmap32, RemovingTheBackgroundBleedsAndSmooths) {
                                        R, B, R};
   auto source = Source(3, 3, image);
   CBitmap32 removed(source.get(), true, false, 1);
-  const uint32_t g = G & 0xFFFFFF, b = B & 0xFFFFFF; // their colours with alpha 0
+  const uint32_t g = G & 0xFFFFFF, b = B & 0xFFFFFF;           // their colours with alpha 0
   EXPECT_EQ(PixelsOf(removed), (std::vector<uint32_t>{G, g, B, //
                                                       g, b, b, //
                                                       b, B, b}));
@@ -176,9 +179,12 @@ TEST(TBitmap, HeadersAreCheckedAgainstTheirBlocks) {
     bool fits;
   };
   const Case cases[] = {
-      {"exact", 52, 2, 2, 52 + 16, true},     {"one byte short", 52, 2, 2, 52 + 15, false},
-      {"offset past block", 900, 1, 1, 100, false}, {"offset in header", 4, 1, 1, 100, false},
-      {"negative height", 52, 1, -1, 100, false},   {"huge sizes", 52, 0x10000, 0x10000, 100, false},
+      {"exact", 52, 2, 2, 52 + 16, true},
+      {"one byte short", 52, 2, 2, 52 + 15, false},
+      {"offset past block", 900, 1, 1, 100, false},
+      {"offset in header", 4, 1, 1, 100, false},
+      {"negative height", 52, 1, -1, 100, false},
+      {"huge sizes", 52, 0x10000, 0x10000, 100, false},
       {"shorter than a header", 52, 0, 0, 40, false},
   };
   for (const Case& c : cases) {
@@ -198,7 +204,8 @@ TEST(TBitmap, HeadersAreCheckedAgainstTheirBlocks) {
 
 TEST(TBitmap, CopiesAndTheOneFrameLoader) {
   const std::vector<uint32_t> pixels = {Px(1, 2, 3, 4), Px(5, 6, 7, 8)};
-  std::unique_ptr<BitmapLoader> loader(BitmapLoader_New(reinterpret_cast<const uint8_t*>(pixels.data()), 2, 1));
+  std::unique_ptr<BitmapLoader> loader(
+      BitmapLoader_New(reinterpret_cast<const uint8_t*>(pixels.data()), 2, 1));
   ASSERT_NE(loader, nullptr);
   EXPECT_EQ(loader->GetFrameCount(), 1);
   EXPECT_FALSE(loader->Query());

@@ -65,7 +65,8 @@ Bytes Qoif(const char* magic, int w, int h, const Bytes& chunks) {
 Bytes Packed(const Bytes& plain, int w, int h, uint32_t statedLength = 0) {
   std::vector<char> packed(plain.size() * 2 + 600);
   unsigned int size = unsigned(packed.size());
-  EXPECT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &size, reinterpret_cast<char*>(const_cast<uint8_t*>(plain.data())),
+  EXPECT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &size,
+                                     reinterpret_cast<char*>(const_cast<uint8_t*>(plain.data())),
                                      unsigned(plain.size()), 9, 0, 0),
             BZ_OK);
   Bytes file = Qoif("2zoq", w, h, {});
@@ -96,7 +97,10 @@ TEST_F(ImageCodecs, QoifChunksDecodeAsTabled) {
   runThenRed.push_back({254, 0, 0, 255});
   const Case cases[] = {
       {"a run of 16 then r -2", 17, {0x4F, 0xA0}, runThenRed},
-      {"set channels 0 and 3, then fetch it from the table", 2, {0xF9, 10, 20, 0x1E}, {{10, 0, 0, 20}, {10, 0, 0, 20}}},
+      {"set channels 0 and 3, then fetch it from the table",
+       2,
+       {0xF9, 10, 20, 0x1E},
+       {{10, 0, 0, 20}, {10, 0, 0, 20}}},
       {"index chunks leave the table alone", 2, {0xF9, 10, 20, 0x00}, {{10, 0, 0, 20}, {0, 0, 0, 0}}},
       {"5-bit r, 4-bit g and b", 1, {0xDF, 0x7F}, {{255, 7, 255, 255}}},
       {"5-bit r, g, b and a", 1, {0xE8, 0x05, 0xDF}, {{240, 1, 14, 254}}},
@@ -134,7 +138,8 @@ TEST_F(ImageCodecs, PackedQoifDecodesAlikeAndBadFilesFail) {
       {"packed, inner not plain", Packed(Qoif("2zoq", 17, 1, {0x4F, 0xA0}), 17, 1)},
       {"packed, stated length too small", Packed(plain, 17, 1, 13)},
       {"packed, stated length past any image", Packed(plain, 17, 1, 0x7FFFFFFF)},
-      {"packed, cut stream", [&] {
+      {"packed, cut stream",
+       [&] {
          Bytes f = Packed(plain, 17, 1);
          f.resize(f.size() - 8);
          return f;
@@ -153,7 +158,8 @@ TEST_F(ImageCodecs, PackedQoifDecodesAlikeAndBadFilesFail) {
 
 // A PNG through libpng's simplified writer; colormap formats give a palette (and a
 // transparency chunk when an entry is not opaque).
-Bytes EncodePng(uint32_t format, int w, int h, const Bytes& pixels, const Bytes& colormap = {}, int entries = 0) {
+Bytes EncodePng(uint32_t format, int w, int h, const Bytes& pixels, const Bytes& colormap = {},
+                int entries = 0) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = png_uint_32(w);
@@ -192,7 +198,8 @@ Bytes Rgba(int w, int h, Pixel (*at)(int x, int y)) {
 TEST_F(ImageCodecs, PngPaletteKeepsTransparencyAndGreyGetsAlpha) {
   int32_t w = 0, h = 0;
   Bytes palette = EncodePng(PNG_FORMAT_RGBA_COLORMAP, 3, 1, {0, 1, 0}, {255, 0, 0, 255, 0, 255, 0, 0}, 2);
-  EXPECT_EQ(DecodePng(palette, &w, &h), (std::vector<Pixel>{{255, 0, 0, 255}, {0, 255, 0, 0}, {255, 0, 0, 255}}));
+  EXPECT_EQ(DecodePng(palette, &w, &h),
+            (std::vector<Pixel>{{255, 0, 0, 255}, {0, 255, 0, 0}, {255, 0, 0, 255}}));
   EXPECT_EQ(w, 3);
   EXPECT_EQ(DecodePng(EncodePng(PNG_FORMAT_GRAY, 2, 1, {7, 200}), &w, &h),
             (std::vector<Pixel>{{7, 7, 7, 255}, {200, 200, 200, 255}}));
@@ -278,8 +285,8 @@ TEST_F(ImageCodecs, TextureScaleHalvesPngsThatAskForIt) {
 
 TEST_F(ImageCodecs, HalveBoxTakesFlooredMeansOfEachBlock) {
   // 4 x 2 -> 2 x 1: each channel's floored mean, alpha too.
-  const uint8_t in[] = {0, 0, 0, 0,    4, 4, 4, 4,  10, 0, 0, 255, 11, 0, 0, 255,
-                        1, 1, 1, 1,    3, 3, 3, 3,  10, 0, 0, 255, 10, 0, 0, 254};
+  const uint8_t in[] = {0, 0, 0, 0, 4, 4, 4, 4, 10, 0, 0, 255, 11, 0, 0, 255,
+                        1, 1, 1, 1, 3, 3, 3, 3, 10, 0, 0, 255, 10, 0, 0, 254};
   uint8_t out[8];
   Image_HalveBox(2, 1, out, 4, 2, in);
   EXPECT_EQ(Bytes(out, out + 8), (Bytes{2, 2, 2, 2, 10, 0, 0, 254}));
@@ -362,7 +369,8 @@ int GifWrite(GifFileType* gif, const GifByteType* bytes, int n) {
 
 // A GIF with a screen, one image placed in it and a palette of red, green, blue, black;
 // transparent (or -1) marks one index.
-Bytes EncodeGif(int screenW, int screenH, int left, int top, int w, int h, const Bytes& indices, int transparent) {
+Bytes EncodeGif(int screenW, int screenH, int left, int top, int w, int h, const Bytes& indices,
+                int transparent) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
@@ -484,7 +492,9 @@ protected:
   }
   void TearDown() override { places.reset(); }
   std::unique_ptr<testplaces::TempPlaces> places;
-  const Bytes pixels = Rgba(3, 2, [](int x, int y) { return Pixel{uint8_t(x * 80), uint8_t(y * 90), 7, uint8_t(100 + x)}; });
+  const Bytes pixels = Rgba(3, 2, [](int x, int y) {
+    return Pixel{uint8_t(x * 80), uint8_t(y * 90), 7, uint8_t(100 + x)};
+  });
 };
 
 std::vector<Pixel> AsPixels(const Bytes& rgba) {
