@@ -137,6 +137,7 @@ void TBitmap::Adopt(uint8_t* block, int32_t size) {
 }
 
 void TBitmap::CopyFrom(const IBitmap* other) {
+  if (other == this) return; // freeing first would lose the pixels to copy
   FreePixels();
   m_width = other->GetWidth();
   m_height = other->GetHeight();
