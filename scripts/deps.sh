@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev libjson-c-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libcurl4-openssl-dev
+  libjpeg62-turbo-dev libgif-dev libbz2-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 // Key hashes of the runner's hash maps. Each returns the raw 32-bit hash; the maps
 // clear bit 31 themselves (and treat 0 as an empty bucket), so the same function
-// serves maps and any other user that wants the full 32 bits.
+// serves maps and any other user that wants the full 32 bits. The power-of-two rounding
+// of table and texture sizes sits here beside them.
 #pragma once
 
 #include <cstddef>
@@ -32,3 +33,16 @@ inline uint32_t Hash_Pointer(const void* pointer) {
   return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(pointer) >> 6) * 7 + 1) & 0x7FFFFFFFu;
 }
 inline bool Hash_PtrEqual(const void* a, const void* b) { return a == b; }
+
+// The smallest power of two at least v; a power of two stays as it is, and 0 and
+// values above 2^31 (no 32-bit answer) give 0.
+inline uint32_t NextPowerOfTwo(uint32_t v) {
+  if (v == 0 || v > 0x80000000u) return 0;
+  --v;
+  v |= v >> 1;
+  v |= v >> 2;
+  v |= v >> 4;
+  v |= v >> 8;
+  v |= v >> 16;
+  return v + 1;
+}

@@ -3,8 +3,6 @@
 // store, not the congruence's full 32 bits.
 #include "Base/Random.h"
 
-#include <cassert>
-
 namespace {
 
 template <typename Step> RandomState SeededState(uint32_t seed, Step step) {
@@ -51,7 +49,7 @@ uint32_t Random_Next() {
 }
 
 uint32_t Random_Int(int32_t n) {
-  assert(n != 0 && "Random_Int needs a non-zero range");
+  // An empty range answers 0 without drawing, rather than dividing by zero.
   uint32_t range = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
   return range ? Random_Next() % range : 0;
 }

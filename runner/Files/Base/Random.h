@@ -23,7 +23,7 @@ void Random_SetSeed(uint32_t seed);
 void Random_SetSeedWide(uint32_t seed);
 // The next unsigned 32-bit output.
 uint32_t Random_Next();
-// The next output modulo |n|: a value in [0, |n|). n must not be 0.
+// The next output modulo |n|: a value in [0, |n|). n = 0 answers 0 and draws nothing.
 uint32_t Random_Int(int32_t n);
 // The next output times 2^-32, times x unless x is exactly 1: a value in [0, x).
 double Random_Real(double x);

@@ -49,6 +49,9 @@ uint16_t Half_FromDouble(double value);
 float Half_ToFloat(uint16_t half);
 // The smallest power of two not below the request, from 1 to 1024.
 int32_t Buffer_RoundAlignment(int32_t requested);
+// Whether copies between script buffers and vertex buffers reverse each attribute's
+// bytes: never on a little-endian host, which is every one the runner builds for.
+inline bool Buffer_NeedsByteSwap() { return false; }
 
 class IBuffer {
 public:

@@ -1,15 +1,20 @@
-// The byte stream's reads, writes and hexadecimal form. Writes grow the buffer to the
-// larger of twice its size and what the write needs, so writing is linear overall.
+// The byte stream's reads, writes and hexadecimal form, and inflating a block it carries.
+// Writes grow the buffer to the larger of twice its size and what the write needs, so
+// writing is linear overall. The position never goes below 0; it may pass the end, and
+// then reads give nothing and the next write fills the gap with zero bytes.
 #include "IO/ByteStream.h"
 
 #include <cstring>
 
+#include "Buffer/Buffer.h"
+#include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 bool Reserve(ByteStream* s, int64_t needed) {
   if (s->capacity - s->position >= needed) return true;
+  if (s->position > INT64_MAX / 2 - needed) return false;
   int64_t grown = s->capacity * 2 > s->position + needed ? s->capacity * 2 : s->position + needed;
   auto* bytes = static_cast<uint8_t*>(MemoryManager::ReAlloc(s->external ? nullptr : s->buffer, uint64_t(grown),
                                                              __FILE__, __LINE__, true));
@@ -85,15 +90,17 @@ void ByteStream_FromHex(ByteStream* s, const char* text) {
 }
 
 char* ByteStream_ToHex(const ByteStream* s) {
-  if (s->position <= 0) return nullptr;
+  // A position past the end (after a seek) prints only the bytes the stream holds.
+  int64_t count = s->position < s->capacity ? s->position : s->capacity;
+  if (count <= 0) return nullptr;
   static const char kDigits[] = "0123456789ABCDEF";
-  char* text = static_cast<char*>(MemoryManager::Alloc(uint64_t(s->position) * 2 + 1, __FILE__, __LINE__, false));
+  char* text = static_cast<char*>(MemoryManager::Alloc(uint64_t(count) * 2 + 1, __FILE__, __LINE__, false));
   if (!text) return nullptr;
-  for (int64_t i = 0; i < s->position; ++i) {
+  for (int64_t i = 0; i < count; ++i) {
     text[2 * i] = kDigits[s->buffer[i] >> 4];
     text[2 * i + 1] = kDigits[s->buffer[i] & 15];
   }
-  text[2 * s->position] = '\0';
+  text[2 * count] = '\0';
   return text;
 }
 
@@ -127,12 +134,16 @@ char* ByteStream_ReadString(ByteStream* s) {
 }
 
 int64_t ByteStream_Seek(ByteStream* s, int64_t offset, int32_t origin) {
+  int64_t base;
   switch (origin) {
-  case 0: s->position = offset; break;
-  case 1: s->position += offset; break;
-  case 2: s->position = s->capacity + offset; break;
-  default: break;
+  case 0: base = 0; break;
+  case 1: base = s->position; break;
+  case 2: base = s->capacity; break;
+  default: return s->position;
   }
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : INT64_MAX;
+  s->position = target < 0 ? 0 : target;
   return s->position;
 }
 
@@ -155,4 +166,36 @@ void ByteStream_WriteString(ByteStream* s, const char* text) {
   int32_t length = text ? int32_t(std::strlen(text)) : 0;
   ByteStream_WriteInt32(s, length);
   ByteStream_WriteBytes(s, text, length);
+}
+
+ByteStream* ByteStream_Decompress(ByteStream* source) {
+  int64_t length = uint32_t(ByteStream_ReadInt32(source));
+  DebugConsole->Output("ZDecompressStream %d\n", int32_t(length));
+  const uint8_t* input;
+  if (length == 0) {
+    // No length: the whole stream, from its first byte, is the zlib data.
+    input = source->buffer;
+    length = source->capacity;
+    if (source->position < source->capacity) source->position = source->capacity;
+  } else {
+    // A length read from the stream never reaches past the bytes it holds.
+    if (length > ByteStream_Remaining(source)) length = ByteStream_Remaining(source);
+    input = source->buffer + source->position;
+    source->position += length;
+  }
+  int32_t produced = 0;
+  uint8_t* bytes =
+      length <= kBufferSizeLimit ? Buffer_Inflate(input, int32_t(length), kBufferSizeLimit, &produced) : nullptr;
+  DebugConsole->Output("Done ZDecompressStream\n");
+  if (!bytes) return nullptr;
+  auto* result = new ByteStream;
+  result->buffer = bytes;
+  result->capacity = produced;
+  return result;
+}
+
+void ByteStream_Delete(ByteStream* stream) {
+  if (!stream) return;
+  ByteStream_Free(stream);
+  delete stream;
 }

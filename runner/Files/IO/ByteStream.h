@@ -1,6 +1,7 @@
 // ByteStream: a growable little-endian byte stream with a read/write position, and its
 // upper-case hexadecimal text form. Reads never go past the bytes the stream holds: a
-// value that does not fit reads as 0 (a string as none) and moves to the end.
+// value that does not fit reads as 0 (a string as none) and moves to the end; lengths
+// read from the stream are cut to the bytes left before anything is allocated.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ int64_t ByteStream_ReadBytes(ByteStream* stream, void* destination, int64_t n);
 // A 32-bit length L and L bytes, in a new zero-terminated memory-manager string; null
 // for L = 0. Fewer than L bytes left: only those are copied.
 char* ByteStream_ReadString(ByteStream* stream);
+// origin 0 from the start, 1 from the position, 2 from the end (capacity); a position
+// that would fall below 0 becomes 0. Another origin leaves it. The new position.
 int64_t ByteStream_Seek(ByteStream* stream, int64_t offset, int32_t origin);
 
 void ByteStream_WriteInt32(ByteStream* stream, int32_t value);
@@ -43,3 +46,12 @@ void ByteStream_WriteDouble(ByteStream* stream, double value);
 int64_t ByteStream_WriteBytes(ByteStream* stream, const void* source, int64_t n);
 // The text's byte length (0 for null) and its bytes, without a terminator.
 void ByteStream_WriteString(ByteStream* stream, const char* text);
+
+// Inflates the zlib data the stream carries at its position: a 32-bit length N and N
+// bytes (cut to what is left), or, for N = 0 or a stream already at its end, the whole
+// stream from its first byte. The source's position moves past the data used. A new
+// stream of the inflated bytes at position 0 (free it with ByteStream_Delete), or null
+// when the data is not a whole zlib stream or would inflate past the largest buffer.
+ByteStream* ByteStream_Decompress(ByteStream* source);
+// Frees a stream made by ByteStream_Decompress, its buffer included.
+void ByteStream_Delete(ByteStream* stream);

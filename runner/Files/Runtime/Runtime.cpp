@@ -63,6 +63,7 @@
 #include "Runner/RunnerEntry.h"
 #include "IO/RunnerPaths.h"
 #include "Runner/StartRunner.h"
+#include "Sprite/ImageCodecs.h"
 #include "Sprite/Sprite.h"
 #include "Support/ValueCompare.h"
 #include "Variable/InstanceSource.h"
@@ -131,6 +132,7 @@ void Runtime_Reset() {
   // The game's tables.
   Object_Free();
   Sprite_Free();
+  ImageCodecs_ResetState();
   Background_Free();
   CollisionTree_ResetState();
   GameData_Free();

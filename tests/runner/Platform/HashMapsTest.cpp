@@ -258,6 +258,13 @@ TEST(HashTest, Murmur3KnownValues) {
   EXPECT_EQ(Hash_String("Hello, world!"), Hash_Murmur3("Hello, world!", 13, 0));
 }
 
+TEST(NextPowerOfTwo, RoundsUpAndGivesZeroWithoutAnAnswer) {
+  const uint32_t cases[][2] = {{1, 1},   {3, 4},          {64, 64},          {65, 128},
+                               {0, 0},   {0x80000000u, 0x80000000u}, {0x80000001u, 0}, {0xFFFFFFFFu, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(NextPowerOfTwo(c[0]), c[1]) << c[0];
+}
+
 TEST(ChainedHashTest, BucketsKeepInsertionOrderAndDuplicateKeys) {
   ChainedHash<int32_t> table(128);
   table.Insert(5, 1);

@@ -65,6 +65,20 @@ TEST_F(Random, IntegerAndRealRanges) {
   }
 }
 
+// A negative range draws like its magnitude; an empty one once divided by zero and
+// now answers 0 without using up an output.
+TEST_F(Random, NegativeRangeMatchesItsMagnitudeAndZeroDrawsNothing) {
+  Random_SetSeed(11);
+  uint32_t positive[20];
+  for (uint32_t& v : positive)
+    v = Random_Int(6);
+  Random_SetSeed(11);
+  for (uint32_t v : positive) {
+    EXPECT_EQ(Random_Int(0), 0u);
+    EXPECT_EQ(Random_Int(-6), v);
+  }
+}
+
 // Bounds near +-2^63 once overflowed n + 1, b - a and the sign product.
 TEST_F(Random, SixtyFourBitFormsStayInRangeAtTheEnds) {
   struct Range {
