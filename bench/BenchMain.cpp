@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSetup.h"
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -64,12 +65,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-  Thread_MarkMain();
-  Runtime_InstallPlatformReport();
-  MemoryManager::EnablePools();
-  Console_SetStdout(false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!Bench_Start(&argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchSetup.h"
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
@@ -182,12 +183,7 @@ BENCHMARK(BM_RawGL) QUAD_COUNTS;
 } // namespace
 
 int main(int argc, char** argv) {
-  Thread_MarkMain();
-  Runtime_InstallPlatformReport();
-  MemoryManager::EnablePools();
-  Console_SetStdout(false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!Bench_Start(&argc, argv)) return 1;
   if (!OpenScene()) {
     fprintf(stderr, "bench_vertex_batch: no OpenGL device on the offscreen driver\n");
     return 1;

@@ -658,6 +658,7 @@ void GR_Texture_UploadPixels(GRTexture* t, const uint8_t* pixels, int32_t width,
 
 void GR_Texture_Flush(GRTexture* t) {
   if (!t) return;
+  VertexBuilder_ForgetTexture(t); // queued quads of it draw before its GL texture goes
   GLTargets_Drop(t);
   GR_Texture_ReleaseGPU(t);
 }
@@ -680,7 +681,10 @@ void GR_Texture_ReleaseAllGPU() {
   for (GRTexture* t = s_head; t; t = t->next) GR_Texture_ReleaseGPU(t);
 }
 
+// Reads and writes flush the batch first: queued drawing into the texture must land
+// before its pixels are read, and queued quads sampling it must draw before they change.
 uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+  VertexBuilder_Flush();
   Clip c;
   if (!t || !ClipRegion(t->width, t->height, x, y, w, h, &c)) return nullptr;
   FormatInfo f = FormatOf(t->format);
@@ -713,6 +717,7 @@ uint8_t* GR_Texture_ReadScreen(int32_t x, int32_t y, int32_t w, int32_t h, uint3
 }
 
 void GR_Texture_WritePixels(const void* pixels, GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+  VertexBuilder_Flush();
   Clip c;
   if (!pixels || !t || !ClipRegion(t->width, t->height, x, y, w, h, &c)) return;
   if (GR_Texture_IsBlockCompressed(t->format) || (t->flags & kTexDepth)) return;
@@ -732,6 +737,7 @@ bool GR_Texture_UpdateRegion(GRTexture* t, int32_t x, int32_t y, int32_t w, int3
 }
 
 float* GR_Texture_ReadDepth(GRTexture* t) {
+  VertexBuilder_Flush();
   if (!PreparedDepth(t)) return nullptr;
   uint64_t count = uint64_t(t->width) * uint64_t(t->height);
   auto* texels = static_cast<uint32_t*>(MEM_ALLOC(count * 4));
@@ -748,6 +754,7 @@ float* GR_Texture_ReadDepth(GRTexture* t) {
 }
 
 bool GR_Texture_WriteDepth(const float* values, GRTexture* t) {
+  VertexBuilder_Flush();
   if (!values || !PreparedDepth(t)) return false;
   uint64_t count = uint64_t(t->width) * uint64_t(t->height);
   auto* texels = static_cast<uint32_t*>(MEM_ALLOC(count * 4));
@@ -768,6 +775,7 @@ bool GR_Texture_WriteDepth(const float* values, GRTexture* t) {
 
 void GR_Texture_CopyRegion(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32_t sx, int32_t sy, int32_t w,
                            int32_t h) {
+  VertexBuilder_Flush();
   Clip c;
   if (!d || !s || !ClipRegion(s->width, s->height, sx, sy, w, h, &c)) return;
   // The destination box in 64 bits: one that leaves the coordinate range is refused.

@@ -5,12 +5,16 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <functional>
+#include <utility>
+
 #include "Graphics/BuiltinPrograms.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/VertexBatch.h"
 #include "Graphics/VertexFormat.h"
 #include "Object/GC.h"
+#include "Platform/MemoryManager.h"
 #include "support/HeadlessGL.h"
 
 using headlessgl::HeadlessGL;
@@ -169,3 +173,25 @@ TEST_F(VertexBatchTest, RingBuffersUsedThisFrameAreNeverOrphaned) {
 }
 
 } // namespace
+
+// Queued quads draw before a texture's pixels are read, written, copied or its GL
+// texture is dropped, so reads see them and they never sample what came after.
+TEST_F(VertexBatchTest, PixelReadsWritesCopiesAndTextureFlushesDrawTheQueuedBatchFirst) {
+  GRTexture* texture = GR_Texture_Create(4, 4, 1, 0, kTexFormatRGBA8);
+  GRTexture* other = GR_Texture_Create(4, 4, 1, 0, kTexFormatRGBA8);
+  uint8_t pixels[4 * 4 * 4] = {};
+  const std::pair<const char*, std::function<void()>> ops[] = {
+      {"read", [&] { MEM_FREE(GR_Texture_ReadPixels(texture, 0, 0, 4, 4)); }},
+      {"write", [&] { GR_Texture_WritePixels(pixels, texture, 0, 0, 4, 4); }},
+      {"copy", [&] { GR_Texture_CopyRegion(other, 0, 0, texture, 0, 0, 4, 4); }},
+      {"texture flush", [&] { GR_Texture_Flush(texture); }},
+  };
+  for (const auto& [name, op] : ops) {
+    Quad(texture);
+    op();
+    EXPECT_EQ(VertexBuilder_Stats().batches, m_batches + 1) << name;
+    m_batches = VertexBuilder_Stats().batches;
+  }
+  GR_Texture_Free(other);
+  GR_Texture_Free(texture);
+}
