@@ -32,6 +32,7 @@
 #include "Room/RoomTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/Options.h"
+#include "Runner/TextureData.h"
 #include "IO/RunnerPaths.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"
@@ -213,10 +214,10 @@ bool FEAT_Load(const GameDataChunk& chunk) {
   return reader.Ok() || Fail(reader);
 }
 
-bool TPAG_Keep(const GameDataChunk& chunk) {
+bool TPAG_Main(const GameDataChunk& chunk) {
   g_data.tpag = chunk;
   g_data.tpag.id = "TPAG"; // the walk's text lives only while it visits the chunk
-  return true;
+  return TPAG_Load(chunk);
 }
 
 bool NINE_Load(const GameDataChunk&) {
@@ -539,7 +540,7 @@ struct ChunkHandler {
 // valid and skipped by id; only an id missing here is unknown.
 const ChunkHandler kMainPass[] = {
     {"GEN8", GEN8_Load}, {"GLOB", GLOB_Load}, {"FUNC", FUNC_Load},   {"CODE", CODE_Walk},
-    {"TPAG", TPAG_Keep}, {"TXTR", Skip},      {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
+    {"TPAG", TPAG_Main}, {"TXTR", TXTR_Load},     {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
     {"OPTN", OPTN_Main}, {"LANG", Skip},      {"TAGS", Skip},        {"ROOM", Room_Load},
     {"BGND", Skip},      {"SPRT", Skip},      {"FONT", Skip},        {"EMBI", Skip},
     {"TGIN", Skip},      {"SHDR", Skip},      {"PSEM", Skip},        {"PSYS", Skip},
@@ -566,6 +567,7 @@ void ResetKept() {
   g_GameHasCodeChunk = false;
   g_data.vari = GameDataChunk{};
   g_data.tpag = GameDataChunk{};
+  TextureData_ResetState();
   g_data.headerPassDone = false;
   g_data.containerOk = false;
 }

@@ -28,6 +28,7 @@
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "Graphics/VertexFormat.h"
@@ -61,6 +62,7 @@
 #include "Runner/GameData.h"
 #include "Runner/Options.h"
 #include "Runner/RunnerEntry.h"
+#include "Runner/TextureData.h"
 #include "IO/RunnerPaths.h"
 #include "Runner/StartRunner.h"
 #include "Sprite/ImageCodecs.h"
@@ -165,6 +167,8 @@ void Runtime_Reset() {
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
+  TextureData_ResetState(); // the table's textures go while their device exists
+  TextureTable_ResetState();
   GLDevice_ResetState(); // before the windows: its context lives on one
   VertexBatch_ResetState(); // the device released their GL objects
   GLProgram_ResetState();
