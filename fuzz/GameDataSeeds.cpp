@@ -8,6 +8,7 @@
 
 #include "datawriter/DataWriter.h"
 #include "datawriter/LayerWriter.h"
+#include "datawriter/TextureWriter.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ void AddGame(FormWriter& file, uint8_t version) {
   Chunk& feat = file.AddChunk("FEAT");
   feat.U32(1);
   feat.String("feature");
+  TexturePageEntryDef onSecond;
+  onSecond.page = 1;
+  BuildTPAG(file, {TexturePageEntryDef{}, onSecond});
+  TexturePageDef raw, external;
+  raw.image = PageImage::Raw;
+  raw.rgba.assign(4, 0xFF);
+  external.image = PageImage::External;
+  BuildTXTR(file, {raw, external});
 }
 
 // Variable and function references over a blob of instruction words, in the format

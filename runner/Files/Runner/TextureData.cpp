@@ -125,9 +125,13 @@ bool TXTR_Load(const GameDataChunk& chunk) {
 }
 
 void TextureData_ResetState() {
-  // The pages' images lie in the game data, which is going: their textures go with it.
+  // The pages' images lie in the game data, which is going: their textures and slots go
+  // with it, so loading another image reuses the same indices.
   for (int32_t page : g_tex.pages)
-    Texture_Unload(page);
+    if (CTexture* slot = Texture_GetIfValid(page)) {
+      slot->fileNumber = -1;
+      Texture_Unload(page);
+    }
   for (TexturePageEntry* entry : g_tex.entries)
     TexturePageEntry_Unregister(entry);
   g_tex = TextureDataState{};

@@ -110,6 +110,27 @@ TEST_F(TextureDataTest, PagesBecomeSlotsInOrderAndEntriesNameThem) {
   EXPECT_FLOAT_EQ(Texture_GetUsedWidth(-1), 1.0f);
 }
 
+// The pages' images live in the game data: freeing it gives their slots back (no slot
+// keeps an image that is gone), and the next file's pages take the same indices.
+TEST_F(TextureDataTest, FreeingTheGameDataGivesThePagesBack) {
+  FormWriter file;
+  BuildGEN8(file, Gen8Def{});
+  BuildTPAG(file, {TexturePageEntryDef{}});
+  BuildTXTR(file, {Page(PageImage::Raw, 2, 2), Page(PageImage::External, 4, 4)});
+  std::vector<uint8_t> image = file.Build();
+  ASSERT_TRUE(Load(image)) << GameData_LastError();
+  int64_t entry = EntryValue(file, image, 1, 0);
+  GameData_Free();
+  EXPECT_EQ(Texture_GetIfValid(0), nullptr);
+  EXPECT_EQ(Texture_GetIfValid(1), nullptr);
+  EXPECT_EQ(Texture_FromValue(entry), -1);
+  std::vector<uint8_t> again = file.Build();
+  ASSERT_TRUE(Load(again)) << GameData_LastError();
+  EXPECT_EQ(Texture_Count(), 2);
+  EXPECT_TRUE(Texture_GetIfValid(0)->HasOwnTexture());
+  EXPECT_EQ(Texture_FromValue(EntryValue(file, again, 1, 0)), 0);
+}
+
 // TXTR before TPAG: the entries are rewritten all the same, once.
 TEST_F(TextureDataTest, EitherChunkOrderRewritesOnce) {
   std::vector<uint8_t> pixel(4, 0xFF);
