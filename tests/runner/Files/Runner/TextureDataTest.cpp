@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "Debug/Console.h"
+#include "Graphics/GLDevice.h"
 #include "Graphics/TextureTable.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/GameData.h"
 #include "Runtime/Runtime.h"
 #include "datawriter/DataWriter.h"
 #include "datawriter/TextureWriter.h"
+#include "support/HeadlessGL.h"
 
 namespace {
 
@@ -195,6 +198,40 @@ TEST_F(TextureDataTest, DamagedTablesFailTheLoad) {
     if (std::strcmp(c.chunk, "TXTR") == 0) {
       EXPECT_EQ(Texture_Count(), 0) << c.what;
     }
+  }
+}
+
+// On a real device a page's image (PNG through libpng, or RAW) decodes at first use to
+// the pixels the writer was given.
+class TextureDataGLTest : public headlessgl::HeadlessGL {
+protected:
+  void SetUp() override {
+    HeadlessGL::SetUp();
+    ASSERT_TRUE(GR_D3D_InitDisplay(m_window, kWidth, kHeight, 0));
+  }
+};
+
+TEST_F(TextureDataGLTest, PagesDecodeToTheirPixels) {
+  TexturePageDef png = Page(PageImage::PNG, 3, 2), raw = Page(PageImage::Raw, 2, 1);
+  png.rgba[4 * 5 + 1] = 0x80; // the last pixel of the PNG page: red with some green
+  FormWriter file;
+  BuildGEN8(file, Gen8Def{});
+  BuildTXTR(file, {png, raw});
+  std::vector<uint8_t> image = file.Build();
+  LoadGameDataHeader(image.data(), uint32_t(image.size()));
+  ASSERT_TRUE(ProcessGameDataChunks(image.data(), uint32_t(image.size()))) << GameData_LastError();
+  const struct {
+    int32_t index;
+    const TexturePageDef& def;
+  } kPages[] = {{0, png}, {1, raw}};
+  for (const auto& page : kPages) {
+    GRTexture* texture = Texture_GetGPUTexture(page.index);
+    ASSERT_NE(texture, nullptr);
+    GR_Texture_Prepare(texture, true, -1);
+    uint8_t* back = GR_Texture_ReadPixels(texture, 0, 0, page.def.width, page.def.height);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + page.def.rgba.size()), page.def.rgba) << page.index;
+    MEM_FREE(back);
   }
 }
 
