@@ -32,7 +32,11 @@ CMutex* FindLocked(const char* name) {
 } // namespace
 
 void Mutex_Create(CMutex** out, const char* name) { *out = new CMutex(name); }
-void Mutex_Init(CMutex** out, const char* name) { Mutex_Create(out, name); }
+CMutex** Mutex_Init(CMutex** out, const char* name) {
+  Mutex_Create(out, name);
+  return out;
+}
+void Mutex_Destroy(CMutex** slot) { delete *slot; }
 
 CMutex* Mutex_Named(const char* name) {
   std::lock_guard<std::mutex> guard(RegistryLock());

@@ -21,10 +21,17 @@ private:
   std::recursive_mutex m_lock;
 };
 
-// Makes a lock into *out; the name is kept as a label.
+// Makes a lock into *out; the name is kept as a label. Init also gives the slot back
+// (locks an object owns, such as "TextureLoadMutex", are made so and go with
+// Mutex_Destroy, which frees the lock and leaves the slot as it is).
 void Mutex_Create(CMutex** out, const char* name);
-void Mutex_Init(CMutex** out, const char* name);
-inline void Mutex_Enter(CMutex* m) { m->Enter(); }
+CMutex** Mutex_Init(CMutex** out, const char* name);
+void Mutex_Destroy(CMutex** slot);
+// Entering blocks until the lock is had, so it always answers true.
+inline bool Mutex_Enter(CMutex* m) {
+  m->Enter();
+  return true;
+}
 inline void Mutex_Leave(CMutex* m) { m->Leave(); }
 
 // The named mutex with this name, made on first use (thread-safe). Never null.
