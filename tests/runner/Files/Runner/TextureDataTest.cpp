@@ -235,4 +235,24 @@ TEST_F(TextureDataGLTest, PagesDecodeToTheirPixels) {
   }
 }
 
+// Flushing drops GPU copies (kept textures only when all are asked for); the slots and
+// their records stay and are made again on the next use.
+TEST_F(TextureDataGLTest, FlushingKeepsTheSlots) {
+  std::vector<uint8_t> pixels(16, 0xFF);
+  int32_t kept = Texture_CreateFromPixels(2, 2, pixels.data(), 16, kTexFormatRGBA8, 0);
+  int32_t plain = Texture_CreateFromPixels(2, 2, pixels.data(), 16, kTexFormatRGBA8, 0);
+  Texture_GetGPUTexture(kept)->flags |= kTexKeep;
+  for (int32_t index : {kept, plain})
+    GR_Texture_Prepare(Texture_GetGPUTexture(index), true, -1);
+  Texture_FlushAll(false);
+  EXPECT_NE(Texture_GetGPUTexture(kept)->resources, nullptr);
+  EXPECT_EQ(Texture_GetGPUTexture(plain)->resources, nullptr);
+  Texture_FlushAll(true);
+  EXPECT_EQ(Texture_GetGPUTexture(kept)->resources, nullptr);
+  GR_Texture_Prepare(Texture_GetGPUTexture(plain), true, -1);
+  EXPECT_NE(Texture_GetGPUTexture(plain)->resources, nullptr);
+  Texture_FreeAll();
+  EXPECT_EQ(Texture_Count(), 0);
+}
+
 } // namespace
