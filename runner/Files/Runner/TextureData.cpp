@@ -4,6 +4,7 @@
 // come in either order: the rewrite runs once, when both have been read.
 #include "Runner/TextureData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -17,7 +18,7 @@ constexpr uint32_t kPageRecordSize = 28;
 constexpr uint32_t kEntrySize = sizeof(TexturePageEntry);
 
 struct TextureDataState {
-  std::vector<TexturePageEntry*> entries; // TPAG's, in chunk order
+  std::vector<TexturePageEntry*> entries; // TPAG's, each once
   std::vector<int32_t> pages;             // slot of each TXTR record
   bool entriesRead = false, pagesRead = false, rewritten = false;
 };
@@ -57,6 +58,9 @@ bool TPAG_Load(const GameDataChunk& chunk) {
     if (reader.Ok()) entries.push_back(reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(bytes)));
   }
   if (!reader.Ok()) return Fail(reader);
+  // A table may name one entry twice; it is rewritten once all the same.
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   for (TexturePageEntry* entry : entries)
     TexturePageEntry_Register(entry);
   g_tex.entries = std::move(entries);
@@ -104,8 +108,7 @@ bool TXTR_Load(const GameDataChunk& chunk) {
       return false;
     }
     CTexture* slot = Texture_GetIfValid(index);
-    slot->fileNumber = int32_t(i);
-    slot->numberInGroup = int32_t(i);
+    slot->fileNumber = int32_t(i); // the number in its group comes with the group tables
     slot->groupIndex = int32_t(r.group);
     slot->mipCount = r.mips;
     if (!slot->texture) {

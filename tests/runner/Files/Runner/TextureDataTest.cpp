@@ -134,17 +134,22 @@ TEST_F(TextureDataTest, FreeingTheGameDataGivesThePagesBack) {
   EXPECT_EQ(Texture_FromValue(EntryValue(file, again, 1, 0)), 0);
 }
 
-// TXTR before TPAG: the entries are rewritten all the same, once.
-TEST_F(TextureDataTest, EitherChunkOrderRewritesOnce) {
+// TXTR before TPAG, and a table naming one entry twice: each entry is rewritten once.
+TEST_F(TextureDataTest, EveryEntryIsRewrittenOnce) {
   std::vector<uint8_t> pixel(4, 0xFF);
   Texture_CreateFromPixels(1, 1, pixel.data(), 4, kTexFormatRGBA8, 0);
   FormWriter file;
   BuildGEN8(file, Gen8Def{});
-  BuildTXTR(file, {Page(PageImage::External, 4, 4)});
-  BuildTPAG(file, {TexturePageEntryDef{}});
+  TexturePageEntryDef onSecond;
+  onSecond.page = 1;
+  BuildTXTR(file, {Page(PageImage::External, 4, 4), Page(PageImage::External, 4, 4)});
+  BuildTPAG(file, {TexturePageEntryDef{}, onSecond});
   std::vector<uint8_t> image = file.Build();
+  uint32_t table = file.Find("TPAG")->offset + 4;
+  std::copy_n(&image[table], 4, &image[table + 4]); // both name the first entry
   ASSERT_TRUE(Load(image)) << GameData_LastError();
-  EXPECT_EQ(Entry(file, image, 1, 0)->texture, 1);
+  EXPECT_EQ(Entry(file, image, 2, 0)->texture, 1);
+  EXPECT_EQ(Entry(file, image, 2, 1)->texture, 1); // named by no table slot: left as written
 }
 
 TEST_F(TextureDataTest, AnEntryNamingNoPageIsPrintedAndKept) {
