@@ -117,14 +117,16 @@ int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* a
     pixels[i] = uint32_t(alpha[i]) << 24 | 0xFFFFFFu;
   int32_t index = SlotFor(GR_Texture_Create(width, height, 0, 0, kTexFormatRGBA8), width, height);
   CTexture* slot = Texture_Get(index, false, true, true, true);
-  bool copied = slot && Graphics::CopySurface(slot->texture, width, height, pixels, count * 4, kTexFormatRGBA8);
+  bool copied =
+      slot && Graphics::CopySurface(slot->texture, width, height, pixels, count * 4, kTexFormatRGBA8);
   MEM_FREE(pixels);
   if (copied) return index;
   Texture_Unload(index);
   return -1;
 }
 
-int32_t Texture_CreateBlank(int32_t width, int32_t height, bool renderTarget, bool withDepth, uint32_t format) {
+int32_t Texture_CreateBlank(int32_t width, int32_t height, bool renderTarget, bool withDepth,
+                            uint32_t format) {
   uint32_t flags = renderTarget ? (withDepth ? 10u : 2u) : 0u;
   if (format == 7 || format == 8) flags += 4;
   return SlotFor(GR_Texture_Create(width, height, 0, flags, format), width, height);
@@ -167,7 +169,8 @@ const TexturePageEntry* TexturePageEntry_FromValue(int64_t value) {
 }
 
 int32_t Texture_FromValue(int64_t value) {
-  if (value >= 0 && value < int64_t(g_slots.size())) return Texture_GetIfValid(int32_t(value)) ? int32_t(value) : -1;
+  if (value >= 0 && value < int64_t(g_slots.size()))
+    return Texture_GetIfValid(int32_t(value)) ? int32_t(value) : -1;
   const TexturePageEntry* entry = value > 0 ? TexturePageEntry_FromValue(value) : nullptr;
   return entry ? entry->texture : -1;
 }
@@ -187,7 +190,8 @@ void Texture_Unload(int32_t index) {
 
 void Texture_FlushAll(bool all) {
   for (CTexture* slot : g_slots)
-    if (slot->HasOwnTexture() && (all || !(slot->texture->flags & kTexKeep))) GR_Texture_ReleaseGPU(slot->texture);
+    if (slot->HasOwnTexture() && (all || !(slot->texture->flags & kTexKeep)))
+      GR_Texture_ReleaseGPU(slot->texture);
 }
 
 void Texture_FreeAll() {

@@ -16,13 +16,13 @@ struct CTexture {
   float invGPUWidth, invGPUHeight;
   int16_t gpuWidth, gpuHeight;
   int32_t mipCount;
-  int32_t fileNumber;    // position among the game data's pages; -1 for run-time textures
+  int32_t fileNumber; // position among the game data's pages; -1 for run-time textures
   int32_t numberInGroup;
-  int32_t groupIndex;    // -1 for none
-  int32_t loadError;     // -1 when loading failed
+  int32_t groupIndex; // -1 for none
+  int32_t loadError;  // -1 when loading failed
   uint8_t valid;
-  uint8_t borrowed;      // texture points at another slot's GPU texture (a fallback)
-  uint8_t internal;      // belongs to an "__KX__" group: loads even when implicit loading is off
+  uint8_t borrowed; // texture points at another slot's GPU texture (a fallback)
+  uint8_t internal; // belongs to an "__KX__" group: loads even when implicit loading is off
 
   bool HasOwnTexture() const { return texture && !borrowed; }
 };
@@ -55,7 +55,8 @@ int32_t Texture_CreateFromPixels(int32_t width, int32_t height, const void* data
 int32_t Texture_CreateFromImage(const uint8_t* blob, uint32_t size);
 // White pixels with the given alpha bytes (font glyph sheets); -1 on failure.
 int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha);
-int32_t Texture_CreateBlank(int32_t width, int32_t height, bool renderTarget, bool withDepth, uint32_t format);
+int32_t Texture_CreateBlank(int32_t width, int32_t height, bool renderTarget, bool withDepth,
+                            uint32_t format);
 
 // Access. Loading on demand comes with the texture load manager; until then a slot is
 // drawable exactly when it has its own GPU texture.

@@ -53,7 +53,8 @@ bool TPAG_Load(const GameDataChunk& chunk) {
   for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
     uint32_t at = reader.U32();
     const uint8_t* bytes = reader.BytesAt(at, kEntrySize);
-    if (reader.Ok() && at == 0) reader.Fail("TPAG chunk: entry %u at offset %u has no place", i, chunk.offset + 4 + 4 * i);
+    if (reader.Ok() && at == 0)
+      reader.Fail("TPAG chunk: entry %u at offset %u has no place", i, chunk.offset + 4 + 4 * i);
     // The loader's image is writable: the const comes from the shared chunk record.
     if (reader.Ok()) entries.push_back(reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(bytes)));
   }
@@ -83,14 +84,16 @@ bool TXTR_Load(const GameDataChunk& chunk) {
   for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
     uint32_t at = reader.U32();
     if (!reader.BytesAt(at, kPageRecordSize)) break;
-    Record r{reader.U32At(at), reader.I32At(at + 4), reader.U32At(at + 8), reader.U32At(at + 12),
+    Record r{reader.U32At(at),      reader.I32At(at + 4),  reader.U32At(at + 8), reader.U32At(at + 12),
              reader.U32At(at + 16), reader.U32At(at + 20), reader.U32At(at + 24)};
     if (r.data != 0 && r.size == 0)
-      reader.Fail("TXTR chunk: page %u (record at offset %u) has image data at offset %u of size 0", i, at, r.data);
+      reader.Fail("TXTR chunk: page %u (record at offset %u) has image data at offset %u of size 0", i, at,
+                  r.data);
     else if (r.data != 0 && !reader.BytesAt(r.data, r.size))
-      reader.Fail("TXTR chunk: page %u (record at offset %u): image data of %u bytes at offset %u lies outside "
-                  "the game data",
-                  i, at, r.size, r.data);
+      reader.Fail(
+          "TXTR chunk: page %u (record at offset %u): image data of %u bytes at offset %u lies outside "
+          "the game data",
+          i, at, r.size, r.data);
     else if (r.width > 0x7FFF || r.height > 0x7FFF)
       reader.Fail("TXTR chunk: page %u (record at offset %u) is %u x %u, larger than a page can be", i, at,
                   r.width, r.height);
@@ -104,7 +107,7 @@ bool TXTR_Load(const GameDataChunk& chunk) {
     int32_t index = Texture_CreateFromData(blob, blob ? r.size : 0, (r.flags & 1) != 0);
     if (index < 0) {
       Error_Report("TXTR chunk: page %u: the %u bytes of image data at offset %u are no image", i, r.size,
-                         r.data);
+                   r.data);
       return false;
     }
     CTexture* slot = Texture_GetIfValid(index);

@@ -67,7 +67,8 @@ protected:
   int64_t EntryValue(const FormWriter& file, std::vector<uint8_t>& image, uint32_t count, uint32_t i) {
     return int64_t(uintptr_t(image.data() + file.Find("TPAG")->offset + TPAGEntryOffset(count, i)));
   }
-  const TexturePageEntry* Entry(const FormWriter& file, std::vector<uint8_t>& image, uint32_t count, uint32_t i) {
+  const TexturePageEntry* Entry(const FormWriter& file, std::vector<uint8_t>& image, uint32_t count,
+                                uint32_t i) {
     return reinterpret_cast<const TexturePageEntry*>(uintptr_t(EntryValue(file, image, count, i)));
   }
 };
@@ -95,8 +96,9 @@ TEST_F(TextureDataTest, PagesBecomeSlotsInOrderAndEntriesNameThem) {
   ASSERT_EQ(Texture_Count(), 4);
   CTexture* first = Texture_GetIfValid(1);
   EXPECT_TRUE(first->HasOwnTexture());
-  EXPECT_EQ((std::vector<int>{first->width, first->height, first->fileNumber, first->groupIndex, first->mipCount}),
-            (std::vector<int>{8, 4, 0, 5, 3}));
+  EXPECT_EQ(
+      (std::vector<int>{first->width, first->height, first->fileNumber, first->groupIndex, first->mipCount}),
+      (std::vector<int>{8, 4, 0, 5, 3}));
   EXPECT_TRUE(first->texture->flags & kTexMarkedMips);
   EXPECT_EQ(Texture_GetIfValid(2)->width, 2); // from the RAW header
   CTexture* third = Texture_GetIfValid(3);
@@ -199,7 +201,8 @@ TEST_F(TextureDataTest, DamagedTablesFailTheLoad) {
       image[at + i] = uint8_t(c.value >> (8 * i));
     if (std::strcmp(c.what, "not an image") == 0) image[file.Find("TXTR")->offset + 36] ^= 0xFF; // PNG magic
     EXPECT_FALSE(Load(image)) << c.what;
-    EXPECT_EQ(std::string(GameData_LastError()).rfind(c.message, 0), 0u) << c.what << ": " << GameData_LastError();
+    EXPECT_EQ(std::string(GameData_LastError()).rfind(c.message, 0), 0u)
+        << c.what << ": " << GameData_LastError();
     if (std::strcmp(c.chunk, "TXTR") == 0) {
       EXPECT_EQ(Texture_Count(), 0) << c.what;
     }
