@@ -1,5 +1,6 @@
 // Stream buffer queues: chunk hand-over between task and source, the give-up of both
 // sides in either order, the pool's growth, and a resize that frees every queue clean.
+#include "KXAL/src/Audio_Tables.h"
 #include "KXAL/src/KXOpenAL/ALBuffer.h"
 #include "KXAL/src/KXOpenAL/ALCcontext.h"
 #include "KXAL/src/Streams/BufferQueue.h"
@@ -121,4 +122,14 @@ TEST_F(KXALBufferQueue, PoolGrowsOnDemandAndResizesClean) {
   EXPECT_EQ(pool.FreeAt(0), taken[0]);
   pool.Resize(40);
   EXPECT_EQ(pool.FreeCount(), 40u);
+}
+
+TEST_F(KXALBufferQueue, StartingTheEngineMakesItsPool) {
+  AudioContext* context = AudioContext_Create();
+  EXPECT_FALSE(context->queuePool);
+  AudioContext_Start();
+  ASSERT_TRUE(context->queuePool);
+  EXPECT_EQ(context->queuePool->FreeCount(), 64u);
+  BufferQueue* queue = context->queuePool->Acquire();
+  EXPECT_TRUE(ALBuffer_Find(uint32_t(queue->Chunk(1).bufferId)));
 }
