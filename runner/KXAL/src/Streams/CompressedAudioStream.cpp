@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KXAL/src/Audio_File.h"
 #include "KXAL/src/Audio_Platform.h"
 #include "KXAL/src/KXOpenAL/AL.h"
 
@@ -46,6 +47,17 @@ void CompressedAudioStream::Resume() {
   if (state == kStreamEnded && (position < totalFrames || (looping && InLoopRegion()))) state = kStreamReady;
 }
 
+void CompressedAudioStream::Close() {
+  Release();
+  state = kStreamClosed;
+}
+
+void CompressedAudioStream::Fail(const std::string& message) {
+  Release();
+  state = kStreamFailed;
+  errorText = message;
+}
+
 void CompressedAudioStream::SetLooping(bool flag) {
   looping = flag;
   Resume();
@@ -68,4 +80,33 @@ void CompressedAudioStream::SetLoopEnd(double seconds) {
   else if (end <= loopStart) end = std::min(totalFrames, loopStart + 1);
   loopEnd = end;
   Resume();
+}
+
+void CompressedAudioStream::OpenFile(const std::string& path, int (*onOpened)(AudioFile* file, void* stream)) {
+  if (state != kStreamClosed) return;
+  state = kStreamOpening;
+  Audio_FileOpen(path.c_str(), this, onOpened, [](void* stream) {
+    static_cast<CompressedAudioStream*>(stream)->Fail("Failed to open file stream\n");
+    return 0;
+  });
+}
+
+bool StreamFile_GetInfo(const char* path, AudioStreamInfo& info, bool (*read)(AudioFile* file, AudioStreamInfo& info)) {
+  struct Query {
+    AudioStreamInfo* info;
+    bool (*read)(AudioFile*, AudioStreamInfo&);
+    bool ok = false;
+  } query{&info, read};
+  Audio_FileOpen(
+    path, &query,
+    [](AudioFile* file, void* user) {
+      auto* q = static_cast<Query*>(user);
+      q->ok = q->read(file, *q->info);
+      return 0;
+    },
+    [](void*) {
+      Audio_Log(2, "Error: Failed to open file stream\n");
+      return 0;
+    });
+  return query.ok;
 }

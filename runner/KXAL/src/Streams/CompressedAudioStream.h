@@ -42,8 +42,10 @@ class CompressedAudioStream {
 public:
   virtual ~CompressedAudioStream() = default;
   virtual void Open() = 0;
-  virtual void Close() = 0;
-  virtual void Fail(const std::string& message) = 0;
+  // Both let go of the decoder and the file; Close leaves the stream closed, Fail
+  // failed with the message.
+  virtual void Close();
+  virtual void Fail(const std::string& message);
   virtual void Decode(DecodedChunk& chunk) = 0;
   virtual void Seek(double seconds) = 0;
 
@@ -68,6 +70,11 @@ public:
   std::string errorText;
 
 protected:
+  // Releases what the stream holds open (decoder, file); safe to repeat.
+  virtual void Release() = 0;
+  // Opens the file through the library's file access: "opened" hands the file and this
+  // stream to `onOpened`; "failed" fails the stream.
+  void OpenFile(const std::string& path, int (*onOpened)(AudioFile* file, void* stream));
   // An ended stream becomes ready again once there is something left to decode.
   void Resume();
   // Frames of a time in seconds, truncated; the seconds are bounded first so that
@@ -102,8 +109,6 @@ public:
   explicit WavFileStream(std::string path) : m_path(std::move(path)) {}
   ~WavFileStream() override;
   void Open() override;
-  void Close() override;
-  void Fail(const std::string& message) override;
   void Decode(DecodedChunk& chunk) override;
   void Seek(double seconds) override;
 
@@ -111,8 +116,7 @@ public:
 
 private:
   static int OnOpened(AudioFile* file, void* user);
-  static int OnFailed(void* user);
-  void CloseFile();
+  void Release() override;
   // Puts the file at a frame of the data (bounded to the data) and reads the
   // position back from the file.
   void SeekFrame(int64_t frame);
@@ -129,6 +133,10 @@ struct AudioStreamInfo {
   int32_t frequency = 0;
   int32_t channels = 0;
 };
+
+// Runs an information query over a file: `read` gets the open file, fills the
+// information and closes the file; a file that cannot be opened is logged.
+bool StreamFile_GetInfo(const char* path, AudioStreamInfo& info, bool (*read)(AudioFile* file, AudioStreamInfo& info));
 
 // The WAV information of a file: false (after logging) when it cannot be read.
 bool WavFile_GetInfo(const char* path, AudioStreamInfo& info);

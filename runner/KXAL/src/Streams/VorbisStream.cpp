@@ -73,22 +73,11 @@ constexpr int64_t kMaxDecodedBytes = INT32_MAX;
 
 } // namespace
 
-VorbisStream::~VorbisStream() { ReleaseDecoder(); }
+VorbisStream::~VorbisStream() { Release(); }
 
-void VorbisStream::ReleaseDecoder() {
+void VorbisStream::Release() {
   if (m_decoderOpen) ov_clear(&m_decoder); // closes a file stream's file
   m_decoderOpen = false;
-}
-
-void VorbisStream::Close() {
-  ReleaseDecoder();
-  state = kStreamClosed;
-}
-
-void VorbisStream::Fail(const std::string& message) {
-  ReleaseDecoder();
-  state = kStreamFailed;
-  errorText = message;
 }
 
 int VorbisStream::OpenDecoder(void* dataSource, ov_callbacks callbacks) {
@@ -196,16 +185,7 @@ void VorbisMemoryStream::Open() {
   OpenDecoder(this, {Read, SeekData, CloseData, Tell});
 }
 
-void VorbisFileStream::Open() {
-  if (state != kStreamClosed) return;
-  state = kStreamOpening;
-  Audio_FileOpen(m_path.c_str(), this, OnOpened, OnFailed);
-}
-
-int VorbisFileStream::OnFailed(void* user) {
-  static_cast<VorbisFileStream*>(user)->Fail("Failed to open file stream\n");
-  return 0;
-}
+void VorbisFileStream::Open() { OpenFile(m_path, OnOpened); }
 
 int VorbisFileStream::OnOpened(AudioFile* file, void* user) {
   // The decoder takes the file only when it accepts it.
@@ -252,40 +232,22 @@ bool VorbisMemory_GetInfo(const void* data, int64_t size, AudioStreamInfo& info)
 
 namespace {
 
-struct FileInfoQuery {
-  AudioStreamInfo* info;
-  bool ok = false;
-};
-
-int FileInfoOpened(AudioFile* file, void* user) {
-  auto* query = static_cast<FileInfoQuery*>(user);
+bool ReadVorbisInfo(AudioFile* file, AudioStreamInfo& info) {
   OggVorbis_File decoder{};
   if (const int code = ov_open_callbacks(file, &decoder, nullptr, 0, kFileCallbacks); code != 0) {
     Audio_FileClose(file);
     Audio_Log(2, "Error: Failed to open file stream: %s\n", VorbisErrorText(code));
-    return 0;
+    return false;
   }
   int64_t encoded = 0, frames = 0;
-  AudioStreamInfo info;
-  if (const std::string message = ReadInfo(decoder, info, encoded, frames); !message.empty()) {
-    Audio_Log(2, "%s", message.c_str());
-  } else {
-    *query->info = info;
-    query->ok = true;
-  }
-  ov_clear(&decoder);
-  return 0;
-}
-
-int FileInfoFailed(void*) {
-  Audio_Log(2, "Error: Failed to open file stream\n");
-  return 0;
+  AudioStreamInfo read;
+  const std::string message = ReadInfo(decoder, read, encoded, frames);
+  if (!message.empty()) Audio_Log(2, "%s", message.c_str());
+  else info = read;
+  ov_clear(&decoder); // closes the file
+  return message.empty();
 }
 
 } // namespace
 
-bool VorbisFile_GetInfo(const char* path, AudioStreamInfo& info) {
-  FileInfoQuery query{&info};
-  Audio_FileOpen(path, &query, FileInfoOpened, FileInfoFailed);
-  return query.ok;
-}
+bool VorbisFile_GetInfo(const char* path, AudioStreamInfo& info) { return StreamFile_GetInfo(path, info, ReadVorbisInfo); }

@@ -15,8 +15,6 @@ const char* VorbisErrorText(int64_t code);
 class VorbisStream : public CompressedAudioStream {
 public:
   ~VorbisStream() override;
-  void Close() override;
-  void Fail(const std::string& message) override;
   void Decode(DecodedChunk& chunk) override;
   void Seek(double seconds) override;
 
@@ -24,7 +22,7 @@ protected:
   // Opens the decoder over the data source and reads the sound's information: ready,
   // or failed with the message. Gives the decoder's code (0 when it accepted the data).
   int OpenDecoder(void* dataSource, ov_callbacks callbacks);
-  void ReleaseDecoder();
+  void Release() override;
 
   OggVorbis_File m_decoder{};
   bool m_decoderOpen = false;
@@ -51,7 +49,6 @@ public:
 
 private:
   static int OnOpened(AudioFile* file, void* user);
-  static int OnFailed(void* user);
 
   std::string m_path;
 };

@@ -81,23 +81,14 @@ std::string WavFile_ReadHeader(AudioFile* file, WavHeader& h) {
   return "";
 }
 
-WavFileStream::~WavFileStream() { CloseFile(); }
+WavFileStream::~WavFileStream() { Release(); }
 
-void WavFileStream::CloseFile() {
+void WavFileStream::Release() {
   if (m_file) Audio_FileClose(m_file);
   m_file = nullptr;
 }
 
-void WavFileStream::Open() {
-  if (state != kStreamClosed) return;
-  state = kStreamOpening;
-  Audio_FileOpen(m_path.c_str(), this, OnOpened, OnFailed);
-}
-
-int WavFileStream::OnFailed(void* user) {
-  static_cast<WavFileStream*>(user)->Fail("Failed to open file stream\n");
-  return 0;
-}
+void WavFileStream::Open() { OpenFile(m_path, OnOpened); }
 
 int WavFileStream::OnOpened(AudioFile* file, void* user) {
   auto* stream = static_cast<WavFileStream*>(user);
@@ -118,17 +109,6 @@ int WavFileStream::OnOpened(AudioFile* file, void* user) {
   stream->sourceSize = stream->totalFrames;
   stream->position = 0;
   return 1;
-}
-
-void WavFileStream::Close() {
-  CloseFile();
-  state = kStreamClosed;
-}
-
-void WavFileStream::Fail(const std::string& message) {
-  CloseFile();
-  state = kStreamFailed;
-  errorText = message;
 }
 
 void WavFileStream::UpdatePosition() {
@@ -176,30 +156,18 @@ void WavFileStream::Seek(double seconds) {
 
 namespace {
 
-struct InfoQuery {
-  AudioStreamInfo* info;
-  bool ok = false;
-};
-
-int InfoOpened(AudioFile* file, void* user) {
-  auto* query = static_cast<InfoQuery*>(user);
+bool ReadWavInfo(AudioFile* file, AudioStreamInfo& info) {
   WavHeader h;
   const std::string message = WavFile_ReadHeader(file, h);
   if (!message.empty()) {
     Audio_Log(2, "Error: Failed to open file stream: %s\n", message.c_str());
   } else {
-    query->info->frequency = int32_t(h.sampleRate);
-    query->info->channels = h.channels;
-    query->info->duration = double(h.dataSize) / (double(h.blockAlign) * h.sampleRate);
-    query->ok = true;
+    info.frequency = int32_t(h.sampleRate);
+    info.channels = h.channels;
+    info.duration = double(h.dataSize) / (double(h.blockAlign) * h.sampleRate);
   }
   Audio_FileClose(file);
-  return 0;
-}
-
-int InfoFailed(void*) {
-  Audio_Log(2, "Error: Failed to open file stream\n");
-  return 0;
+  return message.empty();
 }
 
 // Little-endian reads through the WAV image; every read and skip stays inside it.
@@ -237,11 +205,7 @@ struct Cursor {
 
 } // namespace
 
-bool WavFile_GetInfo(const char* path, AudioStreamInfo& info) {
-  InfoQuery query{&info};
-  Audio_FileOpen(path, &query, InfoOpened, InfoFailed);
-  return query.ok;
-}
+bool WavFile_GetInfo(const char* path, AudioStreamInfo& info) { return StreamFile_GetInfo(path, info, ReadWavInfo); }
 
 uint32_t LoadWavFromMemory(const void* data, int64_t size) {
   if (!data || size < 4) return 0;
