@@ -133,13 +133,16 @@ void WavFileStream::Decode(DecodedChunk& chunk) {
     // The data chunk ends the sound, whatever follows it in the file.
     request = std::min(request, (totalFrames - position) * frame);
     const size_t got = request > 0 ? Audio_FileRead(chunk.WritePointer(), 1, size_t(request), m_file) : 0;
-    if (got == 0) {
+    // A file cut inside a frame keeps whole frames only: the buffer takes no part frame.
+    const int64_t whole = int64_t(got - got % size_t(frame));
+    if (whole == 0) {
       state = kStreamEnded;
       break;
     }
     const int64_t before = position;
-    chunk.Advance(int64_t(got));
+    chunk.Advance(whole);
     UpdatePosition();
+    if (whole != int64_t(got)) SeekFrame(position);
     if (looping && before < loopEnd && position >= loopEnd) {
       SeekFrame(loopStart);
       chunk.AddMarker(chunk.filled / frame, position);

@@ -96,6 +96,15 @@ TEST_F(KXALWavStream, StereoDecodesUpToTheEndOfTheDataChunk) {
   EXPECT_EQ(chunk.frameMap, (std::vector<std::pair<int64_t, int64_t>>{{0, 8}}));
 }
 
+TEST_F(KXALWavStream, AFileCutInsideAFrameEndsAfterTheLastWholeFrame) {
+  auto stream = OpenWav(Riff(Fmt(2, 44100, 16)) + "data" + Le(40, 4) + Ramp16(4, 2) + "\x05\x00\x05");
+  ASSERT_EQ(stream->totalFrames, 10);
+  DecodedChunk chunk(m_memory, sizeof m_memory, 7);
+  stream->Decode(chunk);
+  EXPECT_EQ(Frames(chunk, 2), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(stream->state, kStreamEnded);
+}
+
 TEST_F(KXALWavStream, LoopEndInsideAChunkWrapsWithTwoMarkers) {
   auto stream = OpenWav(Riff(Fmt(1, 11025, 16) + Chunk("data", Ramp16(10, 1))));
   stream->SetLooping(true);
