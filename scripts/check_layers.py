@@ -34,6 +34,9 @@ RINGS = {("Code", "Object"): RING_WHY, ("Variable", "Object"): RING_WHY}
 # Folders that are libraries of their own: they include only themselves and, in angle
 # brackets, standard headers (no extension), and their objects use nothing of the runner.
 SEALED = {"KXAL": "the audio library reaches the OS only through the platform tables its host hands in"}
+# Pure decoders a sealed folder may include: they reach the data only through the
+# callbacks the folder hands them.
+SEALED_DECODERS = {"KXAL": ("tremor/",)}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
@@ -76,7 +79,8 @@ def check_includes(layer_of, root=ROOT):
             with open(os.path.join(dirpath, file), encoding="utf-8") as f:
                 for number, text in enumerate(f, 1):
                     angle = ANGLE_INCLUDE.match(text)
-                    if angle and folder in SEALED and "." in angle.group(1):
+                    if (angle and folder in SEALED and "." in angle.group(1)
+                            and not angle.group(1).startswith(SEALED_DECODERS.get(folder, ()))):
                         problems.append(f"runner/{rel}:{number}: #include <{angle.group(1)}> is no "
                                         f"standard header ({folder} is sealed: {SEALED[folder]})")
                     m = INCLUDE.match(text)
@@ -152,7 +156,7 @@ def self_test(layer_of):
         "Files/Code/Ring.cpp": '#include "Object/ObjectBase.h"\n',
         "Files/Object/Up.cpp": '// x\n#include "Room/Room.h"\n',
         "Files/Nowhere/New.cpp": "",
-        "KXAL/src/Own.cpp": '#include "KXAL/src/KXAL.h"\n#include <cstdint>\n',
+        "KXAL/src/Own.cpp": '#include "KXAL/src/KXAL.h"\n#include <cstdint>\n#include <tremor/ivorbisfile.h>\n',
         "KXAL/src/Out.cpp": '#include "Platform/Thread.h"\n#include <SDL.h>\n',
     }
     with tempfile.TemporaryDirectory() as root:

@@ -10,6 +10,7 @@ PACKAGES=(
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libcurl4-openssl-dev
   libjpeg62-turbo-dev libgif-dev libbz2-dev
+  libvorbisidec-dev libogg-dev libvorbis-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -79,7 +79,9 @@ AudioContext* AudioContext_Create() {
 }
 
 void AudioContext_Start() {
-  if (g_context) g_context->state.exchange(2);
+  if (!g_context) return;
+  g_context->queuePool = std::make_unique<BufferQueuePool>(); // replaces an old one
+  g_context->state.exchange(2);
 }
 
 int32_t AudioContext_State() { return g_context ? g_context->state.load() : 0; }
@@ -87,6 +89,7 @@ int32_t AudioContext_State() { return g_context ? g_context->state.load() : 0; }
 void AudioContext_Free() {
   if (!g_context) return;
   g_context->state.exchange(0);
+  g_context->queuePool.reset();
   delete g_context;
   g_context = nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include "KXAL/src/AudioBuffer.h"
 #include "KXAL/src/GainFade.h"
+#include "KXAL/src/Streams/BufferQueue.h"
 
 constexpr int32_t kBufferSoundBase = 100000;
 constexpr int32_t kQueueSoundBase = 200000;
@@ -59,11 +60,12 @@ struct AudioRecorder {
 };
 
 // The engine context, made by the library's initialisation; no context means the
-// engine is uninitialised. The stream-queue and worker pools join it with their code.
+// engine is uninitialised. The worker pool joins it with its code.
 struct AudioContext {
   AudioContext();
   ~AudioContext();
   int32_t voiceCount = 128;
+  std::unique_ptr<BufferQueuePool> queuePool; // made by Start
   std::vector<SyncGroup*> syncGroups;
   std::atomic<int32_t> state{0}; // 0 before Start, 2 after
   AudioBuffer debugBuffers[2];
