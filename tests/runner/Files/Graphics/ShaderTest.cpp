@@ -33,10 +33,16 @@ namespace {
 constexpr const char kVertex[] = R"(#version 330
 layout(std140, row_major) uniform VertexConstants {
   mat4 hm_Matrices[5];
+  vec4 hm_AmbientColour;
+  vec4 hm_Lights_Direction[8];
+  int hm_LightingEnabled;
 };
 in vec3 POSITION0;
 in vec4 COLOR0;
-void main() { gl_Position = vec4(POSITION0, 1.0) + 0.0 * hm_Matrices[0][0]; }
+void main() {
+  gl_Position = vec4(POSITION0, 1.0) +
+                0.0 * (hm_Matrices[0][0] + hm_AmbientColour + hm_Lights_Direction[1] + float(hm_LightingEnabled));
+}
 )";
 constexpr const char kPixel[] = R"(#version 330
 layout(std140, row_major) uniform PixelConstants {
@@ -53,8 +59,11 @@ void main() { o_colour = tint + 0.0 * (hm_FogColour + hm_RcpFogRange + float(hm_
 
 ProgramStage VertexStage() {
   ProgramStage s;
-  s.buffers = {{"VertexConstants", 0, 320}};
-  s.uniforms = {{"hm_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+  s.buffers = {{"VertexConstants", 0, 480}};
+  s.uniforms = {{"hm_Matrices", 0, 0, 320, 5, 4, 4, 5},
+                {"hm_AmbientColour", 0, 320, 16, 5, 4, 1, 0},
+                {"hm_Lights_Direction", 0, 336, 128, 5, 4, 1, 8},
+                {"hm_LightingEnabled", 0, 464, 4, 2, 1, 1, 0}};
   s.inputs = {{"POSITION", 0}, {"COLOR", 0}};
   s.code = kVertex;
   return s;
@@ -211,6 +220,24 @@ TEST_F(ShaderTest, CommitUploadsTheEngineUniforms) {
   EXPECT_EQ(*reinterpret_cast<const int32_t*>(Data("hm_AlphaTestEnabled")), 1);
   EXPECT_FLOAT_EQ(Data("hm_AlphaRefValue")[0], 0.2f);
 
+  // Lights: directions scaled by their enable value, the ambient colour's bytes.
+  CallBuiltin("shader_reset", {});
+  LightTable_DefineAmbient(0xFF804020u);
+  LightTable_DefineDirection(1, 0, 0, 2, 0xFFFFFF);
+  LightTable_DefineDirection(2, 0, 2, 0, 0xFFFFFF);
+  LightTable_Enable(1, true);
+  LightTable_SetLighting(true);
+  CallBuiltin("shader_set", {Ref(0)});
+  const float* ambient = Data("hm_AmbientColour");
+  EXPECT_FLOAT_EQ(ambient[0], 32 / 255.0f);
+  EXPECT_FLOAT_EQ(ambient[2], 128 / 255.0f);
+  EXPECT_FLOAT_EQ(ambient[3], 1.0f);
+  const float* direction = Data("hm_Lights_Direction");
+  EXPECT_FLOAT_EQ(direction[4 + 2], -1.0f); // light 1, pointing towards the light
+  EXPECT_FLOAT_EQ(direction[4 + 3], 1.0f);
+  EXPECT_FLOAT_EQ(direction[8 + 1], 0.0f); // light 2 is off
+  EXPECT_EQ(*reinterpret_cast<const int32_t*>(Data("hm_LightingEnabled")), 1);
+
   // The same shader again uploads nothing: a changed state stays unseen.
   RenderStateManager::SetRenderStateFloat(RS_FOGEND, 14);
   CallBuiltin("shader_set", {Ref(0)});
@@ -224,7 +251,7 @@ TEST_F(ShaderTest, UniformSettersDrawByReadBack) {
   LoadGood();
   CallBuiltin("shader_set", {Ref(0)});
   double tint = Real("shader_get_uniform", {Ref(0), Str("tint")});
-  ASSERT_EQ(tint, 1); // after the vertex stage's one uniform
+  ASSERT_EQ(tint, 4); // after the vertex stage's four uniforms
   EXPECT_EQ(Real("shader_get_uniform", {Ref(0), Str("missing")}), -1);
   EXPECT_EQ(Real("shader_get_sampler_index", {Ref(0), Str("hm_BaseTexture")}), 2);
   CallBuiltin("shader_set_uniform_f", {Num(tint), Num(1), Num(0), Num(0), Num(1)});
