@@ -22,20 +22,25 @@
 
 namespace {
 
-// A shader argument: a `shader` reference or a number, checked against the table.
-int32_t ShaderArg(const RValue& value, bool allowNone) {
-  int64_t payload = Arg_GetRefOfType(&value, 0, REFTYPE_SHADER, false);
-  int32_t slot = int32_t(payload); // a reference's index is its payload's low half
-  if (allowNone && slot == -1) return -1;
+// The shader argument of shader_set: a `shader` reference or a number; -1 is none,
+// another slot outside the table is refused (-2 after the report).
+int32_t ShaderSetArg(const RValue& value) {
+  int32_t slot = int32_t(Arg_GetRefOfType(&value, 0, REFTYPE_SHADER, false)); // the payload's low half
+  if (slot == -1) return -1;
   if (slot < 0 || slot >= Shader_Count()) {
     Error_Report("Illegal shader handle");
     return -2;
   }
   return slot;
 }
+// Any other built-in's shader argument (always the first), checked against the table.
+int32_t ShaderArg(const RValue& value) {
+  return Arg_GetRefIndex(&value, 0, REFTYPE_SHADER, Shader_Count(), static_cast<const void* const*>(nullptr),
+                         false, false);
+}
 
 void F_ShaderSet(const RValue& shader) {
-  int32_t slot = ShaderArg(shader, true);
+  int32_t slot = ShaderSetArg(shader);
   if (slot >= -1) Shader_Set(slot);
 }
 void F_ShaderReset() { Shader_Reset(); }
@@ -51,7 +56,7 @@ RValue F_ShaderCurrent() {
 }
 
 RValue F_ShaderGetName(const RValue& shader) {
-  int32_t slot = ShaderArg(shader, false);
+  int32_t slot = ShaderArg(shader);
   if (!Shader_Exists(slot)) return Value_MakeUndefined();
   RValue result;
   Value_SetString(&result, Shader_GetName(slot));
@@ -60,7 +65,7 @@ RValue F_ShaderGetName(const RValue& shader) {
 
 // The device program of a shader argument, -1 when it has none.
 int32_t ProgramOf(const RValue& shader) {
-  CShader* s = Shader_Get(ShaderArg(shader, false));
+  CShader* s = Shader_Get(ShaderArg(shader));
   return s ? s->program : -1;
 }
 int32_t F_ShaderGetUniform(const RValue& shader, const char* name) {
@@ -71,7 +76,7 @@ int32_t F_ShaderGetSamplerIndex(const RValue& shader, const char* name) {
 }
 
 bool F_ShaderIsCompiled(const RValue& shader) {
-  CShader* s = Shader_Get(ShaderArg(shader, false));
+  CShader* s = Shader_Get(ShaderArg(shader));
   return s && !s->errorText;
 }
 bool F_ShadersAreSupported() { return true; }

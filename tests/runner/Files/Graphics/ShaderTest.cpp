@@ -147,6 +147,7 @@ TEST_F(ShaderTest, RecordsNamesAndSelection) {
   EXPECT_EQ(Shader_FindByName("sh_"), -1);
   EXPECT_EQ(Shader_ListValid(), (std::vector<int32_t>{0, 2}));
   EXPECT_TRUE(CallBuiltin("shader_get_name", {Ref(1)}).IsUndefined());
+  EXPECT_NE(CallBuiltinError("shader_get_name", {Ref(3)}).find("invalid reference to (shader)"), std::string::npos);
 
   EXPECT_EQ(Real("shader_current", {}), -1);
   EXPECT_EQ(CallBuiltinError("shader_set", {Ref(0)}), "");
