@@ -1,4 +1,5 @@
-// Lays a stage out as header, tables, names, then the payload.
+// Lays a stage out as header, tables, names, then the payload; SHDR as the entry
+// table, then each entry followed by the bytes its program entries point at.
 #include "datawriter/ProgramWriter.h"
 
 #include <cstring>
@@ -61,6 +62,53 @@ std::vector<uint8_t> BuildProgramContainer(const ProgramStage& stage) {
             table(stage.buffers.size(), bufferAt), table(stage.uniforms.size(), uniformAt),
             table(stage.samplers.size(), samplerAt), 0, table(stage.inputs.size(), inputAt), codeAt});
   return out;
+}
+
+ShaderDef MakeShaderDef(std::string name, const ProgramStage& vertex, const ProgramStage& pixel) {
+  ShaderDef def;
+  def.name = std::move(name);
+  def.vertex = BuildProgramContainer(vertex);
+  def.pixel = BuildProgramContainer(pixel);
+  return def;
+}
+
+Chunk& BuildSHDR(FormWriter& file, const std::vector<ShaderDef>& shaders) {
+  Chunk& c = file.AddChunk("SHDR");
+  c.U32(uint32_t(shaders.size()));
+  uint32_t table = c.Size();
+  c.Zeros(4 * shaders.size());
+  auto blob = [&c](const std::vector<uint8_t>& bytes) {
+    Label at = c.Here();
+    c.Bytes(bytes.data(), bytes.size());
+    return at;
+  };
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    const ShaderDef& s = shaders[i];
+    if (s.empty) continue;
+    c.PatchRef(table + 4 * uint32_t(i), c.Here());
+    uint32_t at = c.Size();
+    c.String(s.name);
+    c.U32(uint32_t(s.kind) | (s.extension ? 0x80000000u : 0));
+    c.Zeros(32); // eight program entries, patched below
+    c.U32(uint32_t(s.attributes.size()));
+    for (const std::string& a : s.attributes)
+      c.String(a);
+    uint32_t blobTable = 0;
+    if (s.extension) {
+      c.I32(s.version);
+      if (s.version > 0) {
+        blobTable = c.Size();
+        c.Zeros(32);
+      }
+    }
+    if (s.vertex) c.PatchRef(at + 8 + 24, blob(*s.vertex));
+    if (s.pixel) c.PatchRef(at + 8 + 28, blob(*s.pixel));
+    for (size_t b = 0; blobTable && b < s.blobs.size() && b < 4; ++b) {
+      c.PatchRef(blobTable + 8 * uint32_t(b), blob(s.blobs[b]));
+      c.PatchU32(blobTable + 8 * uint32_t(b) + 4, uint32_t(s.blobs[b].size()));
+    }
+  }
+  return c;
 }
 
 } // namespace DataWriter

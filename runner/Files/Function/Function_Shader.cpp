@@ -1,16 +1,186 @@
 // The "Shaders.." family: shader built-ins, then the vertex-format built-ins, in the
-// family's fixed registration order. The adders share one body; each row names the
-// type and usage it adds and the name its error texts carry.
+// family's fixed registration order. Uniform values go to the current shader only,
+// after any pending shader change is committed. The adders share one body; each row
+// names the type and usage it adds and the name its error texts carry.
+#include <cstring>
+#include <vector>
+
+#include "Buffer/Buffer.h"
+#include "Buffer/BufferTable.h"
 #include "Code/Array.h"
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Method.h"
 #include "Function/Function_Init.h"
+#include "Graphics/GLProgram.h"
+#include "Graphics/Shader.h"
+#include "Graphics/Transforms.h"
+#include "Graphics/VertexBatch.h"
 #include "Graphics/VertexFormat.h"
 #include "Object/ObjectBase.h"
 
 namespace {
+
+// The shader argument of shader_set: a `shader` reference or a number; -1 is none,
+// another slot outside the table is refused (-2 after the report).
+int32_t ShaderSetArg(const RValue& value) {
+  int32_t slot = int32_t(Arg_GetRefOfType(&value, 0, REFTYPE_SHADER, false)); // the payload's low half
+  if (slot == -1) return -1;
+  if (slot < 0 || slot >= Shader_Count()) {
+    Error_Report("Illegal shader handle");
+    return -2;
+  }
+  return slot;
+}
+// Any other built-in's shader argument (always the first), checked against the table.
+int32_t ShaderArg(const RValue& value) {
+  return Arg_GetRefIndex(&value, 0, REFTYPE_SHADER, Shader_Count(), static_cast<const void* const*>(nullptr),
+                         false, false);
+}
+
+void F_ShaderSet(const RValue& shader) {
+  int32_t slot = ShaderSetArg(shader);
+  if (slot >= -1) Shader_Set(slot);
+}
+void F_ShaderReset() { Shader_Reset(); }
+
+RValue F_ShaderCurrent() {
+  RValue result;
+  int32_t slot = Shader_CurrentSlot();
+  if (slot < 0)
+    Value_AssignReal(&result, -1);
+  else
+    Value_InitRef(&result, REFTYPE_SHADER, slot);
+  return result;
+}
+
+RValue F_ShaderGetName(const RValue& shader) {
+  int32_t slot = ShaderArg(shader);
+  if (!Shader_Exists(slot)) return Value_MakeUndefined();
+  RValue result;
+  Value_SetString(&result, Shader_GetName(slot));
+  return result;
+}
+
+// The device program of a shader argument, -1 when it has none.
+int32_t ProgramOf(const RValue& shader) {
+  CShader* s = Shader_Get(ShaderArg(shader));
+  return s ? s->program : -1;
+}
+int32_t F_ShaderGetUniform(const RValue& shader, const char* name) {
+  return GR_Shader_GetUniform(ProgramOf(shader), name);
+}
+int32_t F_ShaderGetSamplerIndex(const RValue& shader, const char* name) {
+  return GR_Shader_GetSampler(ProgramOf(shader), name);
+}
+
+bool F_ShaderIsCompiled(const RValue& shader) {
+  CShader* s = Shader_Get(ShaderArg(shader));
+  return s && !s->errorText;
+}
+bool F_ShadersAreSupported() { return true; }
+
+// What every uniform setter does first: the values drawn so far keep their shader
+// and uniforms, and a pending shader becomes current.
+void PrepareUniformWrite() {
+  VertexBuilder_Flush();
+  if (Shader_ChangePending()) Shader_CommitPending();
+}
+
+// shader_set_uniform_f / _i: at most four values exist, so numbers past the fourth
+// are not read.
+template <typename T> void SetVectorUniform(const BuiltinCall& c) {
+  PrepareUniformWrite();
+  if (c.argc < 1) return;
+  int32_t handle = Value_GetInt32(&c.args[0]);
+  T values[4] = {};
+  int32_t count = c.argc - 1 < 4 ? c.argc - 1 : 4;
+  for (int32_t i = 0; i < count; ++i) {
+    if constexpr (std::is_same_v<T, float>)
+      values[i] = float(Value_GetReal(&c.args[i + 1]));
+    else
+      values[i] = Value_GetInt32(&c.args[i + 1]);
+  }
+  if constexpr (std::is_same_v<T, float>)
+    Shader_SetUniformF(handle, count, values);
+  else
+    Shader_SetUniformI(handle, count, values);
+}
+
+// The array forms: argument 2 must be a non-empty array (of at least `minimum`
+// elements), checked before anything is flushed. Null after a report.
+const ValueArray* ArrayArg(const RValue& value, int32_t minimum) {
+  if (!value.IsArray() || !value.arr) {
+    Error_Report("Illegal argument type");
+    return nullptr;
+  }
+  if (value.arr->length < minimum) {
+    Error_Report("Illegal array count");
+    return nullptr;
+  }
+  return value.arr;
+}
+
+template <typename T> std::vector<T> Elements(const ValueArray* array, int32_t count) {
+  std::vector<T> out(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    if constexpr (std::is_same_v<T, float>)
+      out[size_t(i)] = float(Value_GetReal(&array->items[i]));
+    else
+      out[size_t(i)] = Value_GetInt32(&array->items[i]);
+  }
+  return out;
+}
+
+template <typename T> void SetArrayUniform(int32_t handle, const RValue& array) {
+  const ValueArray* a = ArrayArg(array, 1);
+  if (!a) return;
+  PrepareUniformWrite();
+  std::vector<T> values = Elements<T>(a, a->length);
+  if constexpr (std::is_same_v<T, float>)
+    Shader_SetUniformFArray(handle, a->length, values.data());
+  else
+    Shader_SetUniformIArray(handle, a->length, values.data());
+}
+
+void F_ShaderSetUniformMatrix(int32_t handle) {
+  PrepareUniformWrite();
+  float world[16];
+  Graphics_GetMatrix(kMatrixWorld, world);
+  Shader_SetUniformMatrix(handle, 1, world);
+}
+void F_ShaderSetUniformMatrixArray(int32_t handle, const RValue& array) {
+  const ValueArray* a = ArrayArg(array, 16);
+  if (!a) return;
+  PrepareUniformWrite();
+  int32_t matrices = a->length / 16;
+  std::vector<float> values = Elements<float>(a, matrices * 16);
+  Shader_SetUniformMatrix(handle, matrices, values.data());
+}
+
+// `count` f32 values from the buffer at `offset`; the end is computed in 64 bits so a
+// large count cannot wrap past the size check.
+void F_ShaderSetUniformFBuffer(int32_t handle, const RValue& bufferArg, int32_t offset, int32_t count) {
+  int32_t index = int32_t(Arg_GetRefOfType(&bufferArg, 0, REFTYPE_BUFFER, true));
+  IBuffer* buffer = index >= 0 && index < Buffer_TableLength() ? Buffer_Get(index) : nullptr;
+  if (!buffer) {
+    Error_Report("Illegal Buffer Index %d", index);
+    return;
+  }
+  if (offset < 0) {
+    Error_Report("Illegal Buffer Offset %d", offset);
+    return;
+  }
+  if (count <= 0 || int64_t(offset) + 4 * int64_t(count) > int64_t(buffer->Size())) {
+    Error_Report("Illegal Buffer Count %d. Trying to read outside of the buffer.", count);
+    return;
+  }
+  PrepareUniformWrite();
+  std::vector<float> values(static_cast<size_t>(count));
+  memcpy(values.data(), buffer->Data() + offset, size_t(count) * 4);
+  Shader_SetUniformFArray(handle, count, values.data());
+}
 
 void F_VertexFormatBegin(const BuiltinCall& c) {
   if (c.argc != 0) {
@@ -81,7 +251,21 @@ RValue F_VertexFormatGetInfo(const RValue& value) {
 }
 
 const BuiltinReg kShaderBuiltins[] = {
-    // The shader built-ins come first once they exist.
+    {"shader_set", 1, Builtin<&F_ShaderSet>},
+    {"shader_reset", 0, Builtin<&F_ShaderReset>},
+    {"shader_current", 0, Builtin<&F_ShaderCurrent>},
+    {"shader_get_name", 1, Builtin<&F_ShaderGetName>},
+    {"shader_get_uniform", 2, Builtin<&F_ShaderGetUniform>},
+    {"shader_get_sampler_index", 2, Builtin<&F_ShaderGetSamplerIndex>},
+    {"shader_set_uniform_i", -1, Builtin<&SetVectorUniform<int32_t>>},
+    {"shader_set_uniform_i_array", 2, Builtin<&SetArrayUniform<int32_t>>},
+    {"shader_set_uniform_f", -1, Builtin<&SetVectorUniform<float>>},
+    {"shader_set_uniform_f_array", 2, Builtin<&SetArrayUniform<float>>},
+    {"shader_set_uniform_f_buffer", 4, Builtin<&F_ShaderSetUniformFBuffer>},
+    {"shader_set_uniform_matrix", 1, Builtin<&F_ShaderSetUniformMatrix>},
+    {"shader_set_uniform_matrix_array", 2, Builtin<&F_ShaderSetUniformMatrixArray>},
+    {"shader_is_compiled", 1, Builtin<&F_ShaderIsCompiled>},
+    {"shaders_are_supported", 0, Builtin<&F_ShadersAreSupported>},
     {"vertex_format_begin", 0, Builtin<&F_VertexFormatBegin>},
     {"vertex_format_add_position", 0, kAdd<kAddPosition, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION>},
     {"vertex_format_add_position_3d", 0, kAdd<kAddPosition3d, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION>},

@@ -29,6 +29,7 @@
 #include "Object/ScriptRef.h"
 #include "Path/Path.h"
 #include "Room/Room.h"
+#include "Graphics/Shader.h"
 #include "Room/RoomTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/Options.h"
@@ -543,7 +544,7 @@ const ChunkHandler kMainPass[] = {
     {"TPAG", TPAG_Main}, {"TXTR", TXTR_Load},     {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
     {"OPTN", OPTN_Main}, {"LANG", Skip},      {"TAGS", Skip},        {"ROOM", Room_Load},
     {"BGND", Skip},      {"SPRT", Skip},      {"FONT", Skip},        {"EMBI", Skip},
-    {"TGIN", Skip},      {"SHDR", Skip},      {"PSEM", Skip},        {"PSYS", Skip},
+    {"TGIN", Skip},      {"SHDR", Shader_LoadChunk}, {"PSEM", Skip},        {"PSYS", Skip},
     {"FEDS", Skip},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
     {"AGRP", Skip},      {"PATH", PATH_Load}, {"OBJT", Object_Load}, {"SCPT", Script_Load},
     {"TMLN", Skip},      {"SEQN", Skip},      {"ACRV", Skip},        {"NINE", NINE_Load},
@@ -663,6 +664,7 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
   Object_Init();
   Room_Init(); // a file without ROOM has no rooms, not the previous file's
   Path_FreeAll(); // nor the previous file's paths
+  Shader_ResetState(); // nor its shaders, which point into its image
   Options_Reset();
   g_GameEndScripts.clear();
   g_FeatureNames.clear();

@@ -25,6 +25,7 @@
 #include "Function/Function_Ini.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
+#include "Graphics/Shader.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
@@ -171,6 +172,7 @@ void Runtime_Reset() {
   TextureTable_ResetState();
   GLDevice_ResetState(); // before the windows: its context lives on one
   VertexBatch_ResetState(); // the device released their GL objects
+  Shader_ResetState(); // its records name device programs
   GLProgram_ResetState();
   VertexFormat_ResetState();
   GLState_ResetState();

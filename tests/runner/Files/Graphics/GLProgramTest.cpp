@@ -14,6 +14,7 @@
 #include "Object/GC.h"
 #include "datawriter/ProgramWriter.h"
 #include "support/HeadlessGL.h"
+#include "support/QuadReadback.h"
 
 using DataWriter::BuildProgramContainer;
 using DataWriter::ProgramStage;
@@ -74,21 +75,7 @@ protected:
     return reinterpret_cast<const float*>(p->uniforms[GR_Shader_GetUniform(program, name)].data);
   }
   // Covers the window with one quad of format 16 and reads the middle pixel back.
-  static uint32_t DrawAndRead() {
-    float* v = static_cast<float*>(VertexBuilder_Alloc(PR_TRIANGLESTRIP, nullptr, 16, 4));
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (int32_t i = 0; i < 4; ++i) {
-      v[i * 4 + 0] = corners[i][0];
-      v[i * 4 + 1] = corners[i][1];
-      v[i * 4 + 2] = 0;
-      uint32_t white = 0xFFFFFFFFu;
-      memcpy(&v[i * 4 + 3], &white, 4);
-    }
-    VertexBuilder_Flush();
-    uint32_t pixel = 0;
-    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-    return pixel;
-  }
+  static uint32_t DrawAndRead() { return headlessgl::DrawQuadAndRead(kWidth, kHeight); }
 };
 
 TEST_F(GLProgramTest, TablesLookupsAndDroppedUniforms) {
