@@ -252,7 +252,7 @@ RValue F_VertexFormatGetInfo(const RValue& value) {
 
 const BuiltinReg kShaderBuiltins[] = {
     {"shader_set", 1, Builtin<&F_ShaderSet>},
-    {"shader_reset", 0, Builtin<&F_ShaderReset>},
+    {"shader_reset", 1, Builtin<&F_ShaderReset>}, // recorded as 1, takes none
     {"shader_current", 0, Builtin<&F_ShaderCurrent>},
     {"shader_get_name", 1, Builtin<&F_ShaderGetName>},
     {"shader_get_uniform", 2, Builtin<&F_ShaderGetUniform>},
