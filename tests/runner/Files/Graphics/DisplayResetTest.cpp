@@ -66,6 +66,45 @@ TEST_F(DisplayResetTest, LeavingFullScreenBringsBackTheSavedWindowedSize) {
   EXPECT_EQ(g_SharedRunnerBlock->savedClientWidth, -1);
 }
 
+TEST_F(DisplayResetTest, CentringPlacesTheWindowOnItsMonitorUnlessAPositionWasAsked) {
+  DisplayRect monitor = Display_GetMonitorRect();
+  ASSERT_GT(monitor.right - monitor.left, 200);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  GR_D3D_SetPendingSize(200, 100);
+  DisplayReset_RequestCentre();
+  Graphics_ResetDisplay();
+  PlatformGL_WindowRect(GR_D3D_Window(), &x, &y, &w, &h);
+  EXPECT_EQ(x, monitor.left + (monitor.right - monitor.left - 200 + 1) / 2);
+  EXPECT_EQ(y, monitor.top + (monitor.bottom - monitor.top - 100 + 1) / 2);
+  EXPECT_EQ(w, 200);
+  DisplayReset_RequestCentre();
+  DisplayReset_SetPendingPosition(5, 7);
+  Graphics_ResetDisplay();
+  PlatformGL_WindowRect(GR_D3D_Window(), &x, &y, &w, &h);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 7);
+  // Both requests were consumed: the next reset leaves the window where it is.
+  Graphics_ResetDisplay();
+  PlatformGL_WindowRect(GR_D3D_Window(), &x, &y, &w, &h);
+  EXPECT_EQ(x, 5);
+}
+
+TEST_F(DisplayResetTest, BorderlessFullScreenTakesTheMonitorsSizeAndKeepsThePendingSizeForLater) {
+  int32_t mw = 0, mh = 0;
+  Display_GetMonitorSize(&mw, &mh);
+  ASSERT_GT(mw, 0);
+  g_SharedRunnerBlock->fullscreenWanted = 1;
+  g_SharedRunnerBlock->borderlessFullscreen = 1;
+  GR_D3D_SetPendingSize(300, 200);
+  Graphics_ResetDisplay();
+  ExpectSizes(mw, mh);
+  EXPECT_EQ(g_SharedRunnerBlock->exclusiveFullscreen, 0);
+  int32_t w = 0, h = 0;
+  DisplayReset_GetWindowedSize(&w, &h);
+  EXPECT_EQ(w, 300);
+  EXPECT_EQ(h, 200);
+}
+
 TEST_F(DisplayResetTest, ResetTriesVBlankTimingAgain) {
   g_GraphicsPacing.timingMethod = 3;
   g_GraphicsPacing.targetFps = 30;
