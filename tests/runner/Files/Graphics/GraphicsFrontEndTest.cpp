@@ -173,7 +173,7 @@ TEST_F(GraphicsFrontEndTest, InitBringsUpViewportAndViewOverTheBackBuffer) {
   EXPECT_EQ(Graphics_ViewRect.h, kHeight);
 }
 
-TEST(GraphicsFrontEndNullDevice, FramesNeedADevice) {
+TEST(GraphicsFrontEndNullDevice, FramesNeedADeviceButResetsKeepTheSizes) {
   Runtime_Reset();
   EXPECT_FALSE(Graphics_BeginFrame());
   EXPECT_FALSE(Graphics_EndFrame(true));
@@ -181,6 +181,13 @@ TEST(GraphicsFrontEndNullDevice, FramesNeedADevice) {
   int32_t x, y, w, h;
   Graphics_GetViewport(&x, &y, &w, &h);
   EXPECT_EQ(w, -1);
+  // A display reset still keeps the sizes.
+  GR_D3D_SetPendingSize(800, 600);
+  EXPECT_TRUE(Graphics_ResetDisplay());
+  Graphics_GetDisplaySize(&w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_EQ(GR_D3D_State().windowWidth, 800);
   Runtime_Reset();
 }
 
