@@ -60,4 +60,35 @@ void PlatformGL_DisplaySize(WindowHandle window, int32_t* width, int32_t* height
   *height = mode.h;
 }
 
+bool PlatformGL_WindowRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  if (!window) return false;
+  int px = 0, py = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(AsSdl(window), &px, &py);
+  SDL_GetWindowSize(AsSdl(window), &w, &h);
+  *x = px, *y = py, *width = w, *height = h;
+  return true;
+}
+
+void PlatformGL_PlaceWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!window) return;
+  SDL_SetWindowSize(AsSdl(window), width, height);
+  SDL_SetWindowPosition(AsSdl(window), x, y);
+}
+
+void PlatformGL_ShowWindow(WindowHandle window) {
+  if (window) SDL_ShowWindow(AsSdl(window));
+}
+
+bool PlatformGL_MonitorOf(WindowHandle window, int32_t* index, int32_t* x, int32_t* y, int32_t* width,
+                          int32_t* height, int32_t* refreshHz) {
+  int display = window ? SDL_GetWindowDisplayIndex(AsSdl(window)) : 0;
+  SDL_Rect bounds;
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  SDL_DisplayMode mode;
+  *index = display;
+  *x = bounds.x, *y = bounds.y, *width = bounds.w, *height = bounds.h;
+  *refreshHz = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  return true;
+}
+
 const char* PlatformGL_LastError() { return SDL_GetError(); }

@@ -24,4 +24,14 @@ bool PlatformGL_SetFullscreen(WindowHandle window, bool on);
 bool PlatformGL_IsFullscreen(WindowHandle window);
 // The desktop size of the monitor the window is on.
 void PlatformGL_DisplaySize(WindowHandle window, int32_t* width, int32_t* height);
+// The window's client rectangle on the screen; false without a window.
+bool PlatformGL_WindowRect(WindowHandle window, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+// Moves the window's client area to (x, y) and gives it that size.
+void PlatformGL_PlaceWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
+// Shows the window (and raises it).
+void PlatformGL_ShowWindow(WindowHandle window);
+// The monitor the window is on (its index), its bounds, and its current refresh rate
+// in Hz (0 when unknown); false when the monitor cannot be told.
+bool PlatformGL_MonitorOf(WindowHandle window, int32_t* index, int32_t* x, int32_t* y, int32_t* width,
+                          int32_t* height, int32_t* refreshHz);
 const char* PlatformGL_LastError();

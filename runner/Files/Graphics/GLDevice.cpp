@@ -380,6 +380,10 @@ void GR_D3D_SetAntialias(int32_t samples) {
 }
 
 void GR_D3D_SetVSync(bool on) { s_state.vsyncWanted = on; }
+void GR_D3D_SetPendingSize(int32_t width, int32_t height) {
+  s_state.requestedWidth = width;
+  s_state.requestedHeight = height;
+}
 void GR_D3D_SetDebugActivation(bool on) { s_state.debugActivation = on; }
 
 void GLDevice_ResetState() {

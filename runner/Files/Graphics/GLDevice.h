@@ -55,6 +55,9 @@ void GR_D3D_ResetDevice();
 void GR_D3D_Release();
 void GR_D3D_SetAntialias(int32_t samples);
 void GR_D3D_SetVSync(bool on);
+// The client size a display reset is to give the window (-1, -1: none); the next swap
+// chain made clears it.
+void GR_D3D_SetPendingSize(int32_t width, int32_t height);
 void GR_D3D_SetDebugActivation(bool on);
 // Whether a sample count is usable for both drawing and sampling in that GL format.
 bool GR_D3D_SamplesSupported(uint32_t glFormat, int32_t count);

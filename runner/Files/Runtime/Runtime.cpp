@@ -23,7 +23,10 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
+#include "Graphics/DisplayReset.h"
 #include "Graphics/GLDevice.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/Present.h"
 #include "Graphics/GLProgram.h"
 #include "Graphics/Shader.h"
 #include "Graphics/GLState.h"
@@ -178,6 +181,9 @@ void Runtime_Reset() {
   GLState_ResetState();
   RenderState_ResetState();
   Transforms_ResetState();
+  Present_ResetState();
+  DisplayReset_ResetState();
+  GraphicsFrontEnd_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
