@@ -15,6 +15,9 @@
 #include "Base/SharedRunnerBlock.h"
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
+#include "Function/Function_Init.h"
+#include "Graphics/GLDevice.h"
+#include "Object/GC.h"
 #include "Runtime/Runtime.h"
 #include "platform/window/Window.h"
 
@@ -100,6 +103,18 @@ protected:
 private:
   std::string m_oldDriver;
   bool m_hadDriver = false;
+};
+
+// A device on the test window with the built-in table registered, for tests that call
+// built-ins which draw or read the device.
+class HeadlessGLBuiltins : public HeadlessGL {
+protected:
+  void SetUp() override {
+    HeadlessGL::SetUp();
+    GC_InitGlobalObject();
+    Function_Init();
+    ASSERT_TRUE(GR_D3D_InitDisplay(m_window, kWidth, kHeight, 0));
+  }
 };
 
 } // namespace headlessgl

@@ -214,15 +214,7 @@ TEST_F(MatrixBuiltins, LightsAreRecordedAndReadBack) {
 }
 
 // matrix_get and matrix_set reach the current transforms, which need a device.
-class MatrixBuiltinsOnDevice : public headlessgl::HeadlessGL {
-protected:
-  void SetUp() override {
-    HeadlessGL::SetUp();
-    GC_InitGlobalObject();
-    Function_Init();
-    ASSERT_TRUE(GR_D3D_InitDisplay(m_window, kWidth, kHeight, 0));
-  }
-};
+class MatrixBuiltinsOnDevice : public headlessgl::HeadlessGLBuiltins {};
 
 TEST_F(MatrixBuiltinsOnDevice, SetAndGetTheCurrentMatrices) {
   RValue world = CallBuiltin("matrix_build", Nums({1, 2, 3, 0, 0, 0, 1, 1, 1}));

@@ -88,15 +88,8 @@ double Real(const char* name, std::vector<RValue> args) {
   return Value_GetReal(&v);
 }
 
-class ShaderTest : public HeadlessGL {
+class ShaderTest : public headlessgl::HeadlessGLBuiltins {
 protected:
-  void SetUp() override {
-    HeadlessGL::SetUp();
-    GC_InitGlobalObject();
-    Function_Init();
-    ASSERT_TRUE(GR_D3D_InitDisplay(m_window, kWidth, kHeight, 0));
-  }
-
   // Builds a file holding the shaders and loads its SHDR chunk; the image stays with
   // the test, as the game data stays loaded.
   bool Load(const std::vector<ShaderDef>& shaders, void (*spoil)(std::vector<uint8_t>&, uint32_t) = nullptr) {
