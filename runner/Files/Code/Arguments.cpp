@@ -183,7 +183,7 @@ void* Arg_GetPtr(const RValue* args, int32_t i) {
   return nullptr;
 }
 
-int64_t Arg_GetPtrOrNumber(const RValue* args, int32_t i) {
+int64_t Arg_GetPtrOrNumber(const RValue* args, int32_t i, bool acceptRef) {
   const RValue* v = &args[i];
   switch (v->kind & KIND_MASK) {
   case VALUE_REAL:
@@ -191,13 +191,16 @@ int64_t Arg_GetPtrOrNumber(const RValue* args, int32_t i) {
   case VALUE_PTR:
   case VALUE_INT64:
     return v->v64;
-  case VALUE_INT32:
   case VALUE_REF:
+    if (!acceptRef) break;
+    return v->v32;
+  case VALUE_INT32:
     return v->v32;
   default:
-    Arg_ReportIncorrectType(i, Value_KindName(v), "Number or Pointer");
-    return -1;
+    break;
   }
+  Arg_ReportIncorrectType(i, Value_KindName(v), "Number or Pointer");
+  return -1;
 }
 
 const char* Arg_GetString(const RValue* args, int32_t i) {

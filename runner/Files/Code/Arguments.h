@@ -20,7 +20,7 @@ int32_t Arg_GetInt32(const RValue* args, int32_t i);       // 0; reals keep the 
 uint32_t Arg_GetUint32(const RValue* args, int32_t i);     // 0
 int64_t Arg_GetInt64(const RValue* args, int32_t i);       // 0
 void* Arg_GetPtr(const RValue* args, int32_t i);           // null; pointer values only
-int64_t Arg_GetPtrOrNumber(const RValue* args, int32_t i); // -1
+int64_t Arg_GetPtrOrNumber(const RValue* args, int32_t i, bool acceptRef = true); // -1
 // The text of a string, or the printable text of most other kinds in nursery memory
 // (valid until the next frame); "" on error.
 const char* Arg_GetString(const RValue* args, int32_t i);

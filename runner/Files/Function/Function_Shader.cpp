@@ -14,7 +14,9 @@
 #include "Code/Method.h"
 #include "Function/Function_Init.h"
 #include "Graphics/GLProgram.h"
+#include "Graphics/GLTargets.h"
 #include "Graphics/Shader.h"
+#include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "Graphics/VertexFormat.h"
@@ -159,6 +161,33 @@ void F_ShaderSetUniformMatrixArray(int32_t handle, const RValue& array) {
   Shader_SetUniformMatrix(handle, matrices, values.data());
 }
 
+// Texture arguments are a slot index or a page entry's address (a pointer value); a
+// reference is refused. Only slots and entries the runner made are ever read.
+void F_TextureSetStage(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* args) {
+  Value_InitUndefined(result);
+  if (argc < 2) return;
+  int32_t stage = Arg_GetInt32(args, 0);
+  int64_t value = Arg_GetPtrOrNumber(args, 1, false);
+  VertexBuilder_Flush();
+  GRTexture* texture = nullptr;
+  if (value >= Texture_Count()) {
+    const TexturePageEntry* entry = TexturePageEntry_FromValue(value);
+    if (!entry || !Texture_GetIfValid(entry->texture)) return; // names no page: nothing changes
+    texture = Texture_GetGPUTexture(entry->texture);
+  } else if (value >= 0) {
+    texture = Texture_GetGPUTexture(int32_t(value)); // null unbinds
+  }
+  GR_SetTexture(stage, texture);
+}
+
+// 1 / the texture's GPU width or height; 1 for -1 and values naming no texture.
+template <bool kHeight> double F_TextureGetTexelSize(const RValue& value) {
+  int64_t payload = Arg_GetPtrOrNumber(&value, 0);
+  CTexture* slot = Texture_GetIfValid(Texture_FromValue(payload));
+  if (!slot) return 1.0;
+  return kHeight ? slot->invGPUHeight : slot->invGPUWidth;
+}
+
 // `count` f32 values from the buffer at `offset`; the end is computed in 64 bits so a
 // large count cannot wrap past the size check.
 void F_ShaderSetUniformFBuffer(int32_t handle, const RValue& bufferArg, int32_t offset, int32_t count) {
@@ -266,6 +295,9 @@ const BuiltinReg kShaderBuiltins[] = {
     {"shader_set_uniform_matrix_array", 2, Builtin<&F_ShaderSetUniformMatrixArray>},
     {"shader_is_compiled", 1, Builtin<&F_ShaderIsCompiled>},
     {"shaders_are_supported", 0, Builtin<&F_ShadersAreSupported>},
+    {"texture_set_stage", 2, F_TextureSetStage},
+    {"texture_get_texel_width", 1, Builtin<&F_TextureGetTexelSize<false>>},
+    {"texture_get_texel_height", 1, Builtin<&F_TextureGetTexelSize<true>>},
     {"vertex_format_begin", 0, Builtin<&F_VertexFormatBegin>},
     {"vertex_format_add_position", 0, kAdd<kAddPosition, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION>},
     {"vertex_format_add_position_3d", 0, kAdd<kAddPosition3d, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION>},

@@ -11,8 +11,10 @@
 #include "Function/Function_Init.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
+#include "Graphics/GLTargets.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/Shader.h"
+#include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "Object/GC.h"
@@ -371,3 +373,41 @@ TEST_F(ShaderTest, TheGameDataLoaderReadsTheChunk) {
 }
 
 } // namespace
+
+// texture_set_stage and the texel sizes take a slot index or a page entry's address:
+// slots and entries the runner made are read, anything else binds nothing (below the
+// slot count) or changes nothing (an address the runner did not make).
+TEST_F(ShaderTest, TextureStageAndTexelSizesReadOnlySlotsAndEntriesTheRunnerMade) {
+  std::vector<uint8_t> pixels(8 * 4 * 4, 0xFF);
+  int32_t slot = Texture_CreateFromPixels(8, 4, pixels.data(), uint32_t(pixels.size()), kTexFormatRGBA8, 0);
+  ASSERT_GE(slot, 0);
+  GRTexture* gpu = Texture_GetGPUTexture(slot);
+  ASSERT_NE(gpu, nullptr);
+  TexturePageEntry known = {}, unknown = {};
+  known.texture = int16_t(slot);
+  unknown.texture = int16_t(slot);
+  TexturePageEntry_Register(&known);
+  auto pointer = [](const void* p) {
+    RValue v;
+    v.kind = VALUE_PTR;
+    v.v64 = int64_t(uintptr_t(p));
+    return v;
+  };
+
+  CallBuiltin("texture_set_stage", {Num(1), Num(slot)});
+  EXPECT_EQ(GR_TextureOnStage(1), gpu);
+  CallBuiltin("texture_set_stage", {Num(1), Num(-1)});
+  EXPECT_EQ(GR_TextureOnStage(1), nullptr);
+  CallBuiltin("texture_set_stage", {Num(1), pointer(&known)});
+  EXPECT_EQ(GR_TextureOnStage(1), gpu);
+  CallBuiltin("texture_set_stage", {Num(1), pointer(&unknown)});
+  EXPECT_EQ(GR_TextureOnStage(1), gpu) << "an address the runner did not make changes nothing";
+  EXPECT_EQ(CallBuiltinError("texture_set_stage", {Num(1), Ref(0)}),
+            "texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
+
+  EXPECT_EQ(Real("texture_get_texel_width", {Num(slot)}), double(Texture_GetIfValid(slot)->invGPUWidth));
+  EXPECT_EQ(Real("texture_get_texel_height", {pointer(&known)}), double(Texture_GetIfValid(slot)->invGPUHeight));
+  EXPECT_EQ(Real("texture_get_texel_width", {Num(-1)}), 1.0);
+  EXPECT_EQ(Real("texture_get_texel_height", {pointer(&unknown)}), 1.0);
+  TexturePageEntry_Unregister(&known);
+}
