@@ -3,25 +3,16 @@
 // reads take the surface formats by their texture format codes.
 #include "Graphics/BuiltinHelpers.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "Buffer/Buffer.h"
 #include "Code/Array.h"
 #include "Code/ValueText.h"
 #include "Graphics/GLTexture.h"
 
 namespace {
-
-float HalfToFloat(uint16_t h) {
-  uint32_t sign = (h >> 15) & 1, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
-  float magnitude;
-  if (exponent == 0) magnitude = std::ldexp(float(mantissa), -24);
-  else if (exponent == 31) magnitude = mantissa ? NAN : INFINITY;
-  else magnitude = std::ldexp(float(mantissa | 0x400), int(exponent) - 25);
-  return sign ? -magnitude : magnitude;
-}
 
 template <typename T> T Read(const uint8_t* p, int32_t i = 0) {
   T v;
@@ -83,10 +74,10 @@ int32_t Surface_PixelToValue(RValue* result, const void* pixel, uint32_t format)
   }
   case kTexFormatR8: Value_InitReal(result, double(p[0])); return 1;
   case kTexFormatRG8: Value_InitReal(result, double(Read<uint16_t>(p))); return 1;
-  case kTexFormatR16F: four[0] = HalfToFloat(Read<uint16_t>(p)); break;
+  case kTexFormatR16F: four[0] = Half_ToFloat(Read<uint16_t>(p)); break;
   case kTexFormatR32F: four[0] = Read<float>(p); break;
   case kTexFormatRGBA16F:
-    for (int32_t i = 0; i < 4; ++i) four[i] = HalfToFloat(Read<uint16_t>(p, i));
+    for (int32_t i = 0; i < 4; ++i) four[i] = Half_ToFloat(Read<uint16_t>(p, i));
     break;
   case kTexFormatRGBA32F:
     for (int32_t i = 0; i < 4; ++i) four[i] = Read<float>(p, i);
