@@ -80,3 +80,8 @@ void RGBBytes_Set(RGBBytes* out, int32_t red, int32_t green, int32_t blue) {
 }
 
 uint32_t RGBBytes_ToColour(const RGBBytes& rgb) { return rgb.r + rgb.g * 256u + rgb.b * 65536u; }
+
+void Colour_ToFloats(uint32_t colour, float out[4]) {
+  for (int32_t i = 0; i < 3; ++i) out[i] = Channel(colour, i) / 255.0f;
+  out[3] = 1.0f;
+}

@@ -22,3 +22,5 @@ uint32_t Colour_Merge(uint32_t c1, uint32_t c2, float amount);
 uint32_t Colour_Multiply(uint32_t a, uint32_t b);
 void RGBBytes_Set(RGBBytes* out, int32_t red, int32_t green, int32_t blue);
 uint32_t RGBBytes_ToColour(const RGBBytes& rgb);
+// Red, green and blue as 0..1, alpha 1 (the top byte is ignored like everywhere here).
+void Colour_ToFloats(uint32_t colour, float out[4]);

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 
+#include "Graphics/Colour.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/Transforms.h"
@@ -32,11 +33,6 @@ GRLight s_lights[8] = {};
 float s_ambient[4] = {};
 
 float BitsFloat(int32_t v) { return std::bit_cast<float>(v); }
-
-void ColourFloats(uint32_t colour, float out[4]) {
-  for (int32_t i = 0; i < 3; ++i) out[i] = float((colour >> (8 * i)) & 0xFF) / 255.0f;
-  out[3] = 1.0f;
-}
 
 GLenum ColourFactor(int32_t v) {
   switch (v) {
@@ -299,7 +295,7 @@ void GR_D3D_FillPixelMaterial(uint8_t out[kPixelMaterialSize]) {
   memset(out, 0, kPixelMaterialSize);
   int32_t fog = s_cache.fog, alphaTest = s_cache.alphaTest;
   float colour[4];
-  ColourFloats(uint32_t(s_cache.fogColour), colour);
+  Colour_ToFloats(uint32_t(s_cache.fogColour), colour);
   float ref = float(s_cache.alphaRef) / 255.0f;
   memcpy(out, &fog, 4);
   memcpy(out + 4, colour, 12);
@@ -370,7 +366,7 @@ void Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint32_t
   if (index < 0 || index > 7) return;
   GRLight& l = s_lights[index];
   l.kind = 0;
-  ColourFloats(colour, l.colour);
+  Colour_ToFloats(colour, l.colour);
   l.position[0] = dx, l.position[1] = dy, l.position[2] = dz;
   s_dirty |= kStateLights;
 }
@@ -379,7 +375,7 @@ void Light_DefinePoint(int32_t index, float x, float y, float z, float range, ui
   if (index < 0 || index > 7) return;
   GRLight& l = s_lights[index];
   l.kind = 1;
-  ColourFloats(colour, l.colour);
+  Colour_ToFloats(colour, l.colour);
   l.position[0] = x, l.position[1] = y, l.position[2] = z;
   l.range = range;
   s_dirty |= kStateLights;
@@ -392,7 +388,7 @@ void Light_Enable(int32_t index, bool enabled) {
 }
 
 void Light_DefineAmbient(uint32_t colour) {
-  ColourFloats(colour, s_ambient);
+  Colour_ToFloats(colour, s_ambient);
   s_dirty |= kStateLights;
 }
 

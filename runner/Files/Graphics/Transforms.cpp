@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Graphics/Colour.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GLTargets.h"
@@ -30,11 +31,6 @@ void Recompute(bool worldView) {
   if (worldView) Matrix_Multiply(s_matrices[kMatrixWorldView], s_matrices[kMatrixWorld], s_matrices[kMatrixView]);
   Matrix_Multiply(s_matrices[kMatrixWorldViewProjection], s_matrices[kMatrixWorldView],
                   s_matrices[kMatrixProjection]);
-}
-
-void ColourFloats(uint32_t colour, float out[4]) {
-  for (int32_t i = 0; i < 3; ++i) out[i] = float((colour >> (8 * i)) & 0xFF) / 255.0f;
-  out[3] = 1.0f;
 }
 
 bool ValidLight(int32_t index) { return index >= 0 && index < 8; }
@@ -302,7 +298,7 @@ void LightTable_DefineDirection(int32_t index, float dx, float dy, float dz, uin
   float* dir = s_lights.direction[index];
   dir[0] = -d[0], dir[1] = -d[1], dir[2] = -d[2], dir[3] = 1.0f;
   memset(s_lights.position[index], 0, sizeof s_lights.position[0]);
-  ColourFloats(colour, s_lights.colour[index]);
+  Colour_ToFloats(colour, s_lights.colour[index]);
   Light_DefineDirection(index, d[0], d[1], d[2], colour);
 }
 
@@ -312,7 +308,7 @@ void LightTable_DefinePoint(int32_t index, float x, float y, float z, float rang
   memset(s_lights.direction[index], 0, sizeof s_lights.direction[0]);
   float* p = s_lights.position[index];
   p[0] = x, p[1] = y, p[2] = z, p[3] = range;
-  ColourFloats(colour, s_lights.colour[index]);
+  Colour_ToFloats(colour, s_lights.colour[index]);
   Light_DefinePoint(index, x, y, z, range, colour);
 }
 
