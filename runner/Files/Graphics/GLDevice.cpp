@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -161,14 +162,14 @@ void GR_D3D_CheckResult(int32_t result, const char* call, const char* path, int 
                           uint32_t(result), text, call ? call : "", line, file)
                : snprintf(report, sizeof report, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
                           uint32_t(result), call ? call : "", line, file);
-  if (n < 0) n = 0;
+  // A cut report keeps what fits; the reason below is appended after it.
+  n = std::clamp(n, 0, int(sizeof report) - 1);
   if (result == kGRDeviceRemoved) {
     s_state.removedReported = true;
     // The reason a lost context gives; a context that no longer answers counts as removed.
     GLenum status = s_context ? glGetGraphicsResetStatus() : GLenum(GL_NO_ERROR);
     uint32_t reason = status == GL_NO_ERROR ? uint32_t(kGRDeviceRemoved) : 0x887A0000u | status;
-    snprintf(report + n, sizeof report - size_t(n) < sizeof report ? sizeof report - size_t(n) : 0,
-             "\nDevice lost - reason: 0x%x\n", reason);
+    snprintf(report + n, sizeof report - size_t(n), "\nDevice lost - reason: 0x%x\n", reason);
     if (reason == uint32_t(kGRDeviceRemoved)) {
       DebugConsole->Output("%s", report);
       return;
