@@ -48,10 +48,6 @@ constexpr int32_t kFirstInstanceId = 100000;
 
 bool IsAssetType(int32_t refType) { return refType >= kAssetTypeFirst && refType <= kAssetTypeLast; }
 
-template <typename T> bool DsExists(DsHandleTable<T>& table, int32_t index) {
-  return index >= 0 && index < table.length && table.entries[index];
-}
-
 const char* StripScriptPrefix(const char* name) {
   constexpr const char kPrefix[] = "ril_Script_";
   return std::strncmp(name, kPrefix, sizeof kPrefix - 1) == 0 ? name + sizeof kPrefix - 1 : name;
@@ -202,17 +198,17 @@ bool Handle_IsValid(int32_t refType, int32_t index) {
   if (IsAssetType(refType)) return Asset_GetName(index, refType - kAssetTypeFirst) != nullptr;
   switch (refType) {
   case REFTYPE_DS_MAP:
-    return DsExists(g_DsMapTable, index);
+    return g_DsMapTable.At(index) != nullptr;
   case REFTYPE_DS_LIST:
-    return DsExists(g_DsListTable, index);
+    return g_DsListTable.At(index) != nullptr;
   case REFTYPE_DS_STACK:
-    return DsExists(g_DsStackTable, index);
+    return g_DsStackTable.At(index) != nullptr;
   case REFTYPE_DS_QUEUE:
-    return DsExists(g_DsQueueTable, index);
+    return g_DsQueueTable.At(index) != nullptr;
   case REFTYPE_DS_GRID:
-    return DsExists(g_DsGridTable, index);
+    return g_DsGridTable.At(index) != nullptr;
   case REFTYPE_DS_PRIORITY:
-    return DsExists(g_DsPriorityTable, index);
+    return g_DsPriorityTable.At(index) != nullptr;
   case REFTYPE_INSTANCE:
     return index == -4 || (index >= kFirstInstanceId && index <= g_InstanceCounter);
   case REFTYPE_BUFFER:
