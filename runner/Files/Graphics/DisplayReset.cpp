@@ -84,10 +84,7 @@ void GraphicsResetM() {
   bool same = !pending || keepFull || (pendingW == width && pendingH == height);
 
   if (full && !keepFull) {
-    if (!Present_State().windowShown) {
-      PlatformGL_ShowWindow(window);
-      Present_MarkWindowShown();
-    }
+    Present_ShowWindow();
     Display_GetMonitorSize(&width, &height);
     block.clientWidth = width;
     block.clientHeight = height;

@@ -117,7 +117,11 @@ void Present_ResetVBlankTiming() {
   ResetRing();
 }
 
-void Present_MarkWindowShown() { s_state.windowShown = true; }
+void Present_ShowWindow() {
+  if (s_state.windowShown) return;
+  PlatformGL_ShowWindow(GR_D3D_Window());
+  s_state.windowShown = true;
+}
 
 void GR_D3D_BeginScene() {
   if (s_state.inScene || !GR_D3D_State().deviceExists) return;
@@ -202,11 +206,8 @@ void GR_D3D_Present() {
 bool Flip() {
   GR_D3D_CopyScreenToBackBuffer();
   GR_D3D_Present();
+  Present_ShowWindow();
   WindowHandle window = GR_D3D_Window();
-  if (!s_state.windowShown) {
-    PlatformGL_ShowWindow(window);
-    s_state.windowShown = true;
-  }
   if (s_state.presentCount == 1 && g_SharedRunnerBlockInherited) ++g_SharedRunnerBlock->presentedFrames;
   int32_t monitor = -1, x = 0, y = 0, w = 0, h = 0, hz = 0;
   if (window && PlatformGL_MonitorOf(window, &monitor, &x, &y, &w, &h, &hz)) {

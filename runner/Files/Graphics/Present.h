@@ -45,8 +45,9 @@ void Present_SetClock(int64_t (*now)(), void (*sleep)(int64_t microseconds));
 void Present_SetRates(float refreshRate, float composeRate);
 // A display reset or a monitor change: vertical-blank timing is tried again.
 void Present_ResetVBlankTiming();
-// The window was shown (by a full-screen reset): the first flip leaves it alone.
-void Present_MarkWindowShown();
+// Shows the window the first time it is called (by the first flip or a full-screen
+// reset, whichever comes first); nothing after.
+void Present_ShowWindow();
 
 // Opens the frame's scene on the screen texture (nothing while one is open or without
 // a device); closes it, drawing the batch.

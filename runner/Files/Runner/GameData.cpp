@@ -573,12 +573,11 @@ void ResetKept() {
   g_data.containerOk = false;
 }
 
-// Takes data as the image (dropping an image read before unless it is the same).
+// Takes data as the image (dropping an image read before unless it is the same). The
+// caller forgets what was kept of the previous image.
 void TakeImage(uint8_t* data, uint32_t size) {
-  if (data != g_data.image) {
-    if (!g_data.owned.empty() && data != g_data.owned.data()) std::vector<uint8_t>().swap(g_data.owned);
-    ResetKept();
-  }
+  if (data != g_data.image && !g_data.owned.empty() && data != g_data.owned.data())
+    std::vector<uint8_t>().swap(g_data.owned);
   g_data.image = data;
   g_data.size = size;
 }
@@ -891,8 +890,6 @@ void GameData_Free() {
   g_data.size = 0;
   g_data.lastError.clear();
   g_debug = DebugSymbols{};
-  g_GameHeader = GameHeader{};
-  g_GameEndScripts.clear();
 }
 
 const char* GameData_LastError() { return g_data.lastError.c_str(); }
