@@ -7,6 +7,7 @@
 #include "Code/RValue.h"
 #include "IO/Display.h"
 #include "IO/WindowInput.h"
+#include "Support/Utf8.h"
 
 InputState g_InputState;
 
@@ -68,33 +69,13 @@ void ClearFrameEdges() {
   }
 }
 
-} // namespace
+// A code point past Unicode (a 4-byte lead up to 0xF7 decodes to one) goes out as
+// U+FFFD, so the text read back is always valid UTF-8.
+int32_t EncodeCodePoint(uint32_t code, char* out) { return Utf8_Encode(code > 0x10FFFF ? 0xFFFD : code, out); }
 
-int32_t Utf8_Encode(uint32_t code, char* out) {
-  if (code > 0x10FFFF) code = 0xFFFD;
-  if (code < 0x80) {
-    out[0] = char(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    out[0] = char(0xC0 | (code >> 6));
-    out[1] = char(0x80 | (code & 0x3F));
-    return 2;
-  }
-  if (code < 0x10000) {
-    out[0] = char(0xE0 | (code >> 12));
-    out[1] = char(0x80 | ((code >> 6) & 0x3F));
-    out[2] = char(0x80 | (code & 0x3F));
-    return 3;
-  }
-  out[0] = char(0xF0 | (code >> 18));
-  out[1] = char(0x80 | ((code >> 12) & 0x3F));
-  out[2] = char(0x80 | ((code >> 6) & 0x3F));
-  out[3] = char(0x80 | (code & 0x3F));
-  return 4;
-}
-
-uint32_t Utf8_Decode(const char** text, const char* end) {
+// Decodes one code point at *text, never reading past end or a zero byte; advances
+// *text. Malformed bytes give 0xFFFD.
+uint32_t DecodeCodePoint(const char** text, const char* end) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(*text);
   const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
   uint32_t lead = *p++;
@@ -113,6 +94,8 @@ uint32_t Utf8_Decode(const char** text, const char* end) {
   *text = reinterpret_cast<const char*>(p);
   return code;
 }
+
+} // namespace
 
 void IO_Init() {
   IO_Clear();
@@ -248,7 +231,7 @@ void IO_SetLastChar(int32_t character) {
 }
 
 void IO_GetLastCharUtf8(char out[5]) {
-  int32_t n = g_InputState.lastChar > 0 ? Utf8_Encode(uint32_t(g_InputState.lastChar), out) : 0;
+  int32_t n = g_InputState.lastChar > 0 ? EncodeCodePoint(uint32_t(g_InputState.lastChar), out) : 0;
   out[n] = 0;
 }
 
@@ -257,7 +240,7 @@ const char* IO_GetKeyboardString() {
   char* text = static_cast<char*>(Nursery_Alloc(uint64_t(length) * 4 + 1));
   int32_t at = 0;
   for (int32_t i = 0; i < length && g_InputState.keyboardString[i] != 0; ++i)
-    at += Utf8_Encode(uint32_t(g_InputState.keyboardString[i]), text + at);
+    at += EncodeCodePoint(uint32_t(g_InputState.keyboardString[i]), text + at);
   text[at] = 0;
   return text;
 }
@@ -268,7 +251,7 @@ void IO_SetKeyboardString(const char* utf8) {
   if (utf8) {
     const char* end = utf8 + std::strlen(utf8);
     while (utf8 < end && length < kKeyboardStringCapacity - 1)
-      s.keyboardString[length++] = int32_t(Utf8_Decode(&utf8, end));
+      s.keyboardString[length++] = int32_t(DecodeCodePoint(&utf8, end));
   }
   s.keyboardString[length] = 0;
   s.keyboardStringLength = length;

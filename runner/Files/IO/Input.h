@@ -113,10 +113,4 @@ const char* IO_GetKeyboardString();
 // past its terminating zero; replaces the pending copy too.
 void IO_SetKeyboardString(const char* utf8);
 
-// Appends the UTF-8 of a code point to out (at most 4 bytes); returns the bytes written.
-int32_t Utf8_Encode(uint32_t code, char* out);
-// Decodes one code point at *text, never reading past end or a zero byte; advances
-// *text. Malformed bytes give 0xFFFD.
-uint32_t Utf8_Decode(const char** text, const char* end);
-
 void Input_ResetState();

@@ -36,22 +36,32 @@ uint32_t Utf8_GetChar(const char** cursor) {
 
 uint32_t Utf8_PeekChar(const char* p) { return Utf8_GetChar(&p); }
 
-void Utf8_PutChar(std::string* out, uint32_t cp) {
+int32_t Utf8_Encode(uint32_t cp, char* out) {
   if (cp < 0x80) {
-    out->push_back(char(cp));
-  } else if (cp < 0x800) {
-    out->push_back(char(0xC0 | (cp >> 6)));
-    out->push_back(char(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(char(0xE0 | (cp >> 12)));
-    out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(char(0xF0 | ((cp >> 18) & 7)));
-    out->push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (cp & 0x3F)));
+    out[0] = char(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = char(0xC0 | (cp >> 6));
+    out[1] = char(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | ((cp >> 18) & 7));
+  out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = char(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void Utf8_PutChar(std::string* out, uint32_t cp) {
+  char bytes[4];
+  out->append(bytes, size_t(Utf8_Encode(cp, bytes)));
 }
 
 int32_t Utf8_Length(const char* text) {

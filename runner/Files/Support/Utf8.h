@@ -20,7 +20,10 @@ int32_t Utf8_CharBytes(const char* p);
 // A character cut by the zero decodes from the bytes before it.
 uint32_t Utf8_GetChar(const char** cursor);
 uint32_t Utf8_PeekChar(const char* p);
-// Appends the code point: 1 byte below 0x80, 2 below 0x800, 3 below 0x10000, else 4.
+// Writes the code point to out (room for 4 bytes): 1 byte below 0x80, 2 below 0x800,
+// 3 below 0x10000, else 4. Returns the bytes written.
+int32_t Utf8_Encode(uint32_t codePoint, char* out);
+// Appends the code point, in the bytes of Utf8_Encode.
 void Utf8_PutChar(std::string* out, uint32_t codePoint);
 // Characters before the terminating zero (bytes that are not 10xxxxxx).
 int32_t Utf8_Length(const char* text);
