@@ -178,3 +178,16 @@ bool Ds_ResizeSlots(RValue*& items, int32_t count) {
   items = static_cast<RValue*>(grown);
   return true;
 }
+
+bool Ds_CopySlots(RValue*& dst, int32_t& dstCapacity, const RValue* src, int32_t srcCapacity, DS_GCProxy*& proxy,
+                  const DS_GCProxy* sourceProxy, int32_t kind, void* structure) {
+  for (int32_t i = srcCapacity; i < dstCapacity; ++i)
+    Value_Release(&dst[i]);
+  if (!Ds_ResizeSlots(dst, srcCapacity)) return false;
+  dstCapacity = srcCapacity;
+  if (sourceProxy && !proxy) proxy = new DS_GCProxy(kind, structure);
+  DsStoreScope scope(proxy);
+  for (int32_t i = 0; i < srcCapacity; ++i)
+    Value_Copy(&dst[i], &src[i]);
+  return true;
+}

@@ -93,6 +93,11 @@ inline const RValue* Ds_Outside(const RValue* value, const RValue* items, int32_
 // Resizes a slot array to exactly count slots (zero-filled growth); the caller has
 // released what lies past count. False (reported) when the memory cannot be had.
 bool Ds_ResizeSlots(RValue*& items, int32_t count);
+// dst becomes a counted copy of every slot of src (srcCapacity slots), its own old
+// values released; the proxy is made when the source has one. False (reported, dst
+// and dstCapacity unchanged) when the memory cannot be had.
+bool Ds_CopySlots(RValue*& dst, int32_t& dstCapacity, const RValue* src, int32_t srcCapacity, DS_GCProxy*& proxy,
+                  const DS_GCProxy* sourceProxy, int32_t kind, void* structure);
 
 // Orders 0 .. n-1 by before(a, b) < 0 with a merge sort, which stays within the array
 // whatever the comparison answers (it need not be a strict weak order).

@@ -119,15 +119,10 @@ void CDS_List::Assign(const CDS_List* source) {
     return;
   }
   if (source == this) return;
-  for (int32_t i = source->m_capacity; i < m_capacity; ++i)
-    Value_Release(&m_items[i]);
-  if (!Ds_ResizeSlots(m_items, source->m_capacity)) return;
-  m_capacity = source->m_capacity;
+  if (!Ds_CopySlots(m_items, m_capacity, source->m_items, source->m_capacity, m_proxy, source->m_proxy,
+                    DS_KIND_LIST, this))
+    return;
   m_count = source->m_count;
-  if (source->m_proxy && !m_proxy) m_proxy = new DS_GCProxy(DS_KIND_LIST, this);
-  DsStoreScope scope(m_proxy);
-  for (int32_t i = 0; i < m_capacity; ++i)
-    Value_Copy(&m_items[i], &source->m_items[i]);
 }
 
 int32_t DsList_Create() { return DsTable_Insert(g_DsListTable, new CDS_List()); }

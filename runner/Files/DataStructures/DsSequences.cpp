@@ -14,20 +14,6 @@ void ReleaseRange(RValue* items, int32_t from, int32_t to) {
     Value_Release(&items[i]);
 }
 
-// dst becomes a counted copy of every slot of src (capacity slots), keeping its own
-// old values released; the proxy is made when the source has one.
-bool CopySlots(RValue*& dst, int32_t& dstCapacity, const RValue* src, int32_t srcCapacity, DS_GCProxy*& proxy,
-               const DS_GCProxy* sourceProxy, int32_t kind, void* structure) {
-  ReleaseRange(dst, srcCapacity < dstCapacity ? srcCapacity : dstCapacity, dstCapacity);
-  if (!Ds_ResizeSlots(dst, srcCapacity)) return false;
-  dstCapacity = srcCapacity;
-  if (sourceProxy && !proxy) proxy = new DS_GCProxy(kind, structure);
-  DsStoreScope scope(proxy);
-  for (int32_t i = 0; i < srcCapacity; ++i)
-    Value_Copy(&dst[i], &src[i]);
-  return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -61,8 +47,8 @@ void CDS_Stack::Clear() {
 void CDS_Stack::Assign(const CDS_Stack* source) {
   if (!source) return Clear();
   if (source == this) return;
-  if (!CopySlots(m_items, m_capacity, source->m_items, source->m_capacity, m_proxy, source->m_proxy,
-                 DS_KIND_STACK, this))
+  if (!Ds_CopySlots(m_items, m_capacity, source->m_items, source->m_capacity, m_proxy, source->m_proxy,
+                    DS_KIND_STACK, this))
     return;
   m_count = source->m_count;
 }
@@ -105,8 +91,8 @@ void CDS_Queue::Clear() {
 void CDS_Queue::Assign(const CDS_Queue* source) {
   if (!source) return Clear();
   if (source == this) return;
-  if (!CopySlots(m_items, m_capacity, source->m_items, source->m_capacity, m_proxy, source->m_proxy,
-                 DS_KIND_QUEUE, this))
+  if (!Ds_CopySlots(m_items, m_capacity, source->m_items, source->m_capacity, m_proxy, source->m_proxy,
+                    DS_KIND_QUEUE, this))
     return;
   m_head = source->m_head;
   m_tail = source->m_tail;
@@ -209,10 +195,10 @@ void CDS_Priority::Clear() {
 void CDS_Priority::Assign(const CDS_Priority* source) {
   if (!source) return Clear();
   if (source == this) return;
-  if (!CopySlots(m_values, m_valueCapacity, source->m_values, source->m_valueCapacity, m_proxy, source->m_proxy,
-                 DS_KIND_PRIORITY, this) ||
-      !CopySlots(m_priorities, m_priorityCapacity, source->m_priorities, source->m_priorityCapacity, m_proxy,
-                 source->m_proxy, DS_KIND_PRIORITY, this))
+  if (!Ds_CopySlots(m_values, m_valueCapacity, source->m_values, source->m_valueCapacity, m_proxy, source->m_proxy,
+                    DS_KIND_PRIORITY, this) ||
+      !Ds_CopySlots(m_priorities, m_priorityCapacity, source->m_priorities, source->m_priorityCapacity, m_proxy,
+                       source->m_proxy, DS_KIND_PRIORITY, this))
     return;
   m_count = source->m_count;
 }
