@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/CRC32.h"
+#include "Base/Hex.h"
 #include "Code/Array.h"
 #include "Debug/Console.h"
 #include "DataStructures/DsGrid.h"
@@ -357,21 +358,14 @@ char* CDS_Map::WriteToString() const {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool AtFieldEnd(char c) { return c == ':' || c == ',' || c == '\0'; }
 
 // A legacy real: digit pairs filling the double's bytes from the most significant.
 double DecodeHexReal(const char** cursor) {
   uint8_t bytes[8] = {};
   const char* p = *cursor;
-  for (int i = 7; i >= 0 && HexDigit(p[0]) >= 0 && HexDigit(p[1]) >= 0; --i, p += 2)
-    bytes[i] = uint8_t(HexDigit(p[0]) << 4 | HexDigit(p[1]));
+  for (int i = 7; i >= 0 && Hex_Digit(p[0]) >= 0 && Hex_Digit(p[1]) >= 0; --i, p += 2)
+    bytes[i] = uint8_t(Hex_Digit(p[0]) << 4 | Hex_Digit(p[1]));
   while (!AtFieldEnd(*p))
     ++p;
   *cursor = p;
@@ -399,8 +393,8 @@ char* DsMap_DecodeHexText(const char** cursor) {
     ++n;
   char* text = static_cast<char*>(MEM_ALLOC(n / 2 + 1));
   size_t out = 0;
-  for (size_t i = 0; i + 1 < n && HexDigit(p[i]) >= 0 && HexDigit(p[i + 1]) >= 0; i += 2)
-    text[out++] = char(HexDigit(p[i]) << 4 | HexDigit(p[i + 1]));
+  for (size_t i = 0; i + 1 < n && Hex_Digit(p[i]) >= 0 && Hex_Digit(p[i + 1]) >= 0; i += 2)
+    text[out++] = char(Hex_Digit(p[i]) << 4 | Hex_Digit(p[i + 1]));
   text[out] = '\0';
   *cursor = p + n;
   return text;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "Base/Hex.h"
 #include "Buffer/Buffer.h"
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
@@ -54,13 +55,6 @@ void WriteUnsigned(ByteStream* s, uint64_t v, int n) {
   s->position += n;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 } // namespace
 
 void ByteStream_Init(ByteStream* s, int64_t capacity) {
@@ -81,12 +75,12 @@ int64_t ByteStream_GetSize(const ByteStream* s) { return s->capacity; }
 void ByteStream_FromHex(ByteStream* s, const char* text) {
   if (!text || !*text) return;
   int64_t pairs = 0;
-  while (HexDigit(text[2 * pairs]) >= 0 && HexDigit(text[2 * pairs + 1]) >= 0)
+  while (Hex_Digit(text[2 * pairs]) >= 0 && Hex_Digit(text[2 * pairs + 1]) >= 0)
     ++pairs;
   ByteStream_Free(s);
   ByteStream_Init(s, pairs);
   for (int64_t i = 0; i < pairs; ++i)
-    s->buffer[i] = uint8_t(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+    s->buffer[i] = uint8_t(Hex_Digit(text[2 * i]) << 4 | Hex_Digit(text[2 * i + 1]));
 }
 
 char* ByteStream_ToHex(const ByteStream* s) {
