@@ -16,6 +16,9 @@ namespace {
 uint16_t U16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
 uint32_t U32(const uint8_t* bytes) { return uint32_t(U16(bytes)) | uint32_t(U16(bytes + 2)) << 16; }
 
+// Length of the data chunk in seconds; the stream and the information query agree on it.
+double Seconds(const WavHeader& h) { return double(h.dataSize) / (double(h.blockAlign) * h.sampleRate); }
+
 bool SeekTo(AudioFile* file, int64_t offset) {
   return offset >= 0 && offset <= INT32_MAX && Audio_FileSeek(file, int32_t(offset), SEEK_SET) == 0;
 }
@@ -104,7 +107,7 @@ int WavFileStream::OnOpened(AudioFile* file, void* user) {
   stream->state = kStreamReady;
   stream->frequency = int32_t(h.sampleRate);
   stream->channels = h.channels;
-  stream->duration = double(h.dataSize) / (double(h.blockAlign) * h.sampleRate);
+  stream->duration = Seconds(h);
   stream->totalFrames = stream->loopEnd = h.dataSize / h.blockAlign;
   stream->sourceSize = stream->totalFrames;
   stream->position = 0;
@@ -167,7 +170,7 @@ bool ReadWavInfo(AudioFile* file, AudioStreamInfo& info) {
   } else {
     info.frequency = int32_t(h.sampleRate);
     info.channels = h.channels;
-    info.duration = double(h.dataSize) / (double(h.blockAlign) * h.sampleRate);
+    info.duration = Seconds(h);
   }
   Audio_FileClose(file);
   return message.empty();
