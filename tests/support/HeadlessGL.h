@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <dlfcn.h>
 #include <link.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "Graphics/GLDevice.h"
 #include "Object/GC.h"
 #include "Runtime/Runtime.h"
+#include "platform/TempFolder.h"
 #include "platform/window/Window.h"
 
 namespace headlessgl {
@@ -62,10 +63,7 @@ protected:
     // The window code keeps the requested client size in the shared block.
     g_SharedRunnerBlock->clientWidth = kWidth;
     g_SharedRunnerBlock->clientHeight = kHeight;
-    const char* old = getenv("SDL_VIDEODRIVER");
-    m_oldDriver = old ? old : "";
-    m_hadDriver = old != nullptr;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    m_driver.emplace("SDL_VIDEODRIVER", "offscreen");
     PlatformWindowDesc desc;
     desc.title = "HeadlessGL";
     desc.width = kWidth;
@@ -79,8 +77,7 @@ protected:
     Runtime_Reset(); // the device goes before its window
     if (m_window) Window_SdlBackend()->destroy(m_window);
     Window_SdlBackend()->release();
-    if (m_hadDriver) setenv("SDL_VIDEODRIVER", m_oldDriver.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    m_driver.reset();
     Lines().clear();
     Boxes().clear();
   }
@@ -101,8 +98,7 @@ protected:
   WindowHandle m_window = nullptr;
 
 private:
-  std::string m_oldDriver;
-  bool m_hadDriver = false;
+  std::optional<testfiles::ScopedEnv> m_driver; // from SetUp until the window is released
 };
 
 // A device on the test window with the built-in table registered, for tests that call

@@ -2,22 +2,18 @@
 // 44100 Hz, stereo 440 Hz at 22050 Hz): whole-sound decode, loops with markers, seeks,
 // files through the library's file access, and refused data with its texts.
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "KXAL/src/Audio_Platform.h"
 #include "KXAL/src/Audio_Tables.h"
 #include "KXAL/src/KXOpenAL/AL.h"
 #include "KXAL/src/Streams/VorbisStream.h"
+#include "platform/TempFolder.h"
 #include "support/KXALFixture.h"
 
 namespace {
 
-std::string Fixture(const char* name) {
-  std::ifstream in(std::string(OGG_FIXTURE_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string Fixture(const char* name) { return testfiles::ReadFile(std::string(OGG_FIXTURE_DIR) + "/" + name); }
 
 int16_t Sample(const DecodedChunk& chunk, int64_t index) {
   int16_t value;
