@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "datawriter/DataWriter.h"
+#include "datawriter/FontWriter.h"
 #include "datawriter/LayerWriter.h"
 #include "datawriter/TextureWriter.h"
 
@@ -49,7 +50,14 @@ void AddGame(FormWriter& file, uint8_t version) {
   feat.String("feature");
   TexturePageEntryDef onSecond;
   onSecond.page = 1;
-  BuildTPAG(file, {TexturePageEntryDef{}, onSecond});
+  Chunk& tpag = BuildTPAG(file, {TexturePageEntryDef{}, onSecond});
+  FontDef font;
+  font.entry = tpag.At(TPAGEntryOffset(2, 0));
+  GlyphDef a, b;
+  a.ch = 'A', a.w = 3, a.h = 5, a.shift = 4;
+  b.ch = 'B', b.w = 3, b.h = 6, b.shift = 4, b.kerning = {{'A', -1}};
+  font.glyphs = {a, b};
+  BuildFONT(file, {font, FontDef::Missing()}, version);
   TexturePageDef raw, external;
   raw.image = PageImage::Raw;
   raw.rgba.assign(4, 0xFF);

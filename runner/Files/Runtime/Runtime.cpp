@@ -69,6 +69,7 @@
 #include "Runner/TextureData.h"
 #include "IO/RunnerPaths.h"
 #include "Runner/StartRunner.h"
+#include "Sprite/Font.h"
 #include "Sprite/ImageCodecs.h"
 #include "Sprite/Sprite.h"
 #include "Support/ValueCompare.h"
@@ -138,6 +139,7 @@ void Runtime_Reset() {
   // The game's tables.
   Object_Free();
   Sprite_Free();
+  Font_ResetState();
   ImageCodecs_ResetState();
   Background_Free();
   CollisionTree_ResetState();

@@ -1,0 +1,287 @@
+// The font record, the font table and the FONT chunk reader. A FONT record and each of
+// its glyphs (with their kerning pairs) must lie inside the chunk before the font keeps
+// a pointer to them, so glyph lookup and drawing never check again.
+#include "Sprite/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Base/GameHeader.h"
+#include "Code/AssetNames.h"
+#include "Code/Exception.h"
+#include "Graphics/TextureTable.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+struct FontTable {
+  std::vector<CFontHM*> fonts;
+  std::vector<char*> names;
+  std::vector<CFontHM*> gameDataFonts;
+  int32_t gameDataCount = 0;
+};
+FontTable g_fontTable;
+
+bool InTable(int32_t index) { return index >= 0 && size_t(index) < g_fontTable.fonts.size(); }
+
+void SetSlotName(int32_t index, const char* name) {
+  MEM_FREE(g_fontTable.names[size_t(index)]);
+  g_fontTable.names[size_t(index)] = name ? MemoryManager_StrDup(name) : nullptr;
+  Asset_SetName(index, ASSET_FONT, name);
+}
+
+// Game-data fonts may sit in both lists; each font is deleted once.
+void DeleteFont(CFontHM* font) {
+  if (!font) return;
+  for (CFontHM*& kept : g_fontTable.gameDataFonts)
+    if (kept == font) kept = nullptr;
+  for (CFontHM*& used : g_fontTable.fonts)
+    if (used == font) used = nullptr;
+  delete font;
+}
+
+const FontGlyph* FindGlyph(const std::vector<const FontGlyph*>& table, uint32_t ch) {
+  if (ch > 0xFFFF) return nullptr;
+  int32_t lo = 0, hi = int32_t(table.size()) - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    uint16_t at = table[size_t(mid)]->ch;
+    if (at == ch) return table[size_t(mid)];
+    if (at < ch)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+int32_t FontGlyph::KerningAfter(int32_t preceding) const {
+  const FontKerningPair* pairs = Kerning();
+  int32_t lo = 0, hi = kerningCount - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    int32_t at = pairs[mid].preceding;
+    if (at == preceding) return pairs[mid].amount;
+    if (at < preceding)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The record
+
+void CFontHM::Clear() {
+  MEM_FREE(name);
+  name = nullptr;
+  glyphTable.clear();
+  ownedGlyphs.clear();
+  glyphCount = 0;
+  if (texture >= 0) Texture_Unload(texture);
+  texture = -1;
+  if (frame == ownedFrame) frame = nullptr;
+  delete ownedFrame;
+  ownedFrame = nullptr;
+  lineHeight = 0;
+}
+
+const FontGlyph* CFontHM::GetGlyph(uint32_t ch, bool) const {
+  if (const FontGlyph* glyph = FindGlyph(glyphTable, ch)) return glyph;
+  return FindGlyph(glyphTable, kFontMissingGlyph);
+}
+
+int32_t CFontHM::CharAdvance(uint32_t ch) const {
+  const FontGlyph* glyph = GetGlyph(ch);
+  return glyph ? glyph->shift : 0;
+}
+
+int32_t CFontHM::CharWidth(int32_t preceding, uint32_t ch) const {
+  const FontGlyph* glyph = GetGlyph(ch);
+  if (!glyph) return 0;
+  return glyph->shift + (preceding >= 0 ? glyph->KerningAfter(preceding) : 0);
+}
+
+void CFontHM::AppendGlyph(const FontGlyph& glyph, const FontKerningPair* pairs, int32_t pairCount) {
+  FontGlyph record = glyph;
+  record.kerningCount = int16_t(pairCount);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  ownedGlyphs.insert(ownedGlyphs.end(), bytes, bytes + sizeof record);
+  const auto* pairBytes = reinterpret_cast<const uint8_t*>(pairs);
+  if (pairCount > 0)
+    ownedGlyphs.insert(ownedGlyphs.end(), pairBytes, pairBytes + size_t(pairCount) * sizeof(FontKerningPair));
+}
+
+void CFontHM::IndexOwnedGlyphs() {
+  glyphTable.clear();
+  for (size_t at = 0; at < ownedGlyphs.size();) {
+    const auto* glyph = reinterpret_cast<const FontGlyph*>(ownedGlyphs.data() + at);
+    glyphTable.push_back(glyph);
+    at += sizeof(FontGlyph) + size_t(glyph->kerningCount) * sizeof(FontKerningPair);
+  }
+  std::stable_sort(glyphTable.begin(), glyphTable.end(),
+                   [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+  glyphCount = int32_t(glyphTable.size());
+}
+
+bool CFontHM::LoadFromChunk(DataReader& reader, uint32_t at, const GameDataChunk& chunk, int32_t version) {
+  uint32_t chunkEnd = chunk.offset + chunk.length;
+  Clear();
+  bool modern = version >= 17;
+  uint32_t countAt = at + (modern ? 56 : 40);
+  // The fixed part of the record must lie inside the chunk.
+  if (countAt > chunkEnd || chunkEnd - countAt < 4) {
+    reader.Fail("FONT chunk: font record at offset %u runs past the end of the chunk", at);
+    return false;
+  }
+  const char* face = reader.StringAt(reader.U32At(at + 4));
+  if (face) name = MemoryManager_StrDup(face);
+  if (modern) {
+    size = std::fabs(reader.F32At(at + 8));
+  } else {
+    size = float(reader.I32At(at + 8));
+  }
+  bold = reader.U32At(at + 12) != 0;
+  italic = reader.U32At(at + 16) != 0;
+  first = reader.U16At(at + 20);
+  if (uint8_t set = reader.U8At(at + 22)) charset = set;
+  if (uint8_t aa = reader.U8At(at + 23)) antialias = aa - 1;
+  last = int32_t(reader.U32At(at + 24));
+  if (uint32_t entryAt = reader.U32At(at + 28)) {
+    if (const uint8_t* bytes = reader.BytesAt(entryAt, sizeof(TexturePageEntry))) {
+      frame = reinterpret_cast<const TexturePageEntry*>(bytes);
+      textureWidth = frame->width;
+      textureHeight = frame->height;
+    }
+  }
+  scaleX = reader.F32At(at + 32);
+  scaleY = reader.F32At(at + 36);
+  int32_t storedLineHeight = 0;
+  if (modern) {
+    ascenderOffset = reader.I32At(at + 40);
+    ascender = reader.I32At(at + 44);
+    sdfSpread = reader.I32At(at + 48);
+    sdfEnabled = sdfSpread > 0;
+    storedLineHeight = reader.I32At(at + 52);
+  }
+  uint32_t count = reader.U32At(countAt);
+  uint32_t tableAt = countAt + 4;
+  if (count > (chunkEnd - tableAt) / 4) {
+    reader.Fail("FONT chunk: font record at offset %u names %u glyphs, more than the chunk holds", at, count);
+    return false;
+  }
+  int32_t tallest = 0;
+  glyphTable.reserve(count);
+  for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
+    uint32_t glyphAt = reader.U32At(tableAt + 4 * i);
+    if (glyphAt < chunk.offset || glyphAt > chunkEnd || chunkEnd - glyphAt < sizeof(FontGlyph)) {
+      reader.Fail("FONT chunk: glyph %u of the font at offset %u lies outside the chunk (offset %u)", i, at,
+                  glyphAt);
+      break;
+    }
+    const auto* glyph = reinterpret_cast<const FontGlyph*>(reader.BytesAt(glyphAt, sizeof(FontGlyph)));
+    uint64_t pairs = glyph->kerningCount < 0 ? ~0ull : uint64_t(glyph->kerningCount) * sizeof(FontKerningPair);
+    if (pairs > chunkEnd - glyphAt - sizeof(FontGlyph)) {
+      reader.Fail("FONT chunk: glyph %u of the font at offset %u has %d kerning pairs, more than the chunk holds",
+                  i, at, glyph->kerningCount);
+      break;
+    }
+    glyphTable.push_back(glyph);
+    tallest = std::max<int32_t>(tallest, glyph->h);
+  }
+  if (!reader.Ok()) {
+    Clear();
+    return false;
+  }
+  glyphCount = int32_t(glyphTable.size());
+  lineHeight = storedLineHeight != 0 ? storedLineHeight : tallest;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+bool Font_Load(const GameDataChunk& chunk) {
+  DataReader reader(chunk);
+  uint32_t count = reader.Count(4);
+  if (!reader.Ok()) {
+    Error_ReportText(reader.Error());
+    return false;
+  }
+  uint32_t chunkEnd = chunk.offset + chunk.length;
+  Font_ResetState();
+  g_fontTable.fonts.assign(count, nullptr);
+  g_fontTable.names.assign(count, nullptr);
+  g_fontTable.gameDataFonts.assign(count, nullptr);
+  g_fontTable.gameDataCount = int32_t(count);
+  for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
+    uint32_t at = reader.U32();
+    if (at == 0) continue;
+    if (at < chunk.offset || at > chunkEnd) {
+      reader.Fail("FONT chunk: font %u at offset %u lies outside the chunk", i, at);
+      break;
+    }
+    auto* font = new CFontHM();
+    if (!font->LoadFromChunk(reader, at, chunk, g_GameHeader.version)) {
+      delete font;
+      break;
+    }
+    g_fontTable.fonts[i] = g_fontTable.gameDataFonts[i] = font;
+    SetSlotName(int32_t(i), reader.StringAt(reader.U32At(at)));
+  }
+  if (reader.Ok()) return true;
+  Font_ResetState();
+  Error_ReportText(reader.Error());
+  return false;
+}
+
+CFontHM* Font_Get(int32_t index) { return InTable(index) ? g_fontTable.fonts[size_t(index)] : nullptr; }
+bool Font_Exists(int32_t index) { return Font_Get(index) != nullptr; }
+int32_t Font_GetCount() { return int32_t(g_fontTable.fonts.size()); }
+int32_t Font_GetGameDataCount() { return g_fontTable.gameDataCount; }
+
+const char* Font_GetName(int32_t index) {
+  if (!Font_Exists(index) || !g_fontTable.names[size_t(index)]) return "<undefined>";
+  return g_fontTable.names[size_t(index)];
+}
+
+int32_t Font_Find(const char* name) {
+  for (size_t i = 0; i < g_fontTable.fonts.size(); ++i)
+    if (g_fontTable.fonts[i] && g_fontTable.names[i] && std::strcmp(g_fontTable.names[i], name) == 0)
+      return int32_t(i);
+  return -1;
+}
+
+void Font_ListIndices(std::vector<int32_t>* out) {
+  for (size_t i = 0; i < g_fontTable.fonts.size(); ++i)
+    if (g_fontTable.fonts[i]) out->push_back(int32_t(i));
+}
+
+bool Font_Delete(int32_t index) {
+  if (!Font_Exists(index)) return false;
+  // The font also leaves the game data's list, so Font_Restore never brings a freed
+  // font back.
+  DeleteFont(g_fontTable.fonts[size_t(index)]);
+  SetSlotName(index, nullptr);
+  return true;
+}
+
+void Font_Restore(int32_t index) {
+  if (index >= 0 && index < g_fontTable.gameDataCount)
+    g_fontTable.fonts[size_t(index)] = g_fontTable.gameDataFonts[size_t(index)];
+}
+
+void Font_ResetState() {
+  for (CFontHM*& font : g_fontTable.fonts)
+    DeleteFont(font);
+  for (CFontHM*& font : g_fontTable.gameDataFonts)
+    DeleteFont(font);
+  for (char* name : g_fontTable.names)
+    MEM_FREE(name);
+  g_fontTable = FontTable{};
+}
