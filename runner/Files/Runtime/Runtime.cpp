@@ -32,6 +32,7 @@
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/TextDraw.h"
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
@@ -139,6 +140,7 @@ void Runtime_Reset() {
   // The game's tables.
   Object_Free();
   Sprite_Free();
+  TextDraw_ResetState(); // the default font gives its texture back while the table exists
   Font_ResetState();
   ImageCodecs_ResetState();
   Background_Free();

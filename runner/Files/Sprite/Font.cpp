@@ -12,6 +12,7 @@
 #include "Code/AssetNames.h"
 #include "Code/Exception.h"
 #include "Graphics/TextureTable.h"
+#include "Sprite/DefaultFont.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -106,6 +107,32 @@ int32_t CFontHM::CharWidth(int32_t preceding, uint32_t ch) const {
   if (!glyph) return 0;
   return glyph->shift + (preceding >= 0 ? glyph->KerningAfter(preceding) : 0);
 }
+
+int32_t CFontHM::TextWidth(const uint32_t* text, int32_t spacing) const {
+  if (!text || text[0] == 0) return 0;
+  int32_t total = 0;
+  int32_t preceding = -1;
+  for (const uint32_t* c = text;; ++c) {
+    float r = float(CharWidth(preceding, *c)) * scaleX + float(total);
+    if (c[1] == 0) return int32_t(r);
+    total = int32_t(float(int32_t(r)) + float(spacing));
+    preceding = int32_t(*c);
+  }
+}
+
+float CFontHM::TextWidthN(const uint32_t* text, int32_t count, int32_t spacing) const {
+  float sum = 0.0f;
+  int32_t preceding = -1;
+  // The line's terminator ends the sum too: count may run past it.
+  for (int32_t i = 0; text && i < count && text[i] != 0; ++i) {
+    sum += float(CharWidth(preceding, text[i])) * scaleX;
+    if (text[i + 1] != 0) sum += float(spacing);
+    preceding = int32_t(text[i]);
+  }
+  return sum;
+}
+
+int32_t CFontHM::TextHeight(const uint32_t*) const { return int32_t(float(lineHeight) * scaleY); }
 
 void CFontHM::AppendGlyph(const FontGlyph& glyph, const FontKerningPair* pairs, int32_t pairCount) {
   FontGlyph record = glyph;
@@ -274,6 +301,39 @@ bool Font_Delete(int32_t index) {
 void Font_Restore(int32_t index) {
   if (index >= 0 && index < g_fontTable.gameDataCount)
     g_fontTable.fonts[size_t(index)] = g_fontTable.gameDataFonts[size_t(index)];
+}
+
+CFontHM* Font_CreateDefault() {
+  const DefaultFontDescription& desc = DefaultFontDesc;
+  auto* font = new CFontHM();
+  // Without a device the image makes no texture: the font still measures.
+  int32_t texture = Texture_CreateFromImage(kDefaultFontImage, kDefaultFontImageSize);
+  if (CTexture* slot = Texture_GetIfValid(texture)) {
+    font->texture = texture;
+    font->ownedFrame = new TexturePageEntry{0,           0,           slot->width, slot->height, 0,
+                                            0,           slot->width, slot->height, slot->width, slot->height,
+                                            int16_t(texture)};
+    font->frame = font->ownedFrame;
+    font->textureWidth = slot->width;
+    font->textureHeight = slot->height;
+  }
+  font->size = desc.size;
+  font->bold = desc.bold;
+  font->italic = desc.italic;
+  font->first = desc.first;
+  font->charset = desc.charset;
+  font->antialias = desc.antialiasPlusOne - 1;
+  font->last = desc.last;
+  font->scaleX = desc.scaleX;
+  font->scaleY = desc.scaleY;
+  for (const DefaultFontGlyphRow& row : kDefaultFontGlyphs) {
+    FontGlyph glyph{uint16_t(row.ch), row.x, row.y, row.w, row.h, row.shift, row.offset, 0, 0};
+    font->AppendGlyph(glyph, nullptr, 0);
+    font->lineHeight = std::max<int32_t>(font->lineHeight, row.h);
+  }
+  font->IndexOwnedGlyphs();
+  font->name = MemoryManager_StrDup(desc.faceName);
+  return font;
 }
 
 void Font_ResetState() {

@@ -64,6 +64,24 @@ public:
   const TexturePageEntry* GetFrame() const { return frame; }
   int32_t GetTextureIndex() const { return texture; }
 
+  // Measuring one 0-terminated line of code points (text drawing). TextWidth keeps an
+  // integer running total; TextWidthN sums the first count code points as a float.
+  int32_t TextWidth(const uint32_t* text, int32_t spacing) const;
+  float TextWidthN(const uint32_t* text, int32_t count, int32_t spacing) const;
+  int32_t TextHeight(const uint32_t* text) const;
+  // Drawing one line (Graphics/TextDraw.cpp). Colours are blue-green-red; the
+  // transformed forms take scales already multiplied by scaleX and scaleY.
+  void DrawLine(float x, float y, const uint32_t* text, uint32_t colour, float alpha) const;
+  void DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
+                      uint32_t c4, float alpha) const;
+  void DrawLineTransformed(float x, float y, const uint32_t* text, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha) const;
+  void DrawLineTransformedColour(float x, float y, const uint32_t* text, float xscale, float yscale,
+                                 float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                 float alpha) const;
+  void DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha,
+                      float charSpacing, float extraPerSpace) const;
+
   const char* GetName() const { return name; }
   float GetSize() const { return size; }
   bool IsBold() const { return bold; }
