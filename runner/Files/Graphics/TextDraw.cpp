@@ -12,9 +12,9 @@
 #include "Base/RunnerOptions.h"
 #include "Debug/Console.h"
 #include "Graphics/Colour.h"
-#include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/DrawColour.h"
+#include "Graphics/QuadDraw.h"
 #include "Graphics/TextureTable.h"
-#include "Graphics/VertexBatch.h"
 #include "Sprite/Font.h"
 #include "Support/Utf8.h"
 
@@ -25,7 +25,6 @@ struct TextState {
   int32_t halign = 0, valign = 0;
   CFontHM* resolved = nullptr;
   CFontHM* defaultFont = nullptr;
-  float alpha = 1.0f;
 };
 TextState g_text;
 
@@ -39,14 +38,8 @@ CFontHM* DefaultFont() {
 }
 
 // The draw colour and alpha drawing uses when no colours are given.
-uint32_t CurrentColour() { return g_RunnerOptions.drawColour; }
-float CurrentAlpha() { return g_text.alpha; }
-
-uint32_t AlphaByte(float alpha) {
-  float a = alpha * 255.0f;
-  if (!(a >= 0.0f)) return 0;
-  return a >= 256.0f ? 255u : uint32_t(a) > 255u ? 255u : uint32_t(a);
-}
+uint32_t CurrentColour() { return Draw_GetColour() & 0xFFFFFFu; }
+float CurrentAlpha() { return Draw_GetAlpha(); }
 
 // ---------------------------------------------------------------------------
 // Glyph walk
@@ -75,24 +68,22 @@ struct LineFrame {
   }
 };
 
-struct GlyphVertex {
-  float u, v;
-  uint32_t colour;
-  float x, y, z;
-};
-
-// The four corner colours of a glyph whose advance spans [f0, f1] of the line.
+// The four corner words of a glyph whose advance spans [f0, f1] of the line.
 void CornerColours(const LineStyle& style, float f0, float f1, uint32_t out[4]) {
-  uint32_t a = AlphaByte(style.alpha) << 24;
-  if (!style.fourColour) {
-    out[0] = out[1] = out[2] = out[3] = (style.colours[0] & 0xFFFFFF) | a;
-    return;
-  }
   const uint32_t* c = style.colours;
-  out[0] = (Colour_Merge(c[0], c[1], f0) & 0xFFFFFF) | a;
-  out[1] = (Colour_Merge(c[0], c[1], f1) & 0xFFFFFF) | a;
-  out[2] = (Colour_Merge(c[3], c[2], f1) & 0xFFFFFF) | a;
-  out[3] = (Colour_Merge(c[3], c[2], f0) & 0xFFFFFF) | a;
+  if (style.fourColour) {
+    out[0] = Colour_Merge(c[0], c[1], f0);
+    out[1] = Colour_Merge(c[0], c[1], f1);
+    out[2] = Colour_Merge(c[3], c[2], f1);
+    out[3] = Colour_Merge(c[3], c[2], f0);
+  } else {
+    out[0] = out[1] = out[2] = out[3] = c[0];
+  }
+  uint32_t alpha = Draw_AlphaByte(style.alpha) << 24;
+  for (int32_t k = 0; k < 4; ++k) {
+    out[k] = (out[k] & 0xFFFFFFu) | alpha;
+    if (Draw_CornerIdEnabled()) out[k] = Draw_TagCorner(out[k], k);
+  }
 }
 
 // The texture a font's glyphs come from: its page entry's page, else its own texture.
@@ -112,27 +103,19 @@ bool SheetOf(const CFontHM& font, GlyphSheet* sheet) {
   return true;
 }
 
-// Six vertices of one glyph quad; false when the batch has no room (the line ends).
-bool EmitGlyph(const GlyphSheet& sheet, const LineFrame& frame, float left, float top, float width,
+// One glyph quad: the local rectangle in the line's frame, the glyph's rectangle on the
+// sheet grown by one texel.
+void EmitGlyph(const GlyphSheet& sheet, const LineFrame& frame, float left, float top, float width,
                float height, const FontGlyph& g, const uint32_t colours[4]) {
-  auto* v = static_cast<GlyphVertex*>(VertexBuilder_Alloc(PR_TRIANGLELIST, sheet.texture, 24, 6));
-  if (!v) return false;
   float u0 = (sheet.baseX + float(g.x) - 1.0f) * sheet.invW;
   float v0 = (sheet.baseY + float(g.y) - 1.0f) * sheet.invH;
-  float u1 = u0 + float(g.w + 2) * sheet.invW;
-  float v1 = v0 + float(g.h + 2) * sheet.invH;
-  GlyphVertex corner[4] = {{u0, v0, colours[0], 0, 0, Graphics_DrawDepth},
-                           {u1, v0, colours[1], 0, 0, Graphics_DrawDepth},
-                           {u1, v1, colours[2], 0, 0, Graphics_DrawDepth},
-                           {u0, v1, colours[3], 0, 0, Graphics_DrawDepth}};
-  frame.At(left, top, &corner[0].x, &corner[0].y);
-  frame.At(left + width, top, &corner[1].x, &corner[1].y);
-  frame.At(left + width, top + height, &corner[2].x, &corner[2].y);
-  frame.At(left, top + height, &corner[3].x, &corner[3].y);
-  const int order[6] = {0, 1, 2, 2, 3, 0};
-  for (int i = 0; i < 6; ++i)
-    v[i] = corner[order[i]];
-  return true;
+  QuadCorners q;
+  frame.At(left, top, &q.x[0], &q.y[0]);
+  frame.At(left + width, top, &q.x[1], &q.y[1]);
+  frame.At(left + width, top + height, &q.x[2], &q.y[2]);
+  frame.At(left, top + height, &q.x[3], &q.y[3]);
+  Graphics_EmitQuad(sheet.texture, q, u0, v0, u0 + float(g.w + 2) * sheet.invW, v0 + float(g.h + 2) * sheet.invH,
+                    colours);
 }
 
 // Sprite fonts draw each character as a frame of their sprite; sprite drawing is not
@@ -171,9 +154,7 @@ void DrawGlyphRun(const CFontHM& font, float x, float y, const uint32_t* text, c
     } else if (int32_t(g->w) * int32_t(g->h) > 0) {
       float left = pen + (float(g->offset) - spread) * style.offsetSX - style.borderX;
       float top = (float(g->yoffset) - spread) * style.offsetSY - style.borderY;
-      if (!EmitGlyph(sheet, frame, left, top, float(g->w + 2) * style.sx, float(g->h + 2) * style.sy, *g,
-                     colours))
-        return;
+      EmitGlyph(sheet, frame, left, top, float(g->w + 2) * style.sx, float(g->h + 2) * style.sy, *g, colours);
     }
     if (!sprite || *p != ' ' || style.spacesCountInColour) colourSum += advance;
     pen += advance + style.charSpacing;
@@ -371,8 +352,8 @@ CFontHM* Font_ResolveCurrent() {
 void Text_ResetDrawState() {
   g_text.current = -1;
   g_text.halign = g_text.valign = 0;
-  g_RunnerOptions.drawColour = g_RunnerOptions.defaultDrawColour;
-  g_text.alpha = 1.0f;
+  Draw_SetAlpha(1.0f);
+  Draw_SetColour(g_RunnerOptions.defaultDrawColour);
 }
 
 void Text_Shutdown() {

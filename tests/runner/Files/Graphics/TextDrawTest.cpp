@@ -1,7 +1,8 @@
 // Text layout and measuring without a device: line splitting (breaks, wrapping, the
 // unable-to-fit report), line widths with kerning and scale, string width and height,
 // and the text state. Fonts are the built-in default font (9-pixel advance, 21-pixel
-// line) or FONT chunks built by the data writer.
+// line) or FONT chunks built by the data writer. Then drawing read back from the GL
+// device: glyph quads, the turned and four-colour forms, and alignment.
 #include "Graphics/TextDraw.h"
 
 #include <string>
@@ -10,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "Debug/Console.h"
+#include "Graphics/DrawColour.h"
 #include "Runner/GameData.h"
 #include "Runtime/Runtime.h"
 #include "Sprite/Font.h"
 #include "datawriter/DataWriter.h"
 #include "datawriter/FontWriter.h"
+#include "support/DrawReadback.h"
 
 namespace {
 
@@ -199,6 +202,143 @@ TEST_F(TextMeasureTest, BreakCharacters) {
     EXPECT_TRUE(Text_IsSpace(c)) << c;
   for (uint32_t c : {0x8u, 0xEu, 0xA0u, 0x2007u, 0x202Fu, 0x200Eu, uint32_t('a')})
     EXPECT_FALSE(Text_IsSpace(c)) << c;
+}
+
+// Drawing, read back from the GL device. The test font's glyphs are the fixture page's
+// 8 x 8 frames less their one-pixel rim (the quad adds it back): 'R' red, 'G' green,
+// 'B' blue, 'Y' yellow, each advancing 8; 'Z' is yellow with no advance.
+class TextDrawTest : public headlessgl::DrawReadback {
+protected:
+  void SetUp() override {
+    DrawReadback::SetUp();
+    m_sheet = TexturePageEntry{0, 0, 32, 8, 0, 0, 32, 8, 32, 8, int16_t(m_page)};
+    m_font.frame = &m_sheet;
+    const char chars[] = "RGBY";
+    for (int16_t k = 0; k < 4; ++k)
+      m_font.AppendGlyph(FontGlyph{uint16_t(chars[k]), int16_t(8 * k + 1), 1, 6, 6, 8, 0, 0, 0}, nullptr, 0);
+    m_font.AppendGlyph(FontGlyph{'Z', 25, 1, 6, 6, 0, 0, 0, 0}, nullptr, 0);
+    m_font.IndexOwnedGlyphs();
+    m_font.lineHeight = 21;
+    Draw_SetColour(0xFFFFFF);
+  }
+  // Draws one line of the test font through a draw_text form: the font sits in a
+  // font-table slot of its own only for the text state, so the lines are drawn here.
+  void Line(float x, float y, const char* text) {
+    TextLines_Split(&m_font, text, -1, &m_split);
+    for (const TextLine& line : m_split.lines)
+      m_font.DrawLine(x, y, line.text, 0xFFFFFF, 1.0f), y += 21;
+  }
+  // The code points of a one-line text, for the font's line operations.
+  const uint32_t* Codes(const char* text) {
+    TextLines_Split(&m_font, text, -1, &m_split);
+    return m_split.lines.at(0).text;
+  }
+  TextLines m_split;
+  TexturePageEntry m_sheet{};
+  CFontHM m_font;
+};
+
+TEST_F(TextDrawTest, GlyphQuadsSitAtThePenWithTheirBorder) {
+  using namespace headlessgl;
+  Line(10, 10, "RG");
+  // Each quad spans (pen - 1, y - 1) to (pen + 7, y + 7).
+  EXPECT_EQ(Row(12, 8, 10), (std::vector<uint32_t>{kBlack, kRed, kRed}));
+  EXPECT_EQ(Row(12, 16, 17), (std::vector<uint32_t>{kRed, kGreen}));
+  EXPECT_EQ(Row(12, 24, 25), (std::vector<uint32_t>{kGreen, kBlack}));
+  EXPECT_EQ(Pixel(12, 8), kBlack);
+  EXPECT_EQ(Pixel(12, 9), kRed);
+  EXPECT_EQ(Pixel(12, 16), kRed);
+  EXPECT_EQ(Pixel(12, 17), kBlack);
+}
+
+TEST_F(TextDrawTest, MissingGlyphDrawsNothingAndDoesNotAdvance) {
+  using namespace headlessgl;
+  Line(10, 10, "RqG");
+  EXPECT_EQ(Row(12, 16, 17), (std::vector<uint32_t>{kRed, kGreen}));
+}
+
+TEST_F(TextDrawTest, ScaleAndAscenderOffset) {
+  using namespace headlessgl;
+  m_font.scaleX = 2.0f;
+  m_font.ascenderOffset = 2;
+  Line(10, 10, "R");
+  // x from 10 - 1 over 16 pixels; y from 10 - 2 - 1 over 8.
+  EXPECT_EQ(Row(10, 8, 9), (std::vector<uint32_t>{kBlack, kRed}));
+  EXPECT_EQ(Row(10, 24, 25), (std::vector<uint32_t>{kRed, kBlack}));
+  EXPECT_EQ(Pixel(12, 6), kBlack);
+  EXPECT_EQ(Pixel(12, 7), kRed);
+  EXPECT_EQ(Pixel(12, 15), kBlack);
+}
+
+TEST_F(TextDrawTest, TurnedLinesRunUpTheScreenAtNinetyDegrees) {
+  using namespace headlessgl;
+  m_font.DrawLineTransformed(32, 32, Codes("RG"), 1, 1, 90, 0xFFFFFF, 1);
+  // Local x runs along (0, -1), local y along (1, 0): 'R' covers x 31..38, y 26..33.
+  EXPECT_EQ(Pixel(35, 29), kRed);
+  EXPECT_EQ(Pixel(35, 21), kGreen);
+  EXPECT_EQ(Pixel(29, 29), kBlack);
+}
+
+TEST_F(TextDrawTest, FourColourLinesBlendAcrossTheLineAndSurviveAZeroWidth) {
+  using namespace headlessgl;
+  m_font.DrawLineColour(10, 10, Codes("Y"), 0x0000FF, 0x00FF00, 0x00FF00, 0x0000FF, 1);
+  uint32_t left = Pixel(9, 12), right = Pixel(16, 12);
+  EXPECT_GT(left & 0xFF, 0xC0u); // red on the left
+  EXPECT_LT(left >> 8 & 0xFF, 0x40u);
+  EXPECT_GT(right >> 8 & 0xFF, 0xC0u); // green on the right
+  EXPECT_LT(right & 0xFF, 0x40u);
+
+  // A line of width 0: every corner takes the left colours, nothing turns black.
+  Clear();
+  m_font.DrawLineColour(10, 10, Codes("Z"), 0x0000FF, 0x00FF00, 0x00FF00, 0x0000FF, 1);
+  EXPECT_EQ(Pixel(9, 12), kRed);
+  EXPECT_EQ(Pixel(16, 12), kRed);
+}
+
+TEST_F(TextDrawTest, DrawTextAlignsWithTheDefaultFont) {
+  using namespace headlessgl;
+  // '|' is one 3-pixel column (offset 3) whose ink starts 6 rows below the line's top;
+  // with vertical middle and three lines the first line starts 31 higher.
+  Text_SetVAlign(1);
+  Text_Draw(20, 40, "|\n|\n|", -1, -1);
+  auto lit = [](int32_t x, int32_t y) { return (Pixel(x, y) & 0xFFFFFF) != 0; };
+  EXPECT_TRUE(lit(24, 15));
+  EXPECT_FALSE(lit(24, 14));
+  EXPECT_FALSE(lit(21, 20));
+  // Right alignment: the line ends at x.
+  Clear();
+  Text_SetVAlign(0);
+  Text_SetHAlign(2);
+  Text_Draw(29, 5, "|", -1, -1);
+  EXPECT_TRUE(lit(24, 12));
+  // Nothing fits in a wrap width of 0: nothing is drawn.
+  Clear();
+  Text_Draw(29, 5, "|", -1, 0);
+  EXPECT_FALSE(lit(24, 12));
+}
+
+TEST_F(TextDrawTest, PlainAndColourFormsCentreLinesDifferently) {
+  using namespace headlessgl;
+  // Separation 10, three lines, vertical middle: draw_text moves up 21/2 + 10*2/2 = 20,
+  // the colour form 10*3/2 = 15. '|' ink starts 6 rows below its line's top.
+  auto firstLit = [](int32_t x) {
+    for (int32_t y = 0; y < kHeight; ++y)
+      if (Pixel(x, y) & 0xFFFFFF) return y;
+    return -1;
+  };
+  Text_SetVAlign(1);
+  Text_Draw(20, 40, "|\n|\n|", 10, -1);
+  EXPECT_EQ(firstLit(24), 26);
+  Clear();
+  Text_DrawColour(20, 40, "|\n|\n|", 10, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+  EXPECT_EQ(firstLit(24), 31);
+}
+
+TEST_F(TextDrawTest, DrawTextTakesTheDrawColour) {
+  using namespace headlessgl;
+  Draw_SetColour(0x0000FF);
+  Text_Draw(20, 5, "|", -1, -1);
+  EXPECT_EQ(Pixel(24, 15), kRed);
 }
 
 } // namespace
