@@ -17,6 +17,7 @@
 #include "Sprite/Font.h"
 #include "datawriter/DataWriter.h"
 #include "datawriter/FontWriter.h"
+#include "datawriter/TextureWriter.h"
 #include "support/DrawReadback.h"
 
 namespace {
@@ -339,6 +340,38 @@ TEST_F(TextDrawTest, DrawTextTakesTheDrawColour) {
   Draw_SetColour(0x0000FF);
   Text_Draw(20, 5, "|", -1, -1);
   EXPECT_EQ(Pixel(24, 15), kRed);
+}
+
+// A FONT-chunk font end to end: its page comes from TXTR, its entry from TPAG.
+TEST_F(TextDrawTest, FontFromTheGameDataDrawsFromItsPage) {
+  using namespace headlessgl;
+  TexturePageDef page;
+  page.width = 32;
+  page.height = 8;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 32; ++x)
+      for (int32_t c = 0; c < 4; ++c)
+        page.rgba.push_back(uint8_t(kFrameColours[x / 8] >> (8 * c)));
+  FormWriter file;
+  BuildGEN8(file, Gen8Def{});
+  BuildTXTR(file, {page});
+  TexturePageEntryDef entry;
+  entry.width = entry.targetWidth = entry.boundingWidth = 32;
+  entry.height = entry.targetHeight = entry.boundingHeight = 8;
+  Chunk& tpag = BuildTPAG(file, {entry});
+  FontDef def;
+  def.entry = tpag.At(TPAGEntryOffset(1, 0));
+  GlyphDef g = Glyph('G', 8);
+  g.x = 9, g.y = 1, g.w = 6, g.h = 6;
+  def.glyphs = {g};
+  BuildFONT(file, {def}, 17);
+  std::vector<uint8_t> image = file.Build();
+  LoadGameDataHeader(image.data(), uint32_t(image.size()));
+  ASSERT_TRUE(ProcessGameDataChunks(image.data(), uint32_t(image.size()))) << GameData_LastError();
+  ASSERT_TRUE(Font_SetCurrent(0));
+  Text_Draw(10, 10, "GG", -1, -1);
+  EXPECT_EQ(Row(12, 8, 9), (std::vector<uint32_t>{kBlack, kGreen}));
+  EXPECT_EQ(Row(12, 24, 25), (std::vector<uint32_t>{kGreen, kBlack}));
 }
 
 } // namespace
