@@ -660,6 +660,7 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
   if (data != g_data.image || !g_data.headerPassDone) LoadGameDataHeader(data, size);
   StartupLog->Output("initialise everything! %p, %u\n", static_cast<void*>(data), size);
   Sprite_Init();
+  Font_ResetState(); // a file without FONT has no fonts, and the old ones point into the old image
   Script_Init();
   Object_Init();
   Room_Init(); // a file without ROOM has no rooms, not the previous file's

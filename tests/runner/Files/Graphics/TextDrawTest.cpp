@@ -271,6 +271,19 @@ TEST_F(TextDrawTest, ScaleAndAscenderOffset) {
   EXPECT_EQ(Pixel(12, 15), kBlack);
 }
 
+TEST_F(TextDrawTest, SpacedLinesAddSpacingAfterEveryCodePointAndMoreAfterSpaces) {
+  using namespace headlessgl;
+  m_font.AppendGlyph(FontGlyph{' ', 0, 0, 0, 0, 4, 0, 0, 0}, nullptr, 0);
+  m_font.IndexOwnedGlyphs();
+  m_font.ascenderOffset = 5; // not applied in this form
+  // R at 10, q (no glyph) moves 2, G at 10 + 8 + 2 + 2 = 22, space 4 + 2 + 3 after G's
+  // 8 + 2, B at 41 (each quad starts one pixel left of its pen).
+  m_font.DrawLineSpaced(10, 10, Codes("RqG B"), 0xFFFFFF, 1, 2, 3);
+  EXPECT_EQ(Row(12, 20, 21), (std::vector<uint32_t>{kBlack, kGreen}));
+  EXPECT_EQ(Row(12, 39, 40), (std::vector<uint32_t>{kBlack, kBlue}));
+  EXPECT_EQ(Pixel(12, 9), kRed);
+}
+
 TEST_F(TextDrawTest, TurnedLinesRunUpTheScreenAtNinetyDegrees) {
   using namespace headlessgl;
   m_font.DrawLineTransformed(32, 32, Codes("RG"), 1, 1, 90, 0xFFFFFF, 1);

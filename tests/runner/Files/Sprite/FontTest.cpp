@@ -95,6 +95,18 @@ TEST_F(FontTest, RecordFieldsOfBothLayouts) {
   EXPECT_EQ(font->CharAdvance('B'), 7);
 }
 
+TEST_F(FontTest, AFileWithoutFontsLeavesNoneOfTheLastOne) {
+  ASSERT_TRUE(Load({Font("fnt", {Glyph('A', 5, 9, 6)})})) << GameData_LastError();
+  ASSERT_TRUE(Load({}));
+  FormWriter file;
+  BuildGEN8(file, Gen8Def{});
+  std::vector<uint8_t> image = file.Build();
+  LoadGameDataHeader(image.data(), uint32_t(image.size()));
+  ASSERT_TRUE(ProcessGameDataChunks(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(Font_GetCount(), 0);
+  EXPECT_EQ(Font_Find("fnt"), -1);
+}
+
 TEST_F(FontTest, StoredLineHeightIsKeptEvenBelowTheTallestGlyph) {
   FontDef def = Font("fnt", {Glyph('A', 5, 40, 6)});
   def.lineHeight = 30;
