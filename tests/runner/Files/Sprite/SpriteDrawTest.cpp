@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "Code/Exception.h"
+#include "Function/Function_Init.h"
+#include "Object/Instance.h"
+#include "support/CallBuiltin.h"
 #include "Graphics/DrawColour.h"
 #include "Sprite/Sprite.h"
 #include "support/DrawReadback.h"
@@ -128,6 +131,38 @@ TEST_F(SpriteDrawTest, NineSliceSpritesRefuseThePartialForms) {
   }
   nine->Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1); // the nine-slice hook: nothing yet
   EXPECT_EQ(VertexBuilder_Count(), 0);
+}
+
+TEST_F(SpriteDrawTest, InstancesDrawTheirImageWithTheirTransformAndBlend) {
+  CInstance in(100);
+  in.m_x = 20, in.m_y = 20;
+  in.m_imageIndex = 6.9f; // frame 2, whole frames for the simple form too
+  in.m_imageXScale = 2;
+  in.m_imageBlend = 0x00FF00; // blue x green: nothing
+  Get("spr_centred")->DrawForInstance(&in);
+  EXPECT_EQ(VertexBuilder_Count(), 6); // drawn, in a colour that leaves nothing
+  EXPECT_EQ(Pixel(26, 22), kBlack);
+  in.m_imageBlend = 0xFFFFFF;
+  in.m_imageIndex = -1.5f; // truncated to -1: the last frame
+  Clear();
+  Get("spr_centred")->DrawSimpleForInstance(&in);
+  EXPECT_EQ(Pixel(16, 16), kYellow);
+  EXPECT_EQ(Pixel(24, 16), kBlack); // unscaled
+}
+
+TEST_F(SpriteDrawTest, SphereIsVisibleTestsTheViewWithoutTheWorldTransform) {
+  GC_InitGlobalObject();
+  Function_Init();
+  using testvalues::CallBuiltin;
+  using testvalues::Num;
+  auto visible = [](double x, double radius) {
+    RValue v = CallBuiltin("sphere_is_visible", {Num(x), Num(10), Num(0), Num(radius)});
+    EXPECT_EQ(v.Kind(), VALUE_BOOL);
+    return v.real != 0.0;
+  };
+  EXPECT_TRUE(visible(10, 1));
+  EXPECT_FALSE(visible(-10, 5));
+  EXPECT_TRUE(visible(-10, 12));
 }
 
 } // namespace
