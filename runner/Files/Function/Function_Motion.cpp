@@ -226,6 +226,9 @@ void MoveAndCollide(const BuiltinCall& call, float dx, float dy, RValue* object)
   }
 }
 
+// The frustum test of sprite culling, without the world transform.
+bool SphereIsVisible(float x, float y, float z, float radius) { return Graphics_SphereVisible(x, y, z, radius, false); }
+
 const BuiltinReg kMotionBuiltins[] = {
     {"motion_set", 2, Builtin<&MotionSet>},
     {"motion_add", 2, Builtin<&MotionAdd>},
@@ -241,6 +244,7 @@ const BuiltinReg kMotionBuiltins[] = {
     {"move_wrap", 3, Builtin<&MoveWrap>},
     {"move_and_collide", 5, Builtin<&MoveAndCollide>},
     {"place_snapped", 2, Builtin<&PlaceSnapped>},
+    {"sphere_is_visible", 4, Builtin<&SphereIsVisible>},
 };
 
 } // namespace

@@ -544,7 +544,7 @@ const ChunkHandler kMainPass[] = {
     {"GEN8", GEN8_Load}, {"GLOB", GLOB_Load}, {"FUNC", FUNC_Load},   {"CODE", CODE_Walk},
     {"TPAG", TPAG_Main}, {"TXTR", TXTR_Load},     {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
     {"OPTN", OPTN_Main}, {"LANG", Skip},      {"TAGS", Skip},        {"ROOM", Room_Load},
-    {"BGND", Skip},      {"SPRT", Skip},      {"FONT", Font_Load},   {"EMBI", Skip},
+    {"BGND", Skip},      {"SPRT", Sprite_Load}, {"FONT", Font_Load},   {"EMBI", Skip},
     {"TGIN", Skip},      {"SHDR", Shader_LoadChunk}, {"PSEM", Skip},        {"PSYS", Skip},
     {"FEDS", Skip},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
     {"AGRP", Skip},      {"PATH", PATH_Load}, {"OBJT", Object_Load}, {"SCPT", Script_Load},

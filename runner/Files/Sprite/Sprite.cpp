@@ -1,4 +1,6 @@
-// The sprite record's queries and the sprite table.
+// The sprite record's life and queries, its collision tests, and the sprite table
+// with its name map. The map keys a name by its hash and always compares the text, so
+// two names of equal hash never answer for each other.
 #include "Sprite/Sprite.h"
 
 #include <algorithm>
@@ -6,15 +8,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "Graphics/TextureTable.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/OpenHashMap.h"
+#include "Sprite/Bitmap.h"
 
 namespace {
 
+using NameMap = OpenHashMap<StringKeyTraits, int32_t>;
+
 struct SpriteTable {
   CSprite** sprites = nullptr;
+  CSprite** gameDataSprites = nullptr;
   char** names = nullptr;
   int32_t count = 0;
+  int32_t gameDataCount = 0;
+  NameMap* nameMap = nullptr; // keys are the names' copies in `names`
 };
 SpriteTable g_sprites;
 
@@ -22,13 +33,119 @@ constexpr auto CopyText = MemoryManager_StrDup;
 
 bool InRange(int32_t index) { return index >= 0 && index < g_sprites.count; }
 
+NameMap& Names() {
+  if (!g_sprites.nameMap) g_sprites.nameMap = new NameMap();
+  return *g_sprites.nameMap;
+}
+
+// Grows the three slot arrays to count slots; new slots are empty.
+void GrowTable(int32_t count) {
+  SpriteTable& t = g_sprites;
+  uint64_t bytes = uint64_t(count) * sizeof(void*);
+  MemoryManager::ReAllocVar(t.sprites, bytes, __FILE__, __LINE__);
+  MemoryManager::ReAllocVar(t.gameDataSprites, bytes, __FILE__, __LINE__);
+  MemoryManager::ReAllocVar(t.names, bytes, __FILE__, __LINE__);
+  for (int32_t i = t.count; i < count; ++i)
+    t.sprites[i] = t.gameDataSprites[i] = nullptr, t.names[i] = nullptr;
+  t.count = count;
+}
+
+// Puts a sprite and a copy of its name into slot index and the name map.
+void FillSlot(int32_t index, CSprite* sprite, const char* name) {
+  SpriteTable& t = g_sprites;
+  MEM_FREE(t.names[index]);
+  t.names[index] = CopyText(name);
+  Names().Insert(t.names[index], index);
+  sprite->m_index = index;
+  sprite->m_name = t.names[index];
+  t.sprites[index] = sprite;
+}
+
+std::string g_skeletalError;
+
 } // namespace
 
-CSprite::~CSprite() {
+CSprite::CSprite() { Clear(); }
+
+CSprite::~CSprite() { Clear(); }
+
+void CSprite::Clear() {
+  // Vector payloads and skeletons are not read yet, so a sprite never holds one.
+  m_skeleton = nullptr;
+  if (m_ownsFrames && m_frames) {
+    for (int32_t i = 0; i < m_ownedFrameCount; ++i) {
+      TexturePageEntry_Unregister(m_frames[i]);
+      MEM_FREE(m_frames[i]);
+    }
+  }
+  m_ownsFrames = false;
+  MEM_FREE(m_frames);
+  m_frameEntryCount = 0;
+  for (int32_t i = 0; i < m_bitmapCount; ++i)
+    delete m_bitmaps[i];
+  m_sequence = nullptr; // its table owns it
   delete m_nineSlice;
+  m_nineSlice = nullptr;
+  UnloadTextures();
+  MEM_FREE(m_bitmaps);
+  MEM_FREE(m_textures);
+  m_bitmapCount = m_textureCount = m_frameCount = 0;
+  m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0.0f;
+  m_width = m_height = 1;
+  m_originX = m_originY = 0;
+  m_transparent = true;
+  m_smooth = false;
+  m_preload = true;
+  m_bboxMode = 0;
+  m_collisionKind = SPRITE_COLLISION_PRECISE;
+  FreeRuntimeMasks();
+  m_name = nullptr;
+  m_index = 0;
+  m_kind = SPRITE_KIND_BITMAP;
+}
+
+void CSprite::UnloadTextures() {
+  for (int32_t i = 0; i < m_textureCount; ++i)
+    if (m_textures[i] >= 0) {
+      Texture_Unload(m_textures[i]);
+      m_textures[i] = -1;
+    }
+}
+
+void CSprite::FreeRuntimeMasks() {
   for (int32_t i = 0; i < m_maskCount; ++i)
     MEM_FREE(m_masks[i]);
   MEM_FREE(m_masks);
+  m_maskCount = 0;
+  m_maskWidth = m_maskHeight = 0;
+}
+
+int32_t CSprite::WrapFrame(float frame) const {
+  assert(m_frameCount > 0);
+  if (!std::isfinite(frame)) return 0;
+  double index = std::fmod(std::floor(double(frame)), double(m_frameCount));
+  if (index < 0) index += m_frameCount;
+  return int32_t(index);
+}
+
+intptr_t CSprite::GetTexturePageEntry(int32_t frame) const {
+  if ((m_kind != SPRITE_KIND_BITMAP && m_kind != SPRITE_KIND_SKELETAL) || m_frameCount <= 0) return -1;
+  int32_t index = frame % m_frameCount;
+  if (index < 0) index += m_frameCount;
+  if (m_frames) return index < m_frameEntryCount ? reinterpret_cast<intptr_t>(m_frames[index]) : -1;
+  return m_textures && index < m_textureCount ? m_textures[index] : -1;
+}
+
+void CSprite::GetFrameBounds(int32_t frame, float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  if (frame < 0 || frame >= m_frameCount) return;
+  if (m_frames && frame < m_frameEntryCount && m_frames[frame]) {
+    const TexturePageEntry* e = m_frames[frame];
+    out[0] = e->targetX;
+    out[1] = e->targetY;
+    out[2] = float(e->targetX + e->width);
+    out[3] = float(e->targetY + e->height);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -206,21 +323,14 @@ SpriteRect CSprite::GetNineSliceRect(float xscale, float yscale) const {
 void Sprite_Init() { Sprite_Free(); }
 
 int32_t Sprite_AddEmpty(const char* name) {
-  SpriteTable& t = g_sprites;
-  int32_t index = t.count;
-  MemoryManager::ReAllocVar(t.sprites, uint64_t(index + 1) * sizeof(CSprite*), __FILE__, __LINE__);
-  MemoryManager::ReAllocVar(t.names, uint64_t(index + 1) * sizeof(char*), __FILE__, __LINE__);
-  t.count = index + 1;
+  int32_t index = g_sprites.count;
+  GrowTable(index + 1);
   char generated[32];
   if (!name) {
     std::snprintf(generated, sizeof generated, "__newsprite%d", index);
     name = generated;
   }
-  t.names[index] = CopyText(name);
-  CSprite* sprite = new CSprite();
-  sprite->m_index = index;
-  sprite->m_name = t.names[index];
-  t.sprites[index] = sprite;
+  FillSlot(index, new CSprite(), name);
   return index;
 }
 
@@ -233,29 +343,67 @@ const char* Sprite_GetName(int32_t index) {
 }
 
 int32_t Sprite_FindByName(const char* name) {
-  for (int32_t i = 0; i < Sprite_Count(); ++i)
-    if (Sprite_Exists(i) && g_sprites.names[i] && std::strcmp(g_sprites.names[i], name) == 0) return i;
-  return -1;
+  if (!name || !g_sprites.nameMap) return -1;
+  const int32_t* index = g_sprites.nameMap->Find(name);
+  return index ? *index : -1;
 }
 
 bool Sprite_Delete(int32_t index) {
   if (!Sprite_Exists(index)) return false;
-  delete g_sprites.sprites[index];
-  g_sprites.sprites[index] = nullptr;
-  MEM_FREE(g_sprites.names[index]);
-  g_sprites.names[index] = nullptr;
+  SpriteTable& t = g_sprites;
+  if (t.gameDataSprites[index] == t.sprites[index]) t.gameDataSprites[index] = nullptr;
+  delete t.sprites[index];
+  t.sprites[index] = nullptr;
+  // Only the entry of this name goes: another name of the same hash keeps its own.
+  Names().Remove(t.names[index]);
+  MEM_FREE(t.names[index]);
+  t.names[index] = nullptr;
   return true;
 }
 
 int32_t Sprite_Count() { return g_sprites.count; }
+int32_t Sprite_GameDataCount() { return g_sprites.gameDataCount; }
+
+CSprite* Sprite_GameDataSprite(int32_t index) {
+  return InRange(index) ? g_sprites.gameDataSprites[index] : nullptr;
+}
+
+int32_t Sprite_CountUsed() {
+  int32_t used = 0;
+  for (int32_t i = 0; i < g_sprites.count; ++i)
+    used += g_sprites.sprites[i] != nullptr;
+  return used;
+}
+
+void Sprite_ListIndices(std::vector<int32_t>* out) {
+  for (int32_t i = 0; i < g_sprites.count; ++i)
+    if (g_sprites.sprites[i]) out->push_back(i);
+}
+
+const char* Sprite_SkeletalError() { return g_skeletalError.c_str(); }
+void Sprite_SetSkeletalError(const char* text) { g_skeletalError = text; }
+
+void Sprite_SetSlot(int32_t index, CSprite* sprite, const char* name) {
+  FillSlot(index, sprite, name);
+  g_sprites.gameDataSprites[index] = sprite;
+}
+
+void Sprite_SetGameDataCount(int32_t count) {
+  GrowTable(count);
+  g_sprites.gameDataCount = count;
+}
 
 void Sprite_Free() {
   SpriteTable& t = g_sprites;
   for (int32_t i = 0; i < t.count; ++i) {
+    if (t.sprites[i]) t.sprites[i]->UnloadTextures();
     delete t.sprites[i];
     MEM_FREE(t.names[i]);
   }
   MEM_FREE(t.sprites);
+  MEM_FREE(t.gameDataSprites);
   MEM_FREE(t.names);
+  delete t.nameMap;
   t = SpriteTable{};
+  g_skeletalError.clear();
 }

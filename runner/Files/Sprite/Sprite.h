@@ -1,13 +1,21 @@
-// Sprite assets, first form: the sprite record with the fields instances read
-// (frames, size, origin, bounding box, collision kind, kind, nine-slice settings,
-// playback speed and the sequence that times its frames) and the sprite table by
-// index. Slots are added at the end and never removed; a deleted sprite leaves an
-// empty slot. The table owns its sprites and their names. Main thread only.
+// Sprite assets: the sprite record (frames as texture-page entries or textures, size,
+// origin, bounding box, collision data, kind, nine-slice settings, playback speed and
+// the sequence that times its frames), the sprite table by index with its name map,
+// the SPRT reader and the draw operations. Slots are added at the end and never
+// removed; a deleted sprite leaves an empty slot. The table owns its sprites and their
+// names; every used slot's sprite has its slot as index and the slot's name. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+struct GameDataChunk;
+class DataReader;
+struct TexturePageEntry;
+class CBitmap32;
+class CInstance;
 class CSequence;
+class CSkeletonSprite;
 class CSprite;
 
 enum SpriteKind : int32_t {
@@ -33,7 +41,14 @@ struct SpriteRect {
 // middle stretches.
 class CNineSliceData {
 public:
+  int32_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
   bool m_enabled = false;
+  int32_t m_tileModes[5] = {};
+  bool m_meshDirty = true;
+
+  // Nine-slice drawing is not built yet: a named hook that draws nothing.
+  void Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha,
+            int32_t frame, CSprite* sprite, bool ignoreOrigin);
 };
 
 // Where an instance puts a sprite's frame for a per-pixel test: the frame (wrapped into
@@ -48,10 +63,27 @@ struct SpritePose {
 
 class CSprite {
 public:
-  CSprite() = default;
+  CSprite();
   virtual ~CSprite();
   CSprite(const CSprite&) = delete;
   CSprite& operator=(const CSprite&) = delete;
+
+  // Releases everything the sprite holds and returns it to the empty bitmap state
+  // (1 x 1, no frames); playback speed, file masks, cull radius and the texture format
+  // are kept.
+  void Clear();
+  // Fills the sprite from its SPRT record at recordOffset of the reader's image. False
+  // with the reader's failure set when the record is damaged.
+  bool LoadFromChunk(DataReader& reader, uint32_t recordOffset);
+  // Unloads every texture of m_textures (each becomes -1).
+  void UnloadTextures();
+  void FreeRuntimeMasks();
+  // The frame's entry (bitmap and skeletal sprites with frames; the frame wrapped into
+  // the frame count), or its texture index when the frames are whole textures; -1 for
+  // vector sprites, sprites without frames and skeletal frames past the entry list.
+  intptr_t GetTexturePageEntry(int32_t frame) const;
+  // {left, top, right, bottom} of the frame's stored image; zeros outside the frames.
+  void GetFrameBounds(int32_t frame, float out[4]) const;
 
   // Whether nine-slice settings are attached and enabled.
   bool NineSliceEnabled() const { return m_nineSlice && m_nineSlice->m_enabled; }
@@ -92,10 +124,41 @@ public:
   static bool CollisionEllipse(const CSprite* sprite, const SpritePose& pose, int32_t x1, int32_t y1,
                                int32_t x2, int32_t y2);
 
+  // Drawing (frames are sub-images, wrapped into the frame count after flooring; a
+  // frame that is not finite draws frame 0; angles in degrees; colours 0xBBGGRR).
+  void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+            float alpha);
+  void DrawForInstance(CInstance* instance);
+  void DrawSimple(float frame, float x, float y);
+  void DrawSimpleForInstance(CInstance* instance);
+  void DrawGeneral(float frame, float left, float top, float width, float height, float x, float y,
+                   float xscale, float yscale, float angle, uint32_t colour0, uint32_t colour1, uint32_t colour2,
+                   uint32_t colour3, float alpha);
+  void DrawPart(float frame, float left, float top, float width, float height, float x, float y, float xscale,
+                float yscale, uint32_t colour, float alpha);
+  void DrawPos(float frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+               uint32_t colour, float alpha);
+  void DrawStretched(float frame, float x, float y, float width, float height, uint32_t colour, float alpha);
+  void DrawTiled(float frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY, float left,
+                 float top, float width, float height, uint32_t colour, float alpha);
+  // Vector drawing is not built yet: named hooks that draw nothing.
+  void DrawSwf(int32_t frame, float originX, float originY, float x, float y, float xscale, float yscale,
+               float angle, uint32_t colour, float alpha);
+  void DrawSvg(int32_t frame, float originX, float originY, float x, float y, float xscale, float yscale,
+               float angle, uint32_t colour, float alpha);
+  void DrawSwfTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                    float left, float top, float width, float height, uint32_t colour, float alpha);
+  void DrawSvgTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                    float left, float top, float width, float height, uint32_t colour, float alpha);
+
+  // The frame's index into the frames: floor(frame) modulo the frame count (0 for a
+  // frame that is not finite). The frame count must be above 0.
+  int32_t WrapFrame(float frame) const;
+
   int32_t m_kind = SPRITE_KIND_BITMAP;
   int32_t m_frameCount = 0;
-  int32_t m_width = 0;
-  int32_t m_height = 0;
+  int32_t m_width = 1;
+  int32_t m_height = 1;
   int32_t m_originX = 0;
   int32_t m_originY = 0;
   // Bounding box in frame pixels, inclusive.
@@ -103,21 +166,67 @@ public:
   float m_bboxTop = 0.0f;
   float m_bboxRight = 0.0f;
   float m_bboxBottom = 0.0f;
-  int32_t m_collisionKind = SPRITE_COLLISION_RECTANGLE;
+  int32_t m_bboxMode = 0; // 0 automatic, 1 full image, 2 manual
+  int32_t m_collisionKind = SPRITE_COLLISION_PRECISE;
+  // The largest distance from the origin to a frame corner, rounded up.
+  int32_t m_cullRadius = 0;
   float m_playbackSpeed = 30.0f;
   int32_t m_playbackSpeedType = 0;       // 0 frames per second, 1 frames per game step
   CNineSliceData* m_nineSlice = nullptr; // owned
   CSequence* m_sequence = nullptr;       // times the frames when set; owned by its table
-  int32_t m_index = -1;
+  CSkeletonSprite* m_skeleton = nullptr; // skeletal sprites; none until skeletons are read
+  int32_t m_index = 0;
   const char* m_name = nullptr; // the table's copy
+
+  // Frames: page entries (into the game data, or owned), else whole textures.
+  TexturePageEntry** m_frames = nullptr;
+  int32_t m_frameEntryCount = 0; // entries in m_frames
+  int32_t m_ownedFrameCount = 0; // of them allocated by the sprite (m_ownsFrames)
+  int32_t* m_textures = nullptr; // texture index per frame, -1 for none
+  int32_t m_textureCount = 0;
+  CBitmap32** m_bitmaps = nullptr; // frame images of sprites made at run time
+  int32_t m_bitmapCount = 0;
+  int32_t m_textureFormat = 0;
+
+  // The game data's collision masks (bits packed per box row), read in place.
+  const uint8_t* m_fileMasks = nullptr;
+  int32_t m_fileMaskCount = 0;
+  // Masks made at run time or in code (one byte per frame pixel).
   int32_t m_maskCount = 0;
   uint8_t** m_masks = nullptr; // owned, m_maskCount of m_maskWidth x m_maskHeight bytes
   int32_t m_maskWidth = 0;     // the frame size when the first mask was added
   int32_t m_maskHeight = 0;
+
+  bool m_fromGameData = false;
+  bool m_transparent = true;
+  bool m_smooth = false;
+  bool m_preload = true;
+  bool m_separateMasks = true;
+  bool m_ownsFrames = false;
 };
 
-// Destroys every sprite and empties the table.
+// Destroys every sprite and empties the table and its name map.
 void Sprite_Init();
+// Reads the SPRT chunk into the table (after Sprite_Init). False after a report.
+bool Sprite_Load(const GameDataChunk& chunk);
+// The number of slots the game data defined.
+int32_t Sprite_GameDataCount();
+// The sprite the game data made for a slot (null out of range or for a hole).
+CSprite* Sprite_GameDataSprite(int32_t index);
+// The number of used slots, and their indices in ascending order appended to out.
+int32_t Sprite_CountUsed();
+void Sprite_ListIndices(std::vector<int32_t>* out);
+// The SPRT reader's table writes: the slot count the game data defines (the table
+// grows to it), a read sprite into its slot, and the skeletal error text.
+void Sprite_SetGameDataCount(int32_t count);
+void Sprite_SetSlot(int32_t index, CSprite* sprite, const char* name);
+void Sprite_SetSkeletalError(const char* text);
+// The last skeletal error text (a skeletal sprite whose skeleton failed sets it).
+const char* Sprite_SkeletalError();
+// Whether a sphere (centre, radius) may show in the current view: false only when it
+// lies wholly outside one plane of the view frustum. With transform, centre and radius
+// go through the world matrix first.
+bool Graphics_SphereVisible(float x, float y, float z, float radius, bool transform);
 // Appends an empty sprite; without a name it is called "__newsprite" followed by
 // its index. Returns the index.
 int32_t Sprite_AddEmpty(const char* name);
@@ -126,7 +235,8 @@ CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);
 // The sprite's name; "<undefined>" out of range or for an empty slot.
 const char* Sprite_GetName(int32_t index);
-// The index of the sprite named exactly so; -1 when none.
+// The index of the sprite named exactly so; -1 when none. Names of equal hash are told
+// apart by their text.
 int32_t Sprite_FindByName(const char* name);
 // Destroys a sprite and empties its slot; false out of range or for an empty slot.
 bool Sprite_Delete(int32_t index);
