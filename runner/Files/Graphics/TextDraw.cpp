@@ -16,6 +16,7 @@
 #include "Graphics/QuadDraw.h"
 #include "Graphics/TextureTable.h"
 #include "Sprite/Font.h"
+#include "Sprite/Sprite.h"
 #include "Support/Utf8.h"
 
 namespace {
@@ -57,6 +58,10 @@ struct LineStyle {
   bool spacesCountInColour; // a space's advance counts in the colour sum (sprite fonts)
   uint32_t colours[4];      // top-left, top-right, bottom-right, bottom-left
   float alpha;
+  // Sprite fonts: the frame drawn whole with corner colours (else as a plain sprite
+  // draw), and the pen start moved by the sprite's origin (-1 back, 1 forward, 0 not).
+  bool spriteGeneral;
+  int32_t spriteOrigin;
 };
 
 // A line's frame: local x runs along ax, local y along ay, from the origin.
@@ -68,20 +73,24 @@ struct LineFrame {
   }
 };
 
-// The four corner words of a glyph whose advance spans [f0, f1] of the line.
-void CornerColours(const LineStyle& style, float f0, float f1, uint32_t out[4]) {
+// The corner colours (blue-green-red) of a glyph whose advance spans [f0, f1] of the line.
+void MergedColours(const LineStyle& style, float f0, float f1, uint32_t out[4]) {
   const uint32_t* c = style.colours;
-  if (style.fourColour) {
-    out[0] = Colour_Merge(c[0], c[1], f0);
-    out[1] = Colour_Merge(c[0], c[1], f1);
-    out[2] = Colour_Merge(c[3], c[2], f1);
-    out[3] = Colour_Merge(c[3], c[2], f0);
-  } else {
+  if (!style.fourColour) {
     out[0] = out[1] = out[2] = out[3] = c[0];
+    return;
   }
-  uint32_t alpha = Draw_AlphaByte(style.alpha) << 24;
+  out[0] = Colour_Merge(c[0], c[1], f0);
+  out[1] = Colour_Merge(c[0], c[1], f1);
+  out[2] = Colour_Merge(c[3], c[2], f1);
+  out[3] = Colour_Merge(c[3], c[2], f0);
+}
+
+// The vertex words of the corners: the alpha byte on top, tagged in corner-id mode.
+void CornerWords(const uint32_t merged[4], float alpha, uint32_t out[4]) {
+  uint32_t a = Draw_AlphaByte(alpha) << 24;
   for (int32_t k = 0; k < 4; ++k) {
-    out[k] = (out[k] & 0xFFFFFFu) | alpha;
+    out[k] = (merged[k] & 0xFFFFFFu) | a;
     if (Draw_CornerIdEnabled()) out[k] = Draw_TagCorner(out[k], k);
   }
 }
@@ -118,10 +127,18 @@ void EmitGlyph(const GlyphSheet& sheet, const LineFrame& frame, float left, floa
                     colours);
 }
 
-// Sprite fonts draw each character as a frame of their sprite; sprite drawing is not
-// in the runner yet, so these glyphs draw nothing while the pen still advances.
-void DrawSpriteGlyph(const CFontHM&, const FontGlyph&, const LineFrame&, float, float, const LineStyle&,
-                     const uint32_t[4]) {}
+// A sprite font's character: frame w of its sprite at the glyph's offsets from the pen.
+void DrawSpriteGlyph(CSprite& sprite, const FontGlyph& g, const LineFrame& frame, float pen,
+                     const LineStyle& style, const uint32_t merged[4]) {
+  float x, y;
+  frame.At(pen + float(g.offset) * style.sx, float(g.yoffset) * style.sy, &x, &y);
+  float degrees = style.angle / kDegToRad;
+  if (style.spriteGeneral)
+    sprite.DrawGeneral(float(g.w), 0, 0, float(sprite.m_width), float(sprite.m_height), x, y, style.sx, style.sy,
+                       degrees, merged[0], merged[1], merged[2], merged[3], style.alpha);
+  else
+    sprite.Draw(float(g.w), x, y, style.sx, style.sy, degrees, merged[0], style.alpha);
+}
 
 void DrawGlyphRun(const CFontHM& font, float x, float y, const uint32_t* text, const LineStyle& style) {
   if (!text) return;
@@ -129,9 +146,17 @@ void DrawGlyphRun(const CFontHM& font, float x, float y, const uint32_t* text, c
   LineFrame frame{x, y, c, -s, s, c};
   if (style.ascender) frame.At(0.0f, -float(font.ascenderOffset) * style.sy, &frame.ox, &frame.oy);
   float lineWidth = style.fourColour ? float(font.TextWidth(text, 0)) : 0.0f;
-  bool sprite = font.spriteIndex >= 0;
+  CSprite* sprite = nullptr;
   GlyphSheet sheet;
-  if (!sprite && !SheetOf(font, &sheet)) return;
+  if (font.spriteIndex >= 0) {
+    sprite = Sprite_Get(font.spriteIndex);
+    if (!sprite) return; // the font's sprite was deleted
+    float dx = float(sprite->m_originX) * style.sx, dy = float(sprite->m_originY) * style.sy;
+    float sign = float(style.spriteOrigin);
+    frame.At(sign * dx, sign * dy, &frame.ox, &frame.oy);
+  } else if (!SheetOf(font, &sheet)) {
+    return;
+  }
   float spread = font.sdfEnabled ? float(font.sdfSpread) : 0.0f;
   float pen = 0.0f, colourSum = 0.0f;
   const FontGlyph* preceding = nullptr;
@@ -147,14 +172,16 @@ void DrawGlyphRun(const CFontHM& font, float x, float y, const uint32_t* text, c
     // A zero-width line (every advance 0) gives every glyph the left colour.
     float f0 = lineWidth != 0.0f ? colourSum / lineWidth : 0.0f;
     float f1 = lineWidth != 0.0f ? (colourSum + advance) / lineWidth : 0.0f;
-    uint32_t colours[4];
-    CornerColours(style, f0, f1, colours);
+    uint32_t merged[4];
+    MergedColours(style, f0, f1, merged);
     if (sprite) {
-      if (*p != ' ') DrawSpriteGlyph(font, *g, frame, pen, 0.0f, style, colours);
+      if (*p != ' ') DrawSpriteGlyph(*sprite, *g, frame, pen, style, merged);
     } else if (int32_t(g->w) * int32_t(g->h) > 0) {
       float left = pen + (float(g->offset) - spread) * style.offsetSX - style.borderX;
       float top = (float(g->yoffset) - spread) * style.offsetSY - style.borderY;
-      EmitGlyph(sheet, frame, left, top, float(g->w + 2) * style.sx, float(g->h + 2) * style.sy, *g, colours);
+      uint32_t words[4];
+      CornerWords(merged, style.alpha, words);
+      EmitGlyph(sheet, frame, left, top, float(g->w + 2) * style.sx, float(g->h + 2) * style.sy, *g, words);
     }
     if (!sprite || *p != ' ' || style.spacesCountInColour) colourSum += advance;
     pen += advance + style.charSpacing;
@@ -381,13 +408,17 @@ void CFontHM::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1
   style.offsetSX = style.offsetSY = 1.0f; // the offsets are not scaled in this form
   style.keepPreceding = true;
   style.spacesCountInColour = true;
+  style.spriteGeneral = true;
+  style.spriteOrigin = -1;
   SetCorners(&style, c1, c2, c3, c4);
   DrawGlyphRun(*this, x, y, text, style);
 }
 
 void CFontHM::DrawLineTransformed(float x, float y, const uint32_t* text, float xscale, float yscale,
                                   float angle, uint32_t colour, float alpha) const {
-  DrawGlyphRun(*this, x, y, text, TransformedStyle(xscale, yscale, angle, colour, alpha));
+  LineStyle style = TransformedStyle(xscale, yscale, angle, colour, alpha);
+  style.spriteOrigin = style.angle != 0.0f ? 1 : 0; // turned sprite glyphs cancel their origin
+  DrawGlyphRun(*this, x, y, text, style);
 }
 
 void CFontHM::DrawLineTransformedColour(float x, float y, const uint32_t* text, float xscale, float yscale,
@@ -395,6 +426,8 @@ void CFontHM::DrawLineTransformedColour(float x, float y, const uint32_t* text, 
                                         float alpha) const {
   LineStyle style = TransformedStyle(xscale, yscale, 0.0f, 0, alpha);
   style.angle = angle * kDegToRad; // turned at every angle, 0 included
+  style.spriteGeneral = true;
+  style.spriteOrigin = -1;
   SetCorners(&style, c1, c2, c3, c4);
   DrawGlyphRun(*this, x, y, text, style);
 }
@@ -406,6 +439,7 @@ void CFontHM::DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t co
   style.offsetSY = 1.0f;
   style.charSpacing = charSpacing;
   style.extraPerSpace = spriteIndex >= 0 ? 0.0f : extraPerSpace;
+  style.spriteOrigin = 1;
   DrawGlyphRun(*this, x, y, text, style);
 }
 

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Base/GameHeader.h"
 #include "Code/AssetNames.h"
 #include "Code/Exception.h"
 #include "Graphics/TextureTable.h"
 #include "Sprite/DefaultFont.h"
+#include "Sprite/Sprite.h"
+#include "Support/Utf8.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -24,6 +27,10 @@ struct FontTable {
   int32_t gameDataCount = 0;
 };
 FontTable g_fontTable;
+
+// A sprite font keeps each glyph's frame index in a 16-bit field, so a sprite with more
+// frames (a skeletal sprite reports 2147483647) makes no sprite font.
+constexpr int32_t kMaxSpriteFontFrames = 0x7FFF;
 
 bool InTable(int32_t index) { return index >= 0 && size_t(index) < g_fontTable.fonts.size(); }
 
@@ -228,6 +235,128 @@ bool CFontHM::LoadFromChunk(DataReader& reader, uint32_t at, const GameDataChunk
   glyphCount = int32_t(glyphTable.size());
   lineHeight = storedLineHeight != 0 ? storedLineHeight : tallest;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sprite fonts
+
+namespace {
+
+// The box of frame j a proportional glyph spans: the visible part of its stored image.
+// Frames past the sprite's entries (a skeletal sprite's) span the whole sprite.
+bool VisibleBox(const CSprite& sprite, int32_t j, float box[4]) {
+  if (sprite.m_kind == SPRITE_KIND_SWF || sprite.m_kind == SPRITE_KIND_SVG) {
+    sprite.GetFrameBounds(j, box);
+    return true;
+  }
+  if (j >= sprite.m_frameEntryCount || !sprite.m_frames[j]) return false;
+  const TexturePageEntry& e = *sprite.m_frames[j];
+  box[0] = e.targetX, box[1] = e.targetY;
+  box[2] = float(e.targetX + e.targetWidth), box[3] = float(e.targetY + e.targetHeight);
+  return true;
+}
+
+// A sprite font over the characters (UTF-8, one glyph per frame in string order);
+// valid is clear when the sprite cannot make one.
+CFontHM* BuildSpriteFont(int32_t spriteIndex, const char* chars, int32_t proportional, int32_t separation) {
+  auto* font = new CFontHM();
+  CSprite* sprite = Sprite_Get(spriteIndex);
+  if (!sprite) {
+    font->valid = false;
+    return font;
+  }
+  if (sprite->m_name) font->name = MemoryManager_StrDup(sprite->m_name);
+  if (!sprite->m_frames || !sprite->m_frames[0] || sprite->m_frameCount > kMaxSpriteFontFrames) {
+    font->valid = false;
+    return font;
+  }
+  font->spriteIndex = spriteIndex;
+  std::vector<uint16_t> codes;
+  bool hasSpace = false;
+  for (const char* p = chars ? chars : ""; *p;) {
+    codes.push_back(uint16_t(Utf8_GetChar(&p)));
+    hasSpace = hasSpace || codes.back() == ' ';
+  }
+  size_t n = std::min(codes.size(), size_t(std::max(sprite->m_frameCount, 0)));
+  codes.resize(n);
+  if (!hasSpace) codes.push_back(' ');
+  std::vector<FontGlyph> glyphs;
+  int32_t widest = -999;
+  for (size_t j = 0; j < codes.size(); ++j) {
+    float box[4] = {0, 0, float(sprite->m_width), float(sprite->m_height)};
+    float visible[4];
+    if (int32_t(j) < sprite->m_frameCount && proportional == 1 && VisibleBox(*sprite, int32_t(j), visible))
+      std::copy(visible, visible + 4, box);
+    FontGlyph g{codes[j], 0, 0, int16_t(j), int16_t(sprite->m_height), int16_t(box[2] - box[0] + float(separation)),
+                int16_t(-box[0]), 0, 0};
+    if (g.ch != ' ') widest = std::max<int32_t>(widest, g.shift);
+    glyphs.push_back(g);
+  }
+  // The added space is as wide as the widest character.
+  if (!hasSpace) glyphs.back().shift = int16_t(widest);
+  for (const FontGlyph& g : glyphs)
+    font->AppendGlyph(g, nullptr, 0);
+  font->IndexOwnedGlyphs();
+  font->lineHeight = sprite->m_height;
+  font->first = font->glyphTable.front()->ch;
+  font->last = font->first + font->glyphCount;
+  return font;
+}
+
+// The characters of a font over consecutive code points, one per frame; null when the
+// sprite cannot make a font (its font is then refused by BuildSpriteFont).
+std::string ConsecutiveChars(int32_t spriteIndex, int32_t firstChar) {
+  std::string chars;
+  CSprite* sprite = Sprite_Get(spriteIndex);
+  if (!sprite || sprite->m_frameCount > kMaxSpriteFontFrames) return chars;
+  for (int32_t k = 0; k < sprite->m_frameCount; ++k)
+    Utf8_PutChar(&chars, uint32_t(firstChar + k));
+  return chars;
+}
+
+int32_t AddFont(CFontHM* font) {
+  if (!font->valid) {
+    delete font;
+    return -1;
+  }
+  int32_t index = int32_t(g_fontTable.fonts.size());
+  g_fontTable.fonts.push_back(font);
+  g_fontTable.names.push_back(nullptr);
+  char name[32];
+  std::snprintf(name, sizeof name, "__newfont%d", index);
+  SetSlotName(index, name);
+  return index;
+}
+
+bool ReplaceFont(int32_t index, CFontHM* font) {
+  if (!InTable(index) || !font->valid) {
+    delete font;
+    return false;
+  }
+  DeleteFont(g_fontTable.fonts[size_t(index)]);
+  g_fontTable.fonts[size_t(index)] = font;
+  return true;
+}
+
+} // namespace
+
+int32_t Font_AddSprite(int32_t sprite, int32_t firstChar, int32_t proportional, int32_t separation) {
+  return AddFont(BuildSpriteFont(sprite, ConsecutiveChars(sprite, firstChar).c_str(), proportional, separation));
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* chars, int32_t proportional, int32_t separation) {
+  return AddFont(BuildSpriteFont(sprite, chars, proportional, separation));
+}
+
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, int32_t proportional,
+                        int32_t separation) {
+  return ReplaceFont(index,
+                     BuildSpriteFont(sprite, ConsecutiveChars(sprite, firstChar).c_str(), proportional, separation));
+}
+
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* chars, int32_t proportional,
+                           int32_t separation) {
+  return ReplaceFont(index, BuildSpriteFont(sprite, chars, proportional, separation));
 }
 
 // ---------------------------------------------------------------------------

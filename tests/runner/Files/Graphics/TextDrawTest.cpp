@@ -18,7 +18,9 @@
 #include "datawriter/DataWriter.h"
 #include "datawriter/FontWriter.h"
 #include "datawriter/TextureWriter.h"
+#include "Sprite/Sprite.h"
 #include "support/DrawReadback.h"
+#include "support/SpriteData.h"
 
 namespace {
 
@@ -385,6 +387,35 @@ TEST_F(TextDrawTest, FontFromTheGameDataDrawsFromItsPage) {
   Text_Draw(10, 10, "GG", -1, -1);
   EXPECT_EQ(Row(12, 8, 9), (std::vector<uint32_t>{kBlack, kGreen}));
   EXPECT_EQ(Row(12, 24, 25), (std::vector<uint32_t>{kGreen, kBlack}));
+}
+
+// Sprite fonts draw each character as a frame of their sprite, whose origin (4, 4) the
+// plain form applies like any sprite draw and the colour form takes back by moving the
+// pen start.
+TEST_F(TextDrawTest, SpriteFontsDrawTheirFrames) {
+  using namespace headlessgl;
+  spritedata::SpriteFile file;
+  file.Build({spritedata::Sprite("spr", {0, 1, 2}, 4, 4)});
+  ASSERT_TRUE(file.Load()) << GameData_LastError();
+  ASSERT_TRUE(Font_SetCurrent(Font_AddSpriteExt(0, "RGB", 0, 0)));
+  Text_Draw(10, 10, "R GB", -1, -1); // the added space is as wide as a frame
+  EXPECT_EQ(Row(8, 5, 6), (std::vector<uint32_t>{kBlack, kRed}));
+  EXPECT_EQ(Row(8, 13, 14), (std::vector<uint32_t>{kRed, kBlack}));
+  EXPECT_EQ(Row(8, 21, 22), (std::vector<uint32_t>{kBlack, kGreen}));
+  EXPECT_EQ(Row(8, 29, 30), (std::vector<uint32_t>{kGreen, kBlue}));
+  EXPECT_EQ(Pixel(8, 5), kBlack);
+  EXPECT_EQ(Pixel(8, 6), kRed);
+
+  Clear();
+  Text_DrawColour(10, 10, "R", -1, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+  EXPECT_EQ(Row(8, 5, 6), (std::vector<uint32_t>{kBlack, kRed}));
+  EXPECT_EQ(Row(8, 13, 14), (std::vector<uint32_t>{kRed, kBlack}));
+
+  // A font whose sprite is gone draws nothing.
+  Clear();
+  ASSERT_TRUE(Sprite_Delete(0));
+  Text_Draw(10, 10, "R", -1, -1);
+  EXPECT_EQ(Pixel(8, 8), kBlack);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "Runtime/Runtime.h"
 #include "datawriter/DataWriter.h"
 #include "datawriter/FontWriter.h"
+#include "Sprite/Sprite.h"
+#include "support/SpriteData.h"
 
 namespace {
 
@@ -187,6 +189,97 @@ TEST_F(FontTest, DamagedRecordsAreRefusedWithTheChunkNamed) {
         << c.what << ": " << GameData_LastError();
     EXPECT_FALSE(Font_Exists(0)) << c.what;
   }
+}
+
+// Sprite fonts over sprites from the game data: "spr" has two cropped 8 x 8 frames (the
+// first shows columns 1 to 5, the second 0 to 6), "spr3" three whole frames, "spr4" four.
+class SpriteFontTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Runtime_Reset();
+    TexturePageEntryDef a = spritedata::Frame(0), b = spritedata::Frame(1);
+    a.targetX = 1, a.targetWidth = 5;
+    b.targetWidth = 7;
+    m_file.Build({spritedata::Sprite("spr", {4, 5}), spritedata::Sprite("spr3", {0, 1, 2}),
+                  spritedata::Sprite("spr4", {0, 1, 2, 3})},
+                 {a, b});
+    ASSERT_TRUE(m_file.Load()) << GameData_LastError();
+  }
+  void TearDown() override { Runtime_Reset(); }
+
+  struct Shape {
+    uint16_t ch;
+    int16_t frame, shift, offset;
+    bool operator==(const Shape&) const = default;
+  };
+  static std::vector<Shape> Shapes(const CFontHM* font) {
+    std::vector<Shape> out;
+    for (const FontGlyph* g : font->glyphTable)
+      out.push_back({g->ch, g->w, g->shift, g->offset});
+    return out;
+  }
+  spritedata::SpriteFile m_file;
+};
+
+TEST_F(SpriteFontTest, CharactersBeyondTheFramesAreDroppedAndASpaceIsAdded) {
+  int32_t index = Font_AddSpriteExt(0, "ABC", 1, 1);
+  ASSERT_GE(index, 0);
+  CFontHM* font = Font_Get(index);
+  // Proportional: the visible width plus the separation; the added space takes the wider.
+  EXPECT_EQ(Shapes(font), (std::vector<Shape>{{' ', 2, 8, 0}, {'A', 0, 6, -1}, {'B', 1, 8, 0}}));
+  EXPECT_STREQ(font->GetName(), "spr");
+  EXPECT_EQ(font->spriteIndex, 0);
+  EXPECT_EQ(font->lineHeight, 8);
+  EXPECT_EQ(font->GetFirst(), ' ');
+  EXPECT_EQ(font->GetLast(), ' ' + 3);
+  EXPECT_STREQ(Font_GetName(index), ("__newfont" + std::to_string(index)).c_str());
+}
+
+TEST_F(SpriteFontTest, GivenSpaceEmptyStringsAndTheProportionalFlag) {
+  // A space of its own takes its frame; nothing is added.
+  CFontHM* font = Font_Get(Font_AddSpriteExt(1, "A B", 0, 0));
+  EXPECT_EQ(Shapes(font), (std::vector<Shape>{{' ', 1, 8, 0}, {'A', 0, 8, 0}, {'B', 2, 8, 0}}));
+  // Only the added space, as wide as no character at all.
+  font = Font_Get(Font_AddSpriteExt(1, "", 1, 0));
+  EXPECT_EQ(Shapes(font), (std::vector<Shape>{{' ', 0, -999, 0}}));
+  // A proportional flag of 2 is not proportional: the sprite's width plus the separation.
+  font = Font_Get(Font_AddSpriteExt(0, "AB", 2, 3));
+  EXPECT_EQ(Shapes(font), (std::vector<Shape>{{' ', 2, 11, 0}, {'A', 0, 11, 0}, {'B', 1, 11, 0}}));
+}
+
+TEST_F(SpriteFontTest, ConsecutiveCharactersOnePerFrame) {
+  CFontHM* font = Font_Get(Font_AddSprite(2, 'a', 0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->glyphCount, 5); // a to d and the added space
+  EXPECT_EQ(font->GetFirst(), ' ');
+  EXPECT_EQ(font->GetLast(), ' ' + 5);
+  EXPECT_EQ(font->GetGlyph('d')->w, 3);
+}
+
+TEST_F(SpriteFontTest, SpritesThatMakeNoFontAreRefused) {
+  int32_t count = Font_GetCount();
+  EXPECT_EQ(Font_AddSprite(9, 'a', 0, 0), -1);
+  EXPECT_EQ(Font_AddSpriteExt(-1, "a", 0, 0), -1);
+  // A sprite with as many frames as a skeletal sprite reports: one character per frame
+  // cannot be written, so it is refused.
+  Sprite_Get(2)->m_frameCount = 2147483647;
+  EXPECT_EQ(Font_AddSprite(2, 'a', 0, 0), -1);
+  EXPECT_EQ(Font_AddSpriteExt(2, "ab", 0, 0), -1);
+  EXPECT_EQ(Font_GetCount(), count);
+}
+
+TEST_F(SpriteFontTest, ReplacingAndDeletingSlots) {
+  int32_t first = Font_AddSpriteExt(1, "AB", 0, 0);
+  ASSERT_TRUE(Font_ReplaceSprite(first, 2, 'a', 0, 0));
+  EXPECT_EQ(Font_Get(first)->spriteIndex, 2);
+  EXPECT_STREQ(Font_GetName(first), ("__newfont" + std::to_string(first)).c_str());
+  EXPECT_FALSE(Font_ReplaceSpriteExt(first, 9, "a", 0, 0)); // the slot is left alone
+  EXPECT_EQ(Font_Get(first)->spriteIndex, 2);
+  EXPECT_FALSE(Font_ReplaceSpriteExt(Font_GetCount(), 1, "a", 0, 0));
+  ASSERT_TRUE(Font_Delete(first));
+  int32_t next = Font_AddSpriteExt(1, "AB", 0, 0);
+  EXPECT_EQ(next, Font_GetCount() - 1);
+  EXPECT_NE(next, first);
 }
 
 } // namespace
