@@ -8,12 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "BenchSetup.h"
+#include "BenchGL.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
@@ -28,7 +26,6 @@
 #include "datawriter/DataWriter.h"
 #include "datawriter/FontWriter.h"
 #include "datawriter/TextureWriter.h"
-#include "platform/window/Window.h"
 
 namespace {
 
@@ -81,16 +78,8 @@ void QuadFrame();
 void Present();
 
 bool OpenScene() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Runtime_Reset();
-  PlatformWindowDesc desc;
-  desc.title = "bench_text_draw";
-  desc.width = 64;
-  desc.height = 48;
-  desc.opengl = true;
-  s_scene.window = Window_SdlBackend()->create(desc);
-  if (!s_scene.window || !GR_D3D_InitDisplay(s_scene.window, 64, 48, 0) || !GR_D3D_State().deviceExists)
-    return false;
+  s_scene.window = BenchGL_Open("bench_text_draw");
+  if (!s_scene.window) return false;
   s_scene.image = BuildGame();
   LoadGameDataHeader(s_scene.image.data(), uint32_t(s_scene.image.size()));
   if (!ProcessGameDataChunks(s_scene.image.data(), uint32_t(s_scene.image.size())) || !Font_SetCurrent(0))
@@ -116,11 +105,7 @@ bool OpenScene() {
   return true;
 }
 
-void CloseScene() {
-  Runtime_Reset();
-  if (s_scene.window) Window_SdlBackend()->destroy(s_scene.window);
-  Window_SdlBackend()->release();
-}
+void CloseScene() { BenchGL_Close(s_scene.window); }
 
 void EndFrame(benchmark::State& state, uint64_t start) {
   state.counters["batches"] =
@@ -165,14 +150,4 @@ BENCHMARK(BM_SingleQuadDraws)->MeasureProcessCPUTime()->UseRealTime()->Unit(benc
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!Bench_Start(&argc, argv)) return 1;
-  if (!OpenScene()) {
-    fprintf(stderr, "bench_text_draw: no OpenGL device on the offscreen driver, or the font did not load\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  CloseScene();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return BenchGL_Main(argc, argv, "bench_text_draw", OpenScene, CloseScene); }

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BenchSetup.h"
+#include "BenchGL.h"
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
@@ -41,16 +41,8 @@ struct Scene {
 Scene s_scene;
 
 bool OpenScene() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Runtime_Reset();
-  PlatformWindowDesc desc;
-  desc.title = "bench_vertex_batch";
-  desc.width = 64;
-  desc.height = 48;
-  desc.opengl = true;
-  s_scene.window = Window_SdlBackend()->create(desc);
-  if (!s_scene.window || !GR_D3D_InitDisplay(s_scene.window, 64, 48, 0) || !GR_D3D_State().deviceExists)
-    return false;
+  s_scene.window = BenchGL_Open("bench_vertex_batch");
+  if (!s_scene.window) return false;
   s_scene.target = GR_Texture_Create(kTargetWidth, kTargetHeight, 0, kTexCreateTarget, kTexFormatRGBA8);
   std::vector<uint32_t> pixels(32 * 32);
   for (int32_t t = 0; t < 2; ++t) {
@@ -75,11 +67,7 @@ bool OpenScene() {
   return true;
 }
 
-void CloseScene() {
-  Runtime_Reset();
-  if (s_scene.window) Window_SdlBackend()->destroy(s_scene.window);
-  Window_SdlBackend()->release();
-}
+void CloseScene() { BenchGL_Close(s_scene.window); }
 
 // One quad's six vertices in the 24-byte layout: texture coordinate, colour, position.
 struct Vertex24 {
@@ -182,14 +170,4 @@ BENCHMARK(BM_RawGL) QUAD_COUNTS;
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!Bench_Start(&argc, argv)) return 1;
-  if (!OpenScene()) {
-    fprintf(stderr, "bench_vertex_batch: no OpenGL device on the offscreen driver\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  CloseScene();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return BenchGL_Main(argc, argv, "bench_vertex_batch", OpenScene, CloseScene); }
