@@ -237,13 +237,19 @@ bool Prepare(const char* text, int32_t separation, int32_t wrapWidth, SplitText*
   return !out->lines.lines.empty();
 }
 
-int32_t AlignedStart(int32_t width) { return g_text.halign == 1 ? width / 2 : g_text.halign == 2 ? width : 0; }
+// How far left a line starts for the horizontal alignment (left-aligned lines are not
+// measured).
+int32_t AlignedStart(const CFontHM& font, const uint32_t* line) {
+  if (g_text.halign == 0) return 0;
+  int32_t width = font.TextWidth(line, 0);
+  return g_text.halign == 1 ? width / 2 : width;
+}
 
 // The plain forms: lines one step lower each, x moved by the alignment.
 template <typename DrawOne>
 void DrawPlainLines(const SplitText& split, float x, float y, DrawOne draw) {
   for (const TextLine& line : split.lines.lines) {
-    if (line.text[0] != 0) draw(x - float(AlignedStart(split.font->TextWidth(line.text, 0))), y, line.text);
+    if (line.text[0] != 0) draw(x - float(AlignedStart(*split.font, line.text)), y, line.text);
     y += float(split.step);
   }
 }
