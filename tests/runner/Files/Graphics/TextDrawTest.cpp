@@ -336,7 +336,8 @@ TEST_F(TextDrawTest, DrawTextAlignsWithTheDefaultFont) {
 TEST_F(TextDrawTest, PlainAndColourFormsCentreLinesDifferently) {
   using namespace headlessgl;
   // Separation 10, three lines, vertical middle: draw_text moves up 21/2 + 10*2/2 = 20,
-  // the colour form 10*3/2 = 15. '|' ink starts 6 rows below its line's top.
+  // the colour form 10*3/2 = 15. '|' ink starts 6 rows below its line's top (12 at
+  // twice the height).
   auto firstLit = [](int32_t x) {
     for (int32_t y = 0; y < kHeight; ++y)
       if (Pixel(x, y) & 0xFFFFFF) return y;
@@ -348,6 +349,10 @@ TEST_F(TextDrawTest, PlainAndColourFormsCentreLinesDifferently) {
   Clear();
   Text_DrawColour(20, 40, "|\n|\n|", 10, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
   EXPECT_EQ(firstLit(24), 31);
+  // The transformed forms move the origin by n s yscale / 2 as well: 3 x 10 x 2 / 2.
+  Clear();
+  Text_DrawTransformed(20, 40, "|\n|\n|", 10, -1, 1, 2, 0);
+  EXPECT_EQ(firstLit(24), 10 + 12);
 }
 
 TEST_F(TextDrawTest, DrawTextTakesTheDrawColour) {
