@@ -1,6 +1,7 @@
-// The font record, the font table and the FONT chunk reader. A FONT record and each of
-// its glyphs (with their kerning pairs) must lie inside the chunk before the font keeps
-// a pointer to them, so glyph lookup and drawing never check again.
+// The font record, the font table, the FONT chunk reader, sprite fonts and the default
+// font. A FONT record and each of its glyphs (with their kerning pairs) must lie inside
+// the chunk before the font keeps a pointer to them, so glyph lookup and drawing never
+// check again. Fonts built at run time keep their glyphs in one block of their own.
 #include "Sprite/Font.h"
 
 #include <algorithm>
@@ -303,8 +304,8 @@ CFontHM* BuildSpriteFont(int32_t spriteIndex, const char* chars, int32_t proport
   return font;
 }
 
-// The characters of a font over consecutive code points, one per frame; null when the
-// sprite cannot make a font (its font is then refused by BuildSpriteFont).
+// The characters of a font over consecutive code points, one per frame; empty when the
+// sprite cannot make a font (BuildSpriteFont then refuses it).
 std::string ConsecutiveChars(int32_t spriteIndex, int32_t firstChar) {
   std::string chars;
   CSprite* sprite = Sprite_Get(spriteIndex);

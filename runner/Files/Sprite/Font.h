@@ -145,8 +145,8 @@ bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, int32_
 bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* chars, int32_t proportional,
                            int32_t separation);
 
-// The built-in default font (its image made into a texture); never null once the
-// texture could be made, and a font without image (measuring only) otherwise.
+// A new built-in default font, owned by the caller. Without a device its image makes no
+// texture: the font then measures but draws nothing.
 CFontHM* Font_CreateDefault();
 
 // Deletes every font and frees the table: a fresh process's state.
