@@ -16,6 +16,7 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
+#include "Graphics/TextDraw.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
 #include "Object/CollisionTree.h"
@@ -412,6 +413,7 @@ void EndGame() {
     if (Extensions_Finalize()) {
       RunServices_ResetAtGameEnd();
       Display_ResetAtGameEnd();
+      Text_ResetDrawState();
       TimeSources_DestroyCallLater();
       CollisionTree_Clear();
       GC_Step(4);

@@ -7,6 +7,8 @@
 
 #include "Code/Exception.h"
 #include "Debug/Console.h"
+#include "Graphics/DrawColour.h"
+#include "Graphics/TextDraw.h"
 #include "FrameFixture.h"
 #include "Object/GC.h"
 #include "Run/MessagePump.h"
@@ -292,7 +294,12 @@ TEST_F(RoomSwitch, GameEndRunsEndScriptsOnceAndStopsTheGame) {
   EXPECT_TRUE(HandleRoomChangeRequest());
   EXPECT_FALSE(g_Running);
   Log().clear();
+  Text_SetHAlign(2);
+  Draw_SetAlpha(0.5f);
   EndGame();
+  // The text state and the draw alpha are back at their start values.
+  EXPECT_EQ(Text_GetHAlign(), 0);
+  EXPECT_EQ(Draw_GetAlpha(), 1.0f);
   // Room end, game end, the persistent instance's clean up, then the room's freeing
   // cleans up the other instance.
   EXPECT_EQ(Log(), (std::vector<std::string>{"100000:e7.5", "100001:e7.5", "100000:e7.3", "100001:e7.3",
