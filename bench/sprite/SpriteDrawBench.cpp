@@ -9,10 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include "BenchSetup.h"
+#include "BenchWindow.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
@@ -23,30 +22,20 @@
 #include "Graphics/VertexBatch.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/Sprite.h"
-#include "platform/window/Window.h"
 
 namespace {
 
 constexpr int32_t kTargetWidth = 1024, kTargetHeight = 768;
 
 struct Scene {
-  WindowHandle window = nullptr;
   GRTexture* target = nullptr;
   TexturePageEntry entry = {};
   CSprite* sprite = nullptr;
 };
 Scene s_scene;
 
-bool OpenScene() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Runtime_Reset();
-  PlatformWindowDesc desc;
-  desc.title = "bench_sprite_draw";
-  desc.width = 64;
-  desc.height = 48;
-  desc.opengl = true;
-  s_scene.window = Window_SdlBackend()->create(desc);
-  if (!s_scene.window || !GR_D3D_Init(s_scene.window, 64, 48, 0) || !GR_D3D_State().deviceExists) return false;
+bool OpenScene(WindowHandle window) {
+  if (!GR_D3D_Init(window, 64, 48, 0) || !GR_D3D_State().deviceExists) return false;
   s_scene.target = GR_Texture_Create(kTargetWidth, kTargetHeight, 0, kTexCreateTarget, kTexFormatRGBA8);
   std::vector<uint32_t> pixels(32 * 32);
   for (size_t i = 0; i < pixels.size(); ++i)
@@ -67,12 +56,6 @@ bool OpenScene() {
   Graphics_SetView(0, 0, kTargetWidth, kTargetHeight, 0);
   RenderStateManager::SetRenderState(12, 1); // alpha blending
   return true;
-}
-
-void CloseScene() {
-  Runtime_Reset();
-  if (s_scene.window) Window_SdlBackend()->destroy(s_scene.window);
-  Window_SdlBackend()->release();
 }
 
 // Sprite i: spread over the target (or, when off is set for it, left of the view);
@@ -129,14 +112,4 @@ BENCHMARK(BM_QuadDraw) SPRITE_COUNTS;
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!Bench_Start(&argc, argv)) return 1;
-  if (!OpenScene()) {
-    fprintf(stderr, "bench_sprite_draw: no OpenGL device on the offscreen driver\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  CloseScene();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return Bench_RunOnGLWindow(argc, argv, "bench_sprite_draw", OpenScene); }

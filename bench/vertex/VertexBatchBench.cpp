@@ -10,11 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "BenchSetup.h"
+#include "BenchWindow.h"
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
@@ -27,29 +26,19 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Runtime/Runtime.h"
-#include "platform/window/Window.h"
 
 namespace {
 
 constexpr int32_t kTargetWidth = 1024, kTargetHeight = 768;
 
 struct Scene {
-  WindowHandle window = nullptr;
   GRTexture* target = nullptr;
   GRTexture* textures[2] = {};
 };
 Scene s_scene;
 
-bool OpenScene() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Runtime_Reset();
-  PlatformWindowDesc desc;
-  desc.title = "bench_vertex_batch";
-  desc.width = 64;
-  desc.height = 48;
-  desc.opengl = true;
-  s_scene.window = Window_SdlBackend()->create(desc);
-  if (!s_scene.window || !GR_D3D_InitDisplay(s_scene.window, 64, 48, 0) || !GR_D3D_State().deviceExists)
+bool OpenScene(WindowHandle window) {
+  if (!GR_D3D_InitDisplay(window, 64, 48, 0) || !GR_D3D_State().deviceExists)
     return false;
   s_scene.target = GR_Texture_Create(kTargetWidth, kTargetHeight, 0, kTexCreateTarget, kTexFormatRGBA8);
   std::vector<uint32_t> pixels(32 * 32);
@@ -73,12 +62,6 @@ bool OpenScene() {
   Graphics_SetMatrix(kMatrixProjection, projection);
   RenderStateManager::SetRenderState(12, 1); // alpha blending, as sprites draw
   return true;
-}
-
-void CloseScene() {
-  Runtime_Reset();
-  if (s_scene.window) Window_SdlBackend()->destroy(s_scene.window);
-  Window_SdlBackend()->release();
 }
 
 // One quad's six vertices in the 24-byte layout: texture coordinate, colour, position.
@@ -182,14 +165,4 @@ BENCHMARK(BM_RawGL) QUAD_COUNTS;
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!Bench_Start(&argc, argv)) return 1;
-  if (!OpenScene()) {
-    fprintf(stderr, "bench_vertex_batch: no OpenGL device on the offscreen driver\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  CloseScene();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return Bench_RunOnGLWindow(argc, argv, "bench_vertex_batch", OpenScene); }
