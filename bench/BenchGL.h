@@ -1,6 +1,6 @@
 // The GL benchmarks' shared frame: a 64 x 48 window on SDL's offscreen driver with the
-// OpenGL device on it (a fresh runtime first), its release, and the entry point that
-// opens a scene, runs the benchmarks and closes it again.
+// OpenGL device and the front end's first state on it (a fresh runtime first), its
+// release, and the entry point that opens a scene, runs the benchmarks and closes it.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "BenchSetup.h"
 #include "Graphics/GLDevice.h"
+#include "Graphics/GraphicsFrontEnd.h"
 #include "platform/window/Window.h"
 
 // The window with a device on it; null when the driver gives no OpenGL device.
@@ -20,7 +21,7 @@ inline WindowHandle BenchGL_Open(const char* title) {
   desc.height = 48;
   desc.opengl = true;
   WindowHandle window = Window_SdlBackend()->create(desc);
-  if (!window || !GR_D3D_InitDisplay(window, 64, 48, 0) || !GR_D3D_State().deviceExists) return nullptr;
+  if (!window || !GR_D3D_Init(window, 64, 48, 0) || !GR_D3D_State().deviceExists) return nullptr;
   return window;
 }
 

@@ -9,10 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include "BenchSetup.h"
+#include "BenchGL.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
@@ -23,7 +22,6 @@
 #include "Graphics/VertexBatch.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/Sprite.h"
-#include "platform/window/Window.h"
 
 namespace {
 
@@ -38,15 +36,8 @@ struct Scene {
 Scene s_scene;
 
 bool OpenScene() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Runtime_Reset();
-  PlatformWindowDesc desc;
-  desc.title = "bench_sprite_draw";
-  desc.width = 64;
-  desc.height = 48;
-  desc.opengl = true;
-  s_scene.window = Window_SdlBackend()->create(desc);
-  if (!s_scene.window || !GR_D3D_Init(s_scene.window, 64, 48, 0) || !GR_D3D_State().deviceExists) return false;
+  s_scene.window = BenchGL_Open("bench_sprite_draw");
+  if (!s_scene.window) return false;
   s_scene.target = GR_Texture_Create(kTargetWidth, kTargetHeight, 0, kTexCreateTarget, kTexFormatRGBA8);
   std::vector<uint32_t> pixels(32 * 32);
   for (size_t i = 0; i < pixels.size(); ++i)
@@ -67,12 +58,6 @@ bool OpenScene() {
   Graphics_SetView(0, 0, kTargetWidth, kTargetHeight, 0);
   RenderStateManager::SetRenderState(12, 1); // alpha blending
   return true;
-}
-
-void CloseScene() {
-  Runtime_Reset();
-  if (s_scene.window) Window_SdlBackend()->destroy(s_scene.window);
-  Window_SdlBackend()->release();
 }
 
 // Sprite i: spread over the target (or, when off is set for it, left of the view);
@@ -129,14 +114,6 @@ BENCHMARK(BM_QuadDraw) SPRITE_COUNTS;
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (!Bench_Start(&argc, argv)) return 1;
-  if (!OpenScene()) {
-    fprintf(stderr, "bench_sprite_draw: no OpenGL device on the offscreen driver\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  CloseScene();
-  benchmark::Shutdown();
-  return 0;
-}
+void CloseScene() { BenchGL_Close(s_scene.window); }
+
+int main(int argc, char** argv) { return BenchGL_Main(argc, argv, "bench_sprite_draw", OpenScene, CloseScene); }

@@ -91,6 +91,15 @@ void GR_SetTextureStage(int32_t stage, GRTexture* t, bool force) {
   ++s_swaps;
 }
 
+void GR_RestoreStageZeroBinding() {
+  if (!GR_D3D_State().deviceExists) return;
+  GRTexture* t = s_stages[0] ? s_stages[0] : GR_Texture_White();
+  if (t && t->resources)
+    glBindTexture(t->resources->target, t->resources->texture);
+  else
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void GR_ClearTextureStages() {
   if (!GR_D3D_State().deviceExists) return;
   for (int32_t stage = 0; stage < kTextureStages; ++stage) {

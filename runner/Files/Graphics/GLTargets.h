@@ -14,6 +14,10 @@ constexpr int32_t kTextureStages = 8, kRenderTargetEntries = 9, kColourTargets =
 void GR_SetTexture(int32_t stage, GRTexture* texture);
 void GR_SetTextureStage(int32_t stage, GRTexture* texture, bool force);
 void GR_ClearTextureStages();
+// Binds on unit 0 what stage 0 holds (its texture, or the white one): GL work that binds
+// a texture on unit 0 for its own ends puts the stage back with this, since the stages
+// skip binding a texture they already hold.
+void GR_RestoreStageZeroBinding();
 GRTexture* GR_TextureOnStage(int32_t stage);
 int32_t GR_TextureSwapCount();
 

@@ -17,6 +17,9 @@
 #include "Debug/Console.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/QuadDraw.h"
+#include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "Graphics/RenderState.h"
 #include "Platform/MemoryManager.h"
@@ -278,13 +281,13 @@ void SetupTarget(GRTexture* t, GRTextureResources* r, const FormatInfo& f, bool 
     r->target = GL_TEXTURE_2D_MULTISAMPLE;
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, r->texture);
     glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, f.internal, t->width, t->height, GL_TRUE);
-    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    GR_RestoreStageZeroBinding();
     r->flags |= kResMultisampled;
   } else {
     glBindTexture(GL_TEXTURE_2D, r->texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), t->width, t->height, 0, f.format, f.type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GR_RestoreStageZeroBinding();
   }
   GR_GL_CHECK("GR_D3D_Device->CreateTexture2D");
   GLenum attachment = depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
@@ -292,7 +295,7 @@ void SetupTarget(GRTexture* t, GRTextureResources* r, const FormatInfo& f, bool 
     glGenTextures(1, &r->msTexture);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, r->msTexture);
     glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, f.internal, t->width, t->height, GL_TRUE);
-    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    GR_RestoreStageZeroBinding();
     GR_GL_CHECK("GR_D3D_Device->CreateTexture2D");
     r->flags |= kResMultisampled;
     r->framebuffer = MakeFramebuffer(attachment, GL_TEXTURE_2D_MULTISAMPLE, r->msTexture);
@@ -341,7 +344,7 @@ void UploadLevels(GRTexture* t, GRTextureResources* r, const FormatInfo& f, cons
       t->flags |= kTexHasMips;
     }
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GR_RestoreStageZeroBinding();
   GR_GL_CHECK("GR_D3D_Device->CreateTexture2D");
 }
 
@@ -400,7 +403,7 @@ void SetupTexture(GRTexture* t, int32_t mipMode, const uint8_t* pixels, int32_t 
     glBindTexture(GL_TEXTURE_2D, r->texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (!f.block) glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), t->width, t->height, 0, f.format, f.type, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GR_RestoreStageZeroBinding();
     GR_GL_CHECK("GR_D3D_Device->CreateTexture2D");
   }
   ReleaseSource(src);
@@ -459,7 +462,7 @@ void UploadBox(GRTexture* t, const Clip& c, const void* pixels, int64_t rowLengt
   glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(c.x0), GLint(c.y0), GLsizei(c.width), GLsizei(c.height), f.format, f.type,
                   pixels);
   SetUnpackRegion(0, 0, 0);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GR_RestoreStageZeroBinding();
   GR_GL_CHECK("GR_D3D_Context->UpdateSubresource");
 }
 
@@ -631,7 +634,7 @@ bool Graphics::CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixel
     glBindTexture(GL_TEXTURE_2D, t->resources->texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, f.format, f.type, t->pixels);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GR_RestoreStageZeroBinding();
     GR_GL_CHECK("GR_D3D_Context->UpdateSubresource");
   }
   return true;
@@ -700,7 +703,7 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
   glBindTexture(GL_TEXTURE_2D, t->resources->texture);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, f.format, f.type, level);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GR_RestoreStageZeroBinding();
   GR_GL_CHECK("GR_D3D_Context->Map");
   int64_t rows = std::min<int64_t>(c.height, t->resources->height - c.y0);
   int64_t cols = std::min<int64_t>(c.width, t->resources->width - c.x0);
@@ -744,7 +747,7 @@ float* GR_Texture_ReadDepth(GRTexture* t) {
   glBindTexture(GL_TEXTURE_2D, t->resources->texture);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GR_RestoreStageZeroBinding();
   GR_GL_CHECK("GR_D3D_Context->Map");
   // GL keeps depth in the top 24 bits; the value is the depth of the low-24-bit layout.
   auto* out = static_cast<float*>(MEM_ALLOC(count * sizeof(float)));
@@ -767,7 +770,7 @@ bool GR_Texture_WriteDepth(const float* values, GRTexture* t) {
   glBindTexture(GL_TEXTURE_2D, t->resources->texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GR_RestoreStageZeroBinding();
   GR_GL_CHECK("GR_D3D_Context->UpdateSubresource");
   MEM_FREE(texels);
   return true;
@@ -782,22 +785,26 @@ void GR_Texture_CopyRegion(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int
   int64_t dx = int64_t(x) + c.outX, dy = int64_t(y) + c.outY;
   if (dx < INT32_MIN || dy < INT32_MIN || dx + c.width > INT32_MAX || dy + c.height > INT32_MAX) return;
   if (GR_Texture_IsBlockCompressed(s->format) || (s->flags & kTexDepth)) return;
-  GR_Texture_Prepare(s, true, -1);
-  if (!s->resources || s->resources->target != GL_TEXTURE_2D) return;
-  // Drawn 1:1 into whatever target is bound; the scissor clips it as it clips drawing.
-  GLint draw = 0, read = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-  GLuint source = 0;
-  glGenFramebuffers(1, &source);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->resources->texture, 0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
-  glBlitFramebuffer(GLint(c.x0), GLint(c.y0), GLint(c.x0 + c.width), GLint(c.y0 + c.height), GLint(dx), GLint(dy),
-                    GLint(dx + c.width), GLint(dy + c.height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-  glDeleteFramebuffers(1, &source);
-  GR_GL_CHECK("GR_D3D_Context->Draw");
+  // One white quad of the region, unscaled, under an orthographic view of the
+  // destination; whatever target is bound (multisampled too) takes it, the scissor
+  // clips it as it clips drawing, and the caller's view comes back afterwards.
+  float world[16], view[16], projection[16];
+  Graphics_GetMatrix(kMatrixWorld, world);
+  Graphics_GetMatrix(kMatrixView, view);
+  Graphics_GetMatrix(kMatrixProjection, projection);
+  bool cullOff = g_SpriteCullOff;
+  float identity[16];
+  Matrix_Identity(identity);
+  Graphics_SetMatrix(kMatrixWorld, identity);
+  Graphics_SetOrthoView(0.0f, 0.0f, float(d->width), float(d->height), 0.0f);
+  float x0 = float(dx), y0 = float(dy), x1 = float(dx + c.width), y1 = float(dy + c.height);
+  static const uint32_t kWhite[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  Graphics_EmitQuad(s, QuadCorners{{x0, x1, x1, x0}, {y0, y0, y1, y1}}, float(c.x0) / float(s->width),
+                    float(c.y0) / float(s->height), float(c.x0 + c.width) / float(s->width),
+                    float(c.y0 + c.height) / float(s->height), kWhite);
+  VertexBuilder_Flush();
+  Graphics_SetMatrices(world, view, projection);
+  g_SpriteCullOff = cullOff;
 }
 
 bool GR_Texture_IsFormatSupported(uint32_t format) {
@@ -820,7 +827,7 @@ bool GR_Texture_IsFormatSupported(uint32_t format) {
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GR_RestoreStageZeroBinding();
   glDeleteTextures(1, &texture);
   while (glGetError() != GL_NO_ERROR) {
   }

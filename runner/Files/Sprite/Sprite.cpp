@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Graphics/TextureTable.h"
 #include "Platform/MemoryManager.h"
@@ -63,6 +64,32 @@ void FillSlot(int32_t index, CSprite* sprite, const char* name) {
 
 std::string g_skeletalError;
 
+// A bitmap's pixels (blue, green, red, alpha) as an RGBA texture.
+int32_t TextureFromBitmap(const CBitmap32* b) {
+  if (!b->valid) return -1;
+  std::vector<uint8_t> rgba(size_t(b->size));
+  std::memcpy(rgba.data(), b->pixels, rgba.size());
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    std::swap(rgba[i], rgba[i + 2]);
+  return Texture_CreateFromPixels(b->width, b->height, rgba.data(), uint32_t(rgba.size()), kTexFormatRGBA8, 0);
+}
+
+// Frees a block and forgets it: a cleared sprite may be cleared again.
+template <typename T> void FreeBlock(T*& block) {
+  MEM_FREE(block);
+  block = nullptr;
+}
+
+void FreeOwnedFrames(CSprite& s) {
+  for (int32_t i = 0; i < s.m_ownedFrameCount; ++i) {
+    TexturePageEntry_Unregister(s.m_frames[i]);
+    MEM_FREE(s.m_frames[i]);
+  }
+  FreeBlock(s.m_frames);
+  s.m_ownsFrames = false;
+  s.m_frameEntryCount = 0;
+}
+
 } // namespace
 
 CSprite::CSprite() { Clear(); }
@@ -72,14 +99,9 @@ CSprite::~CSprite() { Clear(); }
 void CSprite::Clear() {
   // Vector payloads and skeletons are not read yet, so a sprite never holds one.
   m_skeleton = nullptr;
-  if (m_ownsFrames && m_frames) {
-    for (int32_t i = 0; i < m_ownedFrameCount; ++i) {
-      TexturePageEntry_Unregister(m_frames[i]);
-      MEM_FREE(m_frames[i]);
-    }
-  }
+  if (m_ownsFrames && m_frames) FreeOwnedFrames(*this);
   m_ownsFrames = false;
-  MEM_FREE(m_frames);
+  FreeBlock(m_frames); // entries into the game data stay where they are
   m_frameEntryCount = 0;
   for (int32_t i = 0; i < m_bitmapCount; ++i)
     delete m_bitmaps[i];
@@ -87,8 +109,8 @@ void CSprite::Clear() {
   delete m_nineSlice;
   m_nineSlice = nullptr;
   UnloadTextures();
-  MEM_FREE(m_bitmaps);
-  MEM_FREE(m_textures);
+  FreeBlock(m_bitmaps);
+  FreeBlock(m_textures);
   m_bitmapCount = m_textureCount = m_frameCount = 0;
   m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0.0f;
   m_width = m_height = 1;
@@ -104,6 +126,40 @@ void CSprite::Clear() {
   m_kind = SPRITE_KIND_BITMAP;
 }
 
+void CSprite::CreateTextures(bool rawData, bool fromDDS) {
+  UnloadTextures();
+  if (m_frames && !m_ownsFrames) return;
+  int32_t count = std::max(m_frameCount, 0);
+  MemoryManager::ReAllocVar(m_textures, uint64_t(count ? count : 1) * sizeof(int32_t), __FILE__, __LINE__);
+  m_textureCount = count;
+  for (int32_t i = 0; i < count; ++i) {
+    const CBitmap32* b = i < m_bitmapCount ? m_bitmaps[i] : nullptr;
+    if (!b)
+      m_textures[i] = -1;
+    else if (rawData)
+      m_textures[i] = Texture_CreateFromPixels(b->width, b->height, b->pixels, uint32_t(b->size), uint32_t(m_textureFormat),
+                                               0x80u | (fromDDS ? 0x100u : 0u));
+    else
+      m_textures[i] = TextureFromBitmap(b);
+  }
+}
+
+void CSprite::BuildFrameEntries() {
+  if (m_frames && !m_ownsFrames) return;
+  if (m_frames) FreeOwnedFrames(*this);
+  m_frames = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(m_bitmapCount ? m_bitmapCount : 1)));
+  for (int32_t i = 0; i < m_bitmapCount; ++i) {
+    auto w = int16_t(m_bitmaps[i]->width), h = int16_t(m_bitmaps[i]->height);
+    int16_t texture = int16_t(m_textures && i < m_textureCount ? m_textures[i] : -1);
+    auto* entry = static_cast<TexturePageEntry*>(MEM_ALLOC(sizeof(TexturePageEntry)));
+    *entry = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, texture};
+    TexturePageEntry_Register(entry);
+    m_frames[i] = entry;
+  }
+  m_ownsFrames = true;
+  m_ownedFrameCount = m_frameEntryCount = m_bitmapCount;
+}
+
 void CSprite::UnloadTextures() {
   for (int32_t i = 0; i < m_textureCount; ++i)
     if (m_textures[i] >= 0) {
@@ -115,7 +171,7 @@ void CSprite::UnloadTextures() {
 void CSprite::FreeRuntimeMasks() {
   for (int32_t i = 0; i < m_maskCount; ++i)
     MEM_FREE(m_masks[i]);
-  MEM_FREE(m_masks);
+  FreeBlock(m_masks);
   m_maskCount = 0;
   m_maskWidth = m_maskHeight = 0;
 }
@@ -139,12 +195,16 @@ intptr_t CSprite::GetTexturePageEntry(int32_t frame) const {
 void CSprite::GetFrameBounds(int32_t frame, float out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
   if (frame < 0 || frame >= m_frameCount) return;
-  if (m_frames && frame < m_frameEntryCount && m_frames[frame]) {
+  if (m_frames) {
+    if (frame >= m_frameEntryCount || !m_frames[frame]) return;
     const TexturePageEntry* e = m_frames[frame];
     out[0] = e->targetX;
     out[1] = e->targetY;
     out[2] = float(e->targetX + e->width);
     out[3] = float(e->targetY + e->height);
+  } else if (frame < m_bitmapCount && m_bitmaps[frame]) {
+    BitmapBounds b = m_bitmaps[frame]->GetOpaqueBounds();
+    out[0] = b.left, out[1] = b.top, out[2] = b.right, out[3] = b.bottom;
   }
 }
 
@@ -359,6 +419,14 @@ bool Sprite_Delete(int32_t index) {
   MEM_FREE(t.names[index]);
   t.names[index] = nullptr;
   return true;
+}
+
+void Sprite_InitTextures() {
+  for (int32_t i = 0; i < g_sprites.count; ++i)
+    if (CSprite* s = g_sprites.sprites[i]) {
+      s->CreateTextures(false, false);
+      s->BuildFrameEntries();
+    }
 }
 
 int32_t Sprite_Count() { return g_sprites.count; }

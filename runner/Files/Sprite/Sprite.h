@@ -75,6 +75,13 @@ public:
   // Fills the sprite from its SPRT record at recordOffset of the reader's image. False
   // with the reader's failure set when the record is damaged.
   bool LoadFromChunk(DataReader& reader, uint32_t recordOffset);
+  // (Re)makes one texture per frame from m_bitmaps: their bytes as they are in the
+  // sprite's texture format (rawData), else as 32-bit RGBA. Nothing for frames the
+  // sprite does not own.
+  void CreateTextures(bool rawData, bool fromDDS);
+  // (Re)makes owned page entries of the whole bitmaps on their textures; nothing for
+  // frames the sprite does not own.
+  void BuildFrameEntries();
   // Unloads every texture of m_textures (each becomes -1).
   void UnloadTextures();
   void FreeRuntimeMasks();
@@ -209,6 +216,8 @@ public:
 void Sprite_Init();
 // Reads the SPRT chunk into the table (after Sprite_Init). False after a report.
 bool Sprite_Load(const GameDataChunk& chunk);
+// Once the device exists: textures and entries for every sprite made from bitmaps.
+void Sprite_InitTextures();
 // The number of slots the game data defined.
 int32_t Sprite_GameDataCount();
 // The sprite the game data made for a slot (null out of range or for a hole).

@@ -510,30 +510,35 @@ TEST_F(GLTextureTest, UpdateRegionUploadsOnlyItsBox) {
   GR_Texture_Free(target);
 }
 
-// A source region is copied 1:1 into the bound target; a region off the source moves
-// its destination with the clip, and a bad one copies nothing.
+// A source region is copied 1:1 into the bound target, multisampled or not; a region
+// off the source moves its destination with the clip, and a bad one copies nothing.
 TEST_F(GLTextureTest, CopyRegionDrawsIntoTheBoundTarget) {
   std::vector<uint8_t> image = Pattern(8, 8);
   GRTexture* source = GR_Texture_CreateFromPixels(image.data(), image.size(), 8, 8, nullptr, kTexFormatRGBA8, 0);
-  GRTexture* target = GR_Texture_Create(8, 8, 0, kTexCreateTarget, kTexFormatRGBA8);
-  ASSERT_TRUE(GR_PushRenderTargets());
-  ASSERT_TRUE(GR_SetRenderTarget(0, target, nullptr));
-  GR_D3D_SetViewport(0, 0, 8, 8);
-  GR_Texture_CopyRegion(target, 4, 4, source, -1, 1, 3, 2); // source columns 0-1 land at x 5-6
-  GR_Texture_CopyRegion(target, 0, 0, source, 0, 0, -1, 2);
-  GR_Texture_CopyRegion(target, INT_MAX, 0, source, 0, 0, 2, 2);
-  ASSERT_TRUE(GR_PopRenderTargets());
-  uint8_t* back = GR_Texture_ReadPixels(target, 0, 0, 8, 8);
-  ASSERT_NE(back, nullptr);
-  for (int32_t y = 0; y < 8; ++y)
-    for (int32_t x = 0; x < 8; ++x) {
-      bool copied = x >= 5 && x < 7 && y >= 4 && y < 6;
-      ASSERT_EQ(Texel(back, 8, x, y), copied ? Texel(image.data(), 8, x - 5, y - 3) : 0u) << x << "," << y;
-    }
-  MEM_FREE(back);
+  for (int32_t samples : {0, 4}) {
+    SCOPED_TRACE(samples);
+    GR_D3D_SetAntialias(samples);
+    GRTexture* target = GR_Texture_Create(8, 8, 0, kTexCreateTarget, kTexFormatRGBA8);
+    ASSERT_TRUE(GR_PushRenderTargets());
+    ASSERT_TRUE(GR_SetRenderTarget(0, target, nullptr));
+    GR_D3D_SetViewport(0, 0, 8, 8);
+    GR_Texture_CopyRegion(target, 4, 4, source, -1, 1, 3, 2); // source columns 0-1 land at x 5-6
+    GR_Texture_CopyRegion(target, 0, 0, source, 0, 0, -1, 2);
+    GR_Texture_CopyRegion(target, INT_MAX, 0, source, 0, 0, 2, 2);
+    ASSERT_TRUE(GR_PopRenderTargets());
+    uint8_t* back = GR_Texture_ReadPixels(target, 0, 0, 8, 8);
+    ASSERT_NE(back, nullptr);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        bool copied = x >= 5 && x < 7 && y >= 4 && y < 6;
+        ASSERT_EQ(Texel(back, 8, x, y), copied ? Texel(image.data(), 8, x - 5, y - 3) : 0u) << x << "," << y;
+      }
+    MEM_FREE(back);
+    GR_Texture_Free(target);
+  }
+  GR_D3D_SetAntialias(0);
   EXPECT_TRUE(Boxes().empty());
   GR_Texture_Free(source);
-  GR_Texture_Free(target);
 }
 
 TEST_F(GLTextureTest, ScreenReadsGiveTheirFormat) {

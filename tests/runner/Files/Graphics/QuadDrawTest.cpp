@@ -3,10 +3,13 @@
 // (with tile counts that would never end refused), and the colour state they read.
 #include "Graphics/QuadDraw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Debug/Console.h"
 #include "Graphics/DrawColour.h"
+#include "Graphics/GLTexture.h"
+#include "Platform/MemoryManager.h"
 #include "support/DrawReadback.h"
 
 namespace {
@@ -140,6 +143,21 @@ TEST_F(QuadDrawTest, ColourAndAlphaReachTheQuad) {
   EXPECT_NEAR(int(p >> 8 & 0xFF), 127, 2);
   ASSERT_TRUE(Graphics_DrawTPE(&m_entries[3], 0, 0, 20, 0, 1, 1, 0, 0x0000FF, 1)); // yellow x red
   EXPECT_EQ(Pixel(24, 4), kRed);
+}
+
+// Reading or writing another texture's pixels binds it for a moment; the page the
+// stage still holds must be what the next quad samples.
+TEST_F(QuadDrawTest, AStageKeepsItsTextureAcrossOtherTexturesPixelWork) {
+  int32_t other = MakePage(4, 4, [](int32_t, int32_t) { return kGreen; });
+  ASSERT_TRUE(Graphics_DrawTPE(&m_entries[0], 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  ASSERT_EQ(Pixel(4, 4), kRed);
+  MEM_FREE(GR_Texture_ReadPixels(Texture_GetGPUTexture(other), 0, 0, 4, 4));
+  uint32_t blue[16];
+  std::fill(blue, blue + 16, kBlue);
+  GR_Texture_WritePixels(blue, Texture_GetGPUTexture(other), 0, 0, 4, 4);
+  Clear();
+  ASSERT_TRUE(Graphics_DrawTPE(&m_entries[0], 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  EXPECT_EQ(Pixel(4, 4), kRed);
 }
 
 // The colour state without a device.

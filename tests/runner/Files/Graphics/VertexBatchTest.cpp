@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "Graphics/BuiltinPrograms.h"
@@ -180,16 +181,17 @@ TEST_F(VertexBatchTest, PixelReadsWritesCopiesAndTextureFlushesDrawTheQueuedBatc
   GRTexture* texture = GR_Texture_Create(4, 4, 1, 0, kTexFormatRGBA8);
   GRTexture* other = GR_Texture_Create(4, 4, 1, 0, kTexFormatRGBA8);
   uint8_t pixels[4 * 4 * 4] = {};
-  const std::pair<const char*, std::function<void()>> ops[] = {
-      {"read", [&] { MEM_FREE(GR_Texture_ReadPixels(texture, 0, 0, 4, 4)); }},
-      {"write", [&] { GR_Texture_WritePixels(pixels, texture, 0, 0, 4, 4); }},
-      {"copy", [&] { GR_Texture_CopyRegion(other, 0, 0, texture, 0, 0, 4, 4); }},
-      {"texture flush", [&] { GR_Texture_Flush(texture); }},
+  // The copy is itself a quad: one batch of its own after the queued one.
+  const std::tuple<const char*, std::function<void()>, uint64_t> ops[] = {
+      {"read", [&] { MEM_FREE(GR_Texture_ReadPixels(texture, 0, 0, 4, 4)); }, 1},
+      {"write", [&] { GR_Texture_WritePixels(pixels, texture, 0, 0, 4, 4); }, 1},
+      {"copy", [&] { GR_Texture_CopyRegion(other, 0, 0, texture, 0, 0, 4, 4); }, 2},
+      {"texture flush", [&] { GR_Texture_Flush(texture); }, 1},
   };
-  for (const auto& [name, op] : ops) {
+  for (const auto& [name, op, drawn] : ops) {
     Quad(texture);
     op();
-    EXPECT_EQ(VertexBuilder_Stats().batches, m_batches + 1) << name;
+    EXPECT_EQ(VertexBuilder_Stats().batches, m_batches + drawn) << name;
     m_batches = VertexBuilder_Stats().batches;
   }
   GR_Texture_Free(other);

@@ -7,6 +7,8 @@
 #include "Code/Exception.h"
 #include "Function/Function_Init.h"
 #include "Object/Instance.h"
+#include "Platform/MemoryManager.h"
+#include "Sprite/Bitmap.h"
 #include "support/CallBuiltin.h"
 #include "Graphics/DrawColour.h"
 #include "Sprite/Sprite.h"
@@ -150,8 +152,31 @@ TEST_F(SpriteDrawTest, InstancesDrawTheirImageWithTheirTransformAndBlend) {
   EXPECT_EQ(Pixel(24, 16), kBlack); // unscaled
 }
 
+// A sprite of frame bitmaps gets a texture and a whole-bitmap entry per frame once the
+// device exists; game-data sprites keep their entries.
+TEST_F(SpriteDrawTest, BitmapFramesBecomeTexturesAndEntries) {
+  CSprite* made = Sprite_Get(Sprite_AddEmpty("spr_made"));
+  made->m_width = made->m_height = 4;
+  made->m_frameCount = made->m_bitmapCount = 2;
+  made->m_bitmaps = static_cast<CBitmap32**>(MEM_ALLOC(2 * sizeof(CBitmap32*)));
+  made->m_bitmaps[0] = new CBitmap32(4, 4, 0x0000FF); // red
+  made->m_bitmaps[1] = new CBitmap32(4, 4, 0xFF0000); // blue
+  const TexturePageEntry* before = reinterpret_cast<TexturePageEntry*>(Get("spr_four")->GetTexturePageEntry(0));
+  Sprite_InitTextures();
+  EXPECT_EQ(reinterpret_cast<TexturePageEntry*>(Get("spr_four")->GetTexturePageEntry(0)), before);
+  ASSERT_TRUE(made->m_ownsFrames);
+  intptr_t entry = made->GetTexturePageEntry(1);
+  EXPECT_EQ(TexturePageEntry_FromValue(entry), reinterpret_cast<TexturePageEntry*>(entry));
+  made->Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+  made->Draw(1, 20, 10, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ((std::vector<uint32_t>{Pixel(13, 13), Pixel(14, 13), Pixel(23, 13)}),
+            (std::vector<uint32_t>{kRed, kBlack, kBlue}));
+  float bounds[4];
+  made->GetFrameBounds(1, bounds);
+  EXPECT_EQ((std::vector<float>(bounds, bounds + 4)), (std::vector<float>{0, 0, 4, 4}));
+}
+
 TEST_F(SpriteDrawTest, SphereIsVisibleTestsTheViewWithoutTheWorldTransform) {
-  GC_InitGlobalObject();
   Function_Init();
   using testvalues::CallBuiltin;
   using testvalues::Num;
