@@ -4,6 +4,7 @@
 // the file_* and filename_* names, then http_*, json_*, zip_* and load_csv).
 #include "Code/Builtins.h"
 #include "Function/Function_FileIO.h"
+#include "Function/Function_Http.h"
 #include "Function/Function_Ini.h"
 #include "Function/Function_Init.h"
 #include "Function/Function_Json.h"
@@ -60,6 +61,14 @@ const BuiltinReg kFileBuiltins[] = {
     {"ini_section_exists", 1, Builtin<&F_IniSectionExists>},
     {"ini_key_delete", 2, Builtin<&F_IniKeyDelete>},
     {"ini_section_delete", 1, Builtin<&F_IniSectionDelete>},
+    {"http_post_string", 2, Builtin<&F_HttpPostString>},
+    {"http_get", 1, Builtin<&F_HttpGet>},
+    {"http_get_file", 2, Builtin<&F_HttpGetFile>},
+    {"http_request", 4, F_HttpRequest},
+    {"http_get_request_crossorigin", 0, Builtin<&F_HttpGetRequestCrossorigin>},
+    {"http_set_request_crossorigin", 1, Builtin<&F_HttpSetRequestCrossorigin>},
+    {"http_get_connect_timeout", 0, Builtin<&F_HttpGetConnectTimeout>},
+    {"http_set_connect_timeout", 1, Builtin<&F_HttpSetConnectTimeout>},
     {"json_encode", -1, Builtin<&F_JsonEncode>},
     {"json_decode", 1, Builtin<&F_JsonDecode>},
     {"json_stringify", -1, Builtin<&F_JsonStringify>},
@@ -70,5 +79,6 @@ const BuiltinReg kFileBuiltins[] = {
 
 void Function_File_Init() {
   FileBuiltins_ResetState();
+  HttpBuiltins_ResetState();
   Function_AddTable(kFileBuiltins);
 }

@@ -22,6 +22,7 @@
 #include "Debug/EventNames.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_FileIO.h"
+#include "Function/Function_Http.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/DisplayReset.h"
 #include "Graphics/GLDevice.h"
@@ -166,6 +167,7 @@ void Runtime_Reset() {
   SaveArea_Reset();
   IniBuiltins_ResetState();
   FileBuiltins_ResetState();
+  HttpBuiltins_ResetState();
   FilePlaces_ResetState();
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
