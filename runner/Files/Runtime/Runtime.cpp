@@ -62,6 +62,7 @@
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Buffer/BufferAsync.h"
 #include "Buffer/BufferTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
@@ -123,6 +124,7 @@ void Runtime_Reset() {
   // The data structures and scripts hold values: they go before the collector runs.
   // Request threads stop and their contexts go before the maps they hold.
   Async_ResetState();
+  BufferAsync_ResetState();
   DsTables_ResetState();
   Buffer_ResetState();
   Script_Free();
