@@ -8,6 +8,7 @@
 #include "Function/Function_Ini.h"
 #include "Function/Function_Init.h"
 #include "Function/Function_Json.h"
+#include "Function/Function_Zip.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ const BuiltinReg kFileBuiltins[] = {
     {"json_decode", 1, Builtin<&F_JsonDecode>},
     {"json_stringify", -1, Builtin<&F_JsonStringify>},
     {"json_parse", 1, Builtin<&F_JsonParse>},
+    {"zip_unzip", 2, Builtin<&F_ZipUnzip>},
+    {"zip_unzip_async", 2, Builtin<&F_ZipUnzipAsync>},
+    {"zip_create", -1, F_ZipCreate},
+    {"zip_add_file", 3, F_ZipAddFile},
+    {"zip_save", 2, F_ZipSave},
 };
 
 } // namespace

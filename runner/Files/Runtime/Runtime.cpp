@@ -16,7 +16,7 @@
 #include "Code/ValueText.h"
 #include "DataStructures/DsGrid.h"
 #include "DataStructures/DsTables.h"
-#include "DataStructures/UnzipJob.h"
+#include "IO/Unzip.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
@@ -123,6 +123,7 @@ void Runtime_Reset() {
   ObjectLists_Free();
   // The data structures and scripts hold values: they go before the collector runs.
   // Request threads stop and their contexts go before the maps they hold.
+  Unzip_ResetState(); // zip work on workers ends before the request list goes
   Async_ResetState();
   BufferAsync_ResetState();
   DsTables_ResetState();
@@ -190,7 +191,6 @@ void Runtime_Reset() {
   GraphicsFrontEnd_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
-  UnzipJob_ResetState();
   JobManager_ResetState();
   MainWindow_ResetState();
   SharedRunnerBlock_ResetState();

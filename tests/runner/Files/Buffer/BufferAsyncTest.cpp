@@ -7,53 +7,23 @@
 #include <memory>
 #include <string>
 
-#include "Debug/Console.h"
-#include "Function/Function_Init.h"
 #include "IO/FilePlaces.h"
-#include "../IO/AsyncFixture.h"
-#include "support/CallBuiltin.h"
-#include "support/TempPlaces.h"
+#include "../IO/AsyncBuiltinFixture.h"
 
 RIL_EVENT(obj_buffer_async, Other, 72) { asynctest::Record(self, 72); }
 
 namespace {
 
 using namespace asynctest;
-using frametest::Ev;
-using frametest::Obj;
 using testplaces::TempPlaces;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 using testvalues::Num;
 using testvalues::Str;
 
-std::string& Console() {
-  static std::string text;
-  return text;
-}
-
-class BufferAsync : public AsyncFixture {
+class BufferAsync : public AsyncBuiltinFixture {
 protected:
-  void SetUp() override {
-    AsyncFixture::SetUp();
-    places = std::make_unique<TempPlaces>();
-    Function_Init();
-    Load({Obj("obj_buffer_async", {Ev(EVENT_OTHER, 72, "ril_Object_obj_buffer_async_Other_72")})});
-    Enter({RoomOf({0})});
-    Console().clear();
-    Console_SetHook([](const char* text) { Console() += text; });
-  }
-  void TearDown() override {
-    Console_SetHook(nullptr);
-    AsyncFixture::TearDown();
-    places.reset();
-  }
-  static RValue NewBuffer(const std::string& bytes) {
-    RValue buffer = CallBuiltin("buffer_create", {Num(4), Num(1), Num(1)});
-    for (char c : bytes)
-      CallBuiltin("buffer_write", {buffer, Num(1), Num(uint8_t(c))});
-    return buffer;
-  }
+  void SetUp() override { SetUpWith("obj_buffer_async", 72); }
   static std::string Bytes(const RValue& buffer) {
     std::string out;
     int32_t used = int32_t(CallBuiltin("buffer_get_used_size", {buffer}).real);
@@ -63,15 +33,7 @@ protected:
     }
     return out;
   }
-  static std::vector<Delivery> AwaitEvents(size_t n) {
-    PassUntil([n] { return Deliveries().size() >= n; });
-    for (int i = 0; i < 2; ++i)
-      AsyncEvents_Perform(); // nothing more may come
-    return Deliveries();
-  }
-  std::string Save(const std::string& name) const { return TempPlaces::Read(places->saveArea + name); }
-
-  std::unique_ptr<TempPlaces> places;
+  std::string Save(const std::string& name) const { return TempPlaces::Read(Saved(name)); }
 };
 
 TEST_F(BufferAsync, ASaveWritesTheRangeAsItWasIntoTheDefaultFolder) {

@@ -7,34 +7,24 @@
 #include <string>
 
 #include "Buffer/BufferTable.h"
-#include "Debug/Console.h"
 #include "Function/Function_Http.h"
-#include "Function/Function_Init.h"
-#include "../IO/AsyncFixture.h"
-#include "support/CallBuiltin.h"
+#include "../IO/AsyncBuiltinFixture.h"
 #include "support/HttpTestServer.h"
-#include "support/TempPlaces.h"
 
 RIL_EVENT(obj_http_builtins, Other, 62) { asynctest::Record(self, 62); }
 
 namespace {
 
 using namespace asynctest;
-using frametest::Ev;
-using frametest::Obj;
 using testvalues::CallBuiltin;
 using testvalues::CallBuiltinError;
 using testvalues::Num;
 using testvalues::Str;
 
-class HttpBuiltins : public AsyncFixture {
+class HttpBuiltins : public AsyncBuiltinFixture {
 protected:
   void SetUp() override {
-    AsyncFixture::SetUp();
-    places = std::make_unique<testplaces::TempPlaces>();
-    Function_Init();
-    Load({Obj("obj_http_builtins", {Ev(EVENT_OTHER, 62, "ril_Object_obj_http_builtins_Other_62")})});
-    Enter({RoomOf({0})});
+    SetUpWith("obj_http_builtins", 62);
     ASSERT_NE(server.Port(), 0);
     testhttp::Response echo;
     server.Route("/echo", [](const testhttp::Request& r) {
@@ -45,19 +35,12 @@ protected:
   }
   void TearDown() override {
     server.Release();
-    AsyncFixture::TearDown(); // the request threads end before the server goes
+    AsyncBuiltinFixture::TearDown(); // the request threads end before the server goes
     server.Stop();
-    places.reset();
   }
   std::string Url(const char* path) const { return server.Url(path); }
   static bool AwaitCompletions(size_t n) {
     return PassUntil([n] { return Completions().size() >= n; });
-  }
-  static RValue NewBuffer(const std::string& bytes) {
-    RValue buffer = CallBuiltin("buffer_create", {Num(16), Num(1), Num(1)});
-    for (char c : bytes)
-      CallBuiltin("buffer_write", {buffer, Num(1), Num(uint8_t(c))});
-    return buffer;
   }
   static RValue HeaderMap(std::vector<std::pair<const char*, RValue>> entries) {
     RValue map = CallBuiltin("ds_map_create", {});
@@ -66,7 +49,6 @@ protected:
     return map;
   }
 
-  std::unique_ptr<testplaces::TempPlaces> places;
   testhttp::Server server;
 };
 
