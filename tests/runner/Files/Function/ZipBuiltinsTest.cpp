@@ -150,6 +150,26 @@ TEST_F(ZipBuiltins, SavesBuildAnArchiveWithOneEventAndLetTheirBuffersGo) {
   EXPECT_EQ(CallBuiltin("zip_add_file", {zip, Str("three"), Str("src/one.txt")}).real, 0.0);
 }
 
+TEST_F(ZipBuiltins, AnArchiveWrittenWhileAGroupIsOpenLeavesTheGroupAlone) {
+  TempPlaces::Write(Saved("one.txt"), "one");
+  RValue zip = CallBuiltin("zip_create", {});
+  CallBuiltin("zip_add_file", {zip, Str("one.txt"), Str("one.txt")});
+  double zipId = CallBuiltin("zip_save", {zip, Str("grouped.zip")}).real;
+  RValue buffer = NewBuffer("kept");
+  CallBuiltin("buffer_async_group_begin", {Str("slot")});
+  CallBuiltin("buffer_save_async", {buffer, Str("kept.bin"), Num(0), Num(-1)});
+  std::vector<Delivery> events = AwaitEvents(1); // the archive is written meanwhile
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["id"], std::to_string(int(zipId)));
+  EXPECT_EQ(ReadZip(Saved("grouped.zip")).size(), 1u);
+  double groupId = CallBuiltin("buffer_async_group_end", {}).real;
+  ASSERT_GE(groupId, 0.0);
+  events = AwaitEvents(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1]["id"], std::to_string(int(groupId)));
+  EXPECT_EQ(TempPlaces::Read(Saved("slot/kept.bin")), "kept");
+}
+
 TEST_F(ZipBuiltins, AMissingSourceEndsWithOneFailedEvent) {
   TempPlaces::Write(Saved("here.txt"), "here");
   RValue zip = CallBuiltin("zip_create", {});
