@@ -43,24 +43,28 @@ void FreeEntries(BufferAsyncEntry* entry) {
   }
 }
 
-void ChangeUseCount(int32_t index, int32_t change) {
-  CMutexLock lock(Buffer_AllocMutex());
-  if (index < 0 || index >= Buffer_TableLength()) {
+// A load's hold dropped, with the lines the runner writes for an index that names no
+// buffer.
+void DropLoadUse(int32_t index) {
+  if (index < 0 || index >= Buffer_TableLength())
     DebugConsole->Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", index);
-    return;
-  }
-  IBuffer* buffer = Buffer_Get(index);
-  if (!buffer) {
+  else if (!Buffer_DropUse(index))
     DebugConsole->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
-    return;
-  }
-  buffer->m_useCount += change;
+}
+
+// One step of a buffer's hold count under the buffer lock; false when no buffer.
+bool StepUse(int32_t index, int32_t step) {
+  CMutexLock lock(Buffer_AllocMutex());
+  IBuffer* buffer = Buffer_Get(index);
+  if (!buffer) return false;
+  buffer->m_useCount += step;
   if (buffer->m_useCount < 0) DebugConsole->Output("Decrementing buffer ref count to less than zero\n");
+  return true;
 }
 
 void ReleaseEntries(BufferAsyncEntry* entry) {
   for (; entry; entry = entry->next)
-    ChangeUseCount(entry->buffer, -1);
+    DropLoadUse(entry->buffer);
 }
 
 // A name that is neither absolute nor a drive path (and long enough to tell).
@@ -190,7 +194,7 @@ int32_t Request(bool isSave, int32_t buffer, const char* name, int32_t offset, i
     if (size < 0 || size > used - offset) size = used - offset;
     e->bytes.assign(b->Data() + offset, b->Data() + offset + size);
   } else {
-    ChangeUseCount(buffer, 1);
+    Buffer_HoldUse(buffer);
   }
   e->size = size;
   e->offset = offset;
@@ -303,6 +307,10 @@ int32_t BufferAsync_Complete(HTTP_REQ_CONTEXT* context, void*, int32_t* mapId) {
                                  "error", double(r->error), nullptr);
   return kAsyncEventSaveLoad;
 }
+
+bool Buffer_HoldUse(int32_t index) { return StepUse(index, 1); }
+
+bool Buffer_DropUse(int32_t index) { return StepUse(index, -1); }
 
 void BufferAsync_ResetState() {
   FreeEntries(g_group.saves);

@@ -64,5 +64,11 @@ int32_t BufferAsync_Complete(HTTP_REQ_CONTEXT* context, void* userData, int32_t*
 // completions of their own call it.
 void BufferAsync_ReleaseLoads(ASYNC_SAVE_LOAD_REQ_CONTEXT* request);
 
+// Asynchronous-use holds on a buffer by index (under the buffer lock): a held buffer
+// cannot be deleted by scripts. Drop reports a count below 0 on the debug console;
+// both are true when the buffer exists.
+bool Buffer_HoldUse(int32_t index);
+bool Buffer_DropUse(int32_t index);
+
 // No group, nothing pending, the options forgotten.
 void BufferAsync_ResetState();

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "Base/RunnerSettings.h"
+#include "Buffer/BufferAsync.h"
 #include "Buffer/BufferTable.h"
 #include "Code/Arguments.h"
 #include "Code/Builtins.h"
@@ -22,7 +23,6 @@
 #include "IO/FilePlaces.h"
 #include "IO/HttpRequest.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Mutex.h"
 
 namespace {
 
@@ -74,13 +74,6 @@ int32_t CompletionMap(HTTP_REQ_CONTEXT* c, const char* result, double resultNumb
 }
 
 void FreePath(HTTP_REQ_CONTEXT* c) { MemoryManager::Free(c->userData); }
-
-// Drops the asynchronous-use reference a request holds on a buffer.
-void ReleaseBuffer(int32_t index) {
-  CMutexLock lock(Buffer_AllocMutex());
-  IBuffer* buffer = Buffer_Get(index);
-  if (buffer && --buffer->m_useCount < 0) DebugConsole->Output("Decrementing buffer ref count to less than zero\n");
-}
 
 } // namespace
 
@@ -171,10 +164,7 @@ void F_HttpRequest(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, R
       id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), buffer->Data(), Http_OnComplete, nullptr,
                         nullptr, g_connectTimeoutMs, length, hasCookie);
     } else if (buffer) {
-      {
-        CMutexLock lock(Buffer_AllocMutex());
-        ++buffer->m_useCount;
-      }
+      Buffer_HoldUse(bufferIndex);
       id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), nullptr, Http_OnCompleteBuffer, nullptr,
                         reinterpret_cast<void*>(intptr_t(bufferIndex)), g_connectTimeoutMs, -1, hasCookie);
     } else {
@@ -226,7 +216,7 @@ int32_t Http_OnCompleteBuffer(HTTP_REQ_CONTEXT* c, void* userData, int32_t* mapI
     if (end >= 0) buffer->Seek(eBuffer_SeekStart, end);
     position = double(buffer->Position());
   }
-  ReleaseBuffer(index);
+  Buffer_DropUse(index);
   *mapId = CompletionMap(c, nullptr, position, c->done.load(), true);
   return kAsyncEventHttp;
 }

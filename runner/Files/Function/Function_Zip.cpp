@@ -18,19 +18,12 @@
 #include "Debug/Console.h"
 #include "IO/FilePlaces.h"
 #include "IO/Unzip.h"
-#include "Platform/Mutex.h"
 
 namespace {
 
 void DeleteBuffer(int32_t* index) {
   if (*index >= 0) Buffer_Delete(*index);
   *index = -1;
-}
-
-void DropReference(int32_t index) {
-  CMutexLock lock(Buffer_AllocMutex());
-  if (IBuffer* buffer = Buffer_Get(index); buffer && --buffer->m_useCount < 0)
-    DebugConsole->Output("Decrementing buffer ref count to less than zero\n");
 }
 
 KXZipFile* ZipArgument(const RValue& v) {
@@ -43,7 +36,7 @@ void FinishSave(KXZipFile* zip, int32_t status) {
   Async_PostEvent(DsMap_CreateFromPairs(2, "id", double(zip->m_requestId), nullptr, "status", double(status), nullptr),
                   kAsyncEventSaveLoad);
   for (int32_t& buffer : zip->m_workBuffers) {
-    DropReference(buffer);
+    Buffer_DropUse(buffer);
     DeleteBuffer(&buffer);
   }
   zip->m_archive.clear();
@@ -258,11 +251,8 @@ void F_ZipSave(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValu
   }
   for (KXZipFile::ZipEntry& e : zip->m_entries)
     DeleteBuffer(&e.buffer);
-  {
-    CMutexLock lock(Buffer_AllocMutex());
-    for (int32_t buffer : zip->m_workBuffers)
-      ++Buffer_Get(buffer)->m_useCount;
-  }
+  for (int32_t buffer : zip->m_workBuffers)
+    Buffer_HoldUse(buffer);
   zip->m_pendingLoads.store(int32_t(zip->m_entries.size()));
   bool first = true;
   for (KXZipFile::ZipEntry& e : zip->m_entries) {
@@ -281,7 +271,7 @@ void F_ZipSave(RValue* result, KXObjectBase*, KXObjectBase*, int32_t argc, RValu
   if (first) {
     // Nothing to load: no event follows.
     for (int32_t& buffer : zip->m_workBuffers) {
-      DropReference(buffer);
+      Buffer_DropUse(buffer);
       DeleteBuffer(&buffer);
     }
     zip->m_saving.store(false);

@@ -22,7 +22,6 @@
 #include "IO/FilePlaces.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Mutex.h"
 
 namespace {
 
@@ -128,14 +127,9 @@ template <typename Take> int32_t ForEachEntry(zip_t* archive, const char* destin
 // --- The background steps -------------------------------------------------------------
 
 // Drops the hold the extraction had on the archive buffer.
-void ReleaseArchive(UnzipJob* job) {
-  CMutexLock lock(Buffer_AllocMutex());
-  if (IBuffer* buffer = Buffer_Get(job->loadBuffer); buffer && --buffer->m_useCount < 0)
-    DebugConsole->Output("Decrementing buffer ref count to less than zero\n");
-}
+void ReleaseArchive(UnzipJob* job) { Buffer_DropUse(job->loadBuffer); }
 
 void DeleteArchiveBuffer(UnzipJob* job) {
-  CMutexLock lock(Buffer_AllocMutex());
   Buffer_Delete(job->loadBuffer);
   job->loadBuffer = -1;
 }
@@ -159,13 +153,7 @@ int32_t Unzip_OnFileWritten(HTTP_REQ_CONTEXT* context, void*, int32_t* mapId) {
   BufferAsyncEntry* e = r->entries;
   auto* job = static_cast<UnzipJob*>(e->userData);
   bool ok = r->saveLoadStatus == 1;
-  bool exists;
-  {
-    CMutexLock lock(Buffer_AllocMutex());
-    IBuffer* buffer = Buffer_Get(e->buffer);
-    exists = buffer != nullptr;
-    if (buffer && --buffer->m_useCount < 0) DebugConsole->Output("Decrementing buffer ref count to less than zero\n");
-  }
+  bool exists = Buffer_DropUse(e->buffer);
   if (!ok) {
     DebugConsole->Output("Couldn't write file: %s\n", e->name.c_str());
     if (!exists) DebugConsole->Output("Couldn't write file: %s - buffer %d no longer exists\n", e->name.c_str(), e->buffer);
@@ -191,8 +179,7 @@ void WriteFiles(void* argument) {
       MemoryManager::Free(e.data);
       e.buffer = -1;
     } else {
-      CMutexLock lock(Buffer_AllocMutex());
-      ++Buffer_Get(e.buffer)->m_useCount;
+      Buffer_HoldUse(e.buffer);
     }
     e.data = nullptr;
   }
@@ -204,7 +191,9 @@ void WriteFiles(void* argument) {
     int32_t id = buffer < 0 ? -1
                             : BufferAsync_SaveRequest(buffer, path.c_str(), 0, -1, Unzip_OnFileWritten, job, nullptr,
                                                       false, "");
-    if (id < 0) UnzipJob_SaveFinished(job, false);
+    if (id >= 0) continue;
+    if (buffer >= 0) Buffer_DropUse(buffer); // the job's end deletes it, which a hold would refuse
+    UnzipJob_SaveFinished(job, false);
   }
 }
 
@@ -239,11 +228,7 @@ int32_t Unzip_OnArchiveLoaded(HTTP_REQ_CONTEXT* context, void*, int32_t* mapId) 
   IBuffer* buffer = Buffer_Get(job->loadBuffer);
   bool loaded = r->saveLoadStatus == 1;
   if (loaded && buffer && buffer->UsedSize() > 0) {
-    {
-      // Held while the worker reads it.
-      CMutexLock lock(Buffer_AllocMutex());
-      ++buffer->m_useCount;
-    }
+    Buffer_HoldUse(job->loadBuffer); // while the worker reads it
     if (Zip_RunOnWorker(Extract, job)) return 0;
     ReleaseArchive(job);
   } else {
