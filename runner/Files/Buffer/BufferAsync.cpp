@@ -148,6 +148,10 @@ BufferAsyncEntry* MakeEntry(int32_t index, const char* name, void* userData) {
   return e;
 }
 
+template <size_t N> bool IsOneOf(const std::string& name, const char* const (&names)[N]) {
+  return std::any_of(std::begin(names), std::end(names), [&](const char* known) { return name == known; });
+}
+
 bool MixingReported(const BufferAsyncEntry* other) {
   if (!other) return false;
   Error_Report("mixing async save and loads in the same group");
@@ -252,8 +256,9 @@ int32_t BufferAsync_GroupEnd() {
 
 double BufferAsync_GroupOption(const char* option, const RValue& value) {
   std::string name = option ? option : "";
-  if (name == "subtitle" || name == "slottitle" || name.starts_with("ps4_") || name == "ps5_titleid" ||
-      name == "ps5_fingerprint") {
+  static const char* const kTexts[] = {"subtitle",    "slottitle",       "ps4_titleid",
+                                       "ps4_fingerprint", "ps5_titleid", "ps5_fingerprint"};
+  if (IsOneOf(name, kTexts)) {
     RValue copy = value;
     g_optionTexts[name] = Value_CStringOrEmpty(&copy);
     return 1.0;
@@ -283,12 +288,10 @@ double BufferAsync_GroupOption(const char* option, const RValue& value) {
   }
   static const char* const kNumbers[] = {"savepadindex", "saveslotsize", "vita_outofspace_msg", "accountindex",
                                          "ps_create_backup", "ps5_nospace_dialog", "ps5_retrysavewhennospace"};
-  for (const char* known : kNumbers) {
-    if (name == known) {
-      int64_t number = Value_GetInt64(&value);
-      g_optionNumbers[name] = name.starts_with("ps5_") ? (number != 0) : number;
-      return 0.0;
-    }
+  if (IsOneOf(name, kNumbers)) {
+    int64_t number = Value_GetInt64(&value);
+    g_optionNumbers[name] = name.starts_with("ps5_") ? (number != 0) : number;
+    return 0.0;
   }
   DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", name.c_str());
   return 0.0;
