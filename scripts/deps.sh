@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libjpeg62-turbo-dev libgif-dev libbz2-dev
   libvorbisidec-dev libogg-dev libvorbis-dev
+  libzip-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

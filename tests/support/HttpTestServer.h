@@ -1,8 +1,9 @@
 // A small HTTP/1.1 server for tests: listens on 127.0.0.1 on a port the system picks,
 // answers each connection's one request from a table of routes on a thread of its
-// own, then closes the connection. A route can leave out the length, announce a
-// length it never sends, drop the connection part-way, or hold its answer until the
-// test releases it. Every wait is bounded; the destructor stops and joins everything.
+// own, then closes the connection; every request read is recorded. A route can leave
+// out the length, announce a length it never sends, drop the connection part-way, or
+// hold its answer until the test releases it. Every wait is bounded; the destructor
+// stops and joins everything.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,12 +33,18 @@ struct Request {
   std::string path;
   std::string head; // the request line and header lines as received
   std::string body;
-  // The value of a header (the name as sent), "" when absent.
+  // The value of a header (its name in any case), "" when absent.
   std::string Header(const std::string& name) const {
-    size_t at = head.find("\r\n" + name + ": ");
+    std::string lower = Lower(head), wanted = Lower("\r\n" + name + ": ");
+    size_t at = lower.find(wanted);
     if (at == std::string::npos) return "";
-    at += name.size() + 4;
+    at += wanted.size();
     return head.substr(at, head.find("\r\n", at) - at);
+  }
+  static std::string Lower(std::string text) {
+    for (char& c : text)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
   }
 };
 
@@ -96,6 +104,11 @@ public:
   int Holding() const { return m_holding.load(); }
   // Requests answered or being answered.
   int Requests() const { return m_requests.load(); }
+  // Every request read so far, in the order they were read.
+  std::vector<Request> Recorded() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recorded;
+  }
 
   void Stop() {
     {
@@ -182,6 +195,7 @@ private:
       Handler handler;
       {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_recorded.push_back(request);
         auto route = m_routes.find(request.path);
         if (route != m_routes.end()) handler = route->second;
       }
@@ -226,6 +240,7 @@ private:
   std::map<std::string, Handler> m_routes;
   std::vector<std::thread> m_connections;
   std::vector<int> m_open;
+  std::vector<Request> m_recorded;
   std::atomic<int> m_holding{0};
   std::atomic<int> m_requests{0};
 };

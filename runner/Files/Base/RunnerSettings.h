@@ -5,12 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Monitor placement of the window (-monitor).
 enum MonitorMode : int32_t { MONITOR_MAIN = 0, MONITOR_NUMBERED = 1, MONITOR_SPAN = 2 };
 
 struct RunnerSettings {
   std::string commandLine;    // the process command line
+  // The tokens of the last parse, program path first (parameter_count and
+  // parameter_string read them).
+  std::vector<std::string> arguments;
   std::string gamePath;       // the game file (full path once the entry resolved it)
   std::string returnGamePath; // -exit: the game to start after this one
   std::string minidumpFolder; // -minidumpdir: where crash reports go ("" = save area)

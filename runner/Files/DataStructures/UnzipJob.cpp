@@ -8,11 +8,13 @@
 #include "Code/Conversions.h"
 #include "Code/Function.h"
 #include "Code/RValue.h"
+#include "DataStructures/DsMap.h"
+#include "IO/AsyncRequest.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-std::atomic<UnzipCompletionHandler> g_completionHandler{nullptr};
+constexpr int32_t kUnzipEventSaveLoad = 72;
 
 void DeleteBuffer(int32_t index) {
   int32_t id;
@@ -25,7 +27,9 @@ void DeleteBuffer(int32_t index) {
 }
 
 void Finish(UnzipJob* job) {
-  if (UnzipCompletionHandler handler = g_completionHandler.load()) handler(job->id, job->status.load());
+  Async_PostEvent(DsMap_CreateFromPairs(2, "id", double(job->id), nullptr, "status", double(job->status.load()),
+                                        nullptr),
+                  kUnzipEventSaveLoad);
   UnzipJob_Destroy(job, 1);
 }
 
@@ -42,7 +46,7 @@ void UnzipJob_AddEntry(UnzipJob* job, const char* name, int32_t buffer) {
   std::string path = std::string(job->destination ? job->destination : "") + "/" + (name ? name : "");
   MemoryManager::ReAllocVar(job->entries, sizeof(UnzipEntry) * uint64_t(job->entryCount + 1), __FILE__,
                             __LINE__);
-  job->entries[job->entryCount++] = {String_Duplicate(path.c_str()), buffer};
+  job->entries[job->entryCount++] = {String_Duplicate(path.c_str()), buffer, nullptr, 0};
 }
 
 void UnzipJob_Destroy(UnzipJob* job, int32_t flags) {
@@ -51,6 +55,7 @@ void UnzipJob_Destroy(UnzipJob* job, int32_t flags) {
   job->zipPath = job->destination = nullptr;
   for (int32_t i = 0; i < job->entryCount; ++i) {
     MemoryManager::Free(job->entries[i].path);
+    MemoryManager::Free(job->entries[i].data);
     if (job->entries[i].buffer != -1) DeleteBuffer(job->entries[i].buffer);
   }
   MemoryManager::Free(job->entries);
@@ -58,12 +63,6 @@ void UnzipJob_Destroy(UnzipJob* job, int32_t flags) {
   job->entryCount = 0;
   if (flags & 1) delete job;
 }
-
-UnzipCompletionHandler UnzipJob_SetCompletionHandler(UnzipCompletionHandler handler) {
-  return g_completionHandler.exchange(handler);
-}
-
-void UnzipJob_ResetState() { g_completionHandler.store(nullptr); }
 
 void UnzipJob_StartSaves(UnzipJob* job) {
   if (job->entryCount == 0) {

@@ -2,8 +2,8 @@
 // the load buffer and one entry (destination path, buffer of its bytes) per file
 // taken from the zip. The job finishes exactly once: the completion that takes
 // pendingWrites from 1 to 0, or at once when there is nothing to save or a step
-// failed; finishing hands "id" and "status" to the completion handler and destroys
-// the job.
+// failed; finishing posts the save/load event (72) {"id", "status"} and destroys the
+// job.
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,8 @@
 struct UnzipEntry {
   char* path;     // destination folder, "/", the entry's name (owned)
   int32_t buffer; // the entry's bytes; -1 when no buffer could be made
+  uint8_t* data = nullptr; // the bytes as extracted, until a buffer takes them (owned)
+  int32_t length = 0;
 };
 
 struct UnzipJob {
@@ -29,19 +31,14 @@ struct UnzipJob {
 UnzipJob* UnzipJob_Create(const char* zipPath, const char* destination);
 // Appends an entry for a file of the zip.
 void UnzipJob_AddEntry(UnzipJob* job, const char* name, int32_t buffer);
-// Frees what the job owns: both texts, each entry's path and buffer (deleted through
-// the built-in buffer_delete), the entry array; with bit 0 of flags the record too.
+// Frees what the job owns: both texts, each entry's path, bytes and buffer (deleted
+// through the built-in buffer_delete), the entry array; with bit 0 of flags the record
+// too.
 void UnzipJob_Destroy(UnzipJob* job, int32_t flags);
 
-// Receives each finished job's id and status (the asynchronous event's "id" and
-// "status"). Returns the previous handler; null drops the reports.
-using UnzipCompletionHandler = void (*)(int32_t id, int32_t status);
-UnzipCompletionHandler UnzipJob_SetCompletionHandler(UnzipCompletionHandler handler);
-// No completion handler.
-void UnzipJob_ResetState();
-
 // The saves begin: pendingWrites becomes entryCount. A job with no entry starts no
-// save, so it finishes here with its status.
+// save, so it finishes here with its status (an archive of nothing but folders and
+// empty files still ends with its one event).
 void UnzipJob_StartSaves(UnzipJob* job);
 // One entry save ended (any thread); a failure sets status -1. The last one finishes
 // the job.

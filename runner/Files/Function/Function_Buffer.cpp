@@ -1,12 +1,12 @@
 // The "Buffers.." family: buffer_* built-ins by handle, in the runner's registration
 // order. A buffer argument outside the table is reported by the argument reader; a free
 // slot by the built-in ("Illegal Buffer Index %d" unless its own text differs). The
-// asynchronous and the surface and vertex-buffer built-ins join at their places when
-// their modules exist.
+// surface and vertex-buffer built-ins join at their places when their modules exist.
 #include <algorithm>
 #include <cstdint>
 
 #include "Buffer/Buffer.h"
+#include "Buffer/BufferAsync.h"
 #include "Buffer/BufferTable.h"
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
@@ -326,6 +326,20 @@ RValue BufferDecompress(BufferArg<BufferRole::Decompress> b) {
   return FromOutput(b.buffer, output, length);
 }
 
+// The asynchronous saves and loads: the index as given (the request reports a free
+// slot), the whole used part for a size below 0.
+double BufferSaveAsync(RValue* handle, const char* name, int32_t offset, int32_t size) {
+  return BufferAsync_SaveRequest(ReadIndex(handle, 0), name, offset, size, nullptr, nullptr, nullptr, true,
+                                 nullptr);
+}
+
+double BufferLoadAsync(RValue* handle, const char* name, int32_t offset, int32_t size) {
+  return BufferAsync_LoadRequest(ReadIndex(handle, 0), name, offset, size, nullptr, nullptr, nullptr, true,
+                                 nullptr);
+}
+
+double BufferAsyncGroupEnd() { return BufferAsync_GroupEnd(); }
+
 const BuiltinReg kBufferBuiltins[] = {
     {"buffer_create", 3, Builtin<&BufferCreate>},
     {"buffer_delete", 1, Builtin<&BufferDelete>},
@@ -339,6 +353,11 @@ const BuiltinReg kBufferBuiltins[] = {
     {"buffer_load", 1, Builtin<&BufferLoad>},
     {"buffer_load_ext", 3, Builtin<&BufferLoadExt>},
     {"buffer_load_partial", 5, Builtin<&BufferLoadPartial>},
+    {"buffer_save_async", 4, Builtin<&BufferSaveAsync>},
+    {"buffer_load_async", 4, Builtin<&BufferLoadAsync>},
+    {"buffer_async_group_begin", 1, Builtin<&BufferAsync_GroupBegin>},
+    {"buffer_async_group_end", 0, Builtin<&BufferAsyncGroupEnd>},
+    {"buffer_async_group_option", 2, Builtin<&BufferAsync_GroupOption>},
     {"buffer_copy", 5, Builtin<&BufferCopy>},
     {"buffer_copy_stride", 8, Builtin<&BufferCopyStride>},
     {"buffer_exists", 1, Builtin<&BufferExists>},

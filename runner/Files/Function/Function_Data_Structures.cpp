@@ -5,6 +5,13 @@
 // build result maps never see a map half edited.
 #include "Function/Function_Data_Structures.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Buffer/BufferTable.h"
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
@@ -14,8 +21,12 @@
 #include "DataStructures/DsSequences.h"
 #include "DataStructures/DsTables.h"
 #include "Function/Function_Init.h"
+#include "Function/Json.h"
+#include "IO/FilePlaces.h"
 #include "Path/MotionGrid.h"
 #include "Platform/MemoryManager.h"
+#include "Support/Base64.h"
+#include "Support/DsSupport.h"
 #include "Support/ValueCompare.h"
 #include "Variable/VariableAccess.h"
 
@@ -179,6 +190,79 @@ template <typename T, LegacyFlag kFlag> void Read(const BuiltinCall& c, Ds<T> h,
 void MapRead(const BuiltinCall& c, Ds<CDS_Map> m, const char* text) {
   if (c.argc >= 3) Arg_GetInt32(c.args, 2); // read, as the runner always has, but not used
   if (m) m->ReadFromString(text);
+}
+
+// Secure maps: this machine's 80-character header, then the Base64 of the map's JSON
+// text and its zero byte. They take DsMutex only through the JSON helpers.
+
+constexpr size_t kDsSecureHeaderLength = 80;
+
+std::string SecureText(int32_t mapIndex) {
+  char* json = nullptr;
+  DsMap_ToJsonText(mapIndex, &json);
+  std::string text = json ? json : "{ }";
+  MemoryManager::Free(json);
+  int64_t length = int64_t(text.size()) + 1;
+  std::string encoded(size_t(Base64_EncodedSize(length)), '\0');
+  Base64_Encode(text.c_str(), length, encoded.data(), int64_t(encoded.size()));
+  encoded.resize(std::strlen(encoded.c_str()));
+  char* header = DsSecure_MakeHeader();
+  std::string out = std::string(header ? header : "") + encoded;
+  MemoryManager::Free(header);
+  return out;
+}
+
+// A new map from secure data (header and rest), or -1 when the header is not this
+// machine's or the text is no JSON object.
+int32_t SecureMap(const std::string& header, const std::string& rest) {
+  if (header.size() < kDsSecureHeaderLength || !DsSecure_CheckHeader(header.c_str())) return -1;
+  std::vector<uint8_t> decoded(rest.size() * 3 / 4 + 4, 0);
+  Base64_Decode(rest.c_str(), decoded.data(), int64_t(decoded.size()), true);
+  return Json_DecodeToDsMap(reinterpret_cast<const char*>(decoded.data()), -1);
+}
+
+RValue MapReference(int32_t index) {
+  RValue r;
+  Value_AssignRef(&r, REFTYPE_DS_MAP, index);
+  return r;
+}
+
+double MapSecureSave(Ds<CDS_Map> m, const char* name) {
+  if (!m) return 0.0;
+  std::string text = SecureText(m.index);
+  File_SaveToSaveArea(name, text.data(), int64_t(text.size()));
+  return 0.0;
+}
+
+double MapSecureSaveBuffer(Ds<CDS_Map> m, int32_t buffer) {
+  if (!m) return 0.0;
+  RValue text(SecureText(m.index).c_str());
+  return double(Buffer_Write(buffer, eBuffer_Text, &text));
+}
+
+RValue MapSecureLoad(const char* name) {
+  int32_t length = 0;
+  uint8_t* data = File_LoadWhole(File_SaveAreaPath(name).c_str(), &length);
+  if (!data) return MapReference(-1);
+  std::string bytes(reinterpret_cast<const char*>(data), size_t(length));
+  MemoryManager::Free(data);
+  // Text: the rest ends at a zero byte as it does in a zero-filled read.
+  std::string rest = length > int32_t(kDsSecureHeaderLength) ? bytes.substr(kDsSecureHeaderLength) : "";
+  return MapReference(SecureMap(bytes.substr(0, kDsSecureHeaderLength), rest.c_str()));
+}
+
+RValue MapSecureLoadBuffer(const BuiltinCall& c) {
+  BuiltinArgsAtLeast<1> padded(c.args, c.argc);
+  IBuffer* buffer = Buffer_Get(Arg_GetRefChecked(padded.Values(), 0, REFTYPE_BUFFER, nullptr, true, false));
+  if (!buffer) return MapReference(-1);
+  std::string header(kDsSecureHeaderLength, '\0');
+  header.resize(size_t(buffer->ReadBytes(header.data(), 1, int32_t(kDsSecureHeaderLength))));
+  // The rest is measured from the buffer's size, as the runner always has; the read
+  // stops at the buffer's end.
+  int64_t wanted = std::max<int64_t>(int64_t(buffer->Size()) - int64_t(kDsSecureHeaderLength) + 1, 0);
+  std::string rest(size_t(wanted), '\0');
+  rest.resize(size_t(buffer->ReadBytes(rest.data(), 1, int32_t(std::min<int64_t>(wanted, INT32_MAX)))));
+  return MapReference(SecureMap(header, rest.c_str()));
 }
 
 void DsExists(const BuiltinCall& c) {
@@ -607,8 +691,10 @@ const BuiltinReg kDsBuiltins[] = {
     {"ds_map_find_last", 1, Locked<&MapEnd<&CDS_Map::FindLast>>},
     {"ds_map_write", 1, Locked<&Write<CDS_Map>>},
     {"ds_map_read", 2, Locked<&MapRead>},
-    // ds_map_secure_save, ds_map_secure_load, ds_map_secure_load_buffer and
-    // ds_map_secure_save_buffer come here with the secure map files.
+    {"ds_map_secure_save", 2, Builtin<&MapSecureSave>},
+    {"ds_map_secure_load", 1, Builtin<&MapSecureLoad>},
+    {"ds_map_secure_load_buffer", 1, Builtin<&MapSecureLoadBuffer>},
+    {"ds_map_secure_save_buffer", 2, Builtin<&MapSecureSaveBuffer>},
     {"ds_priority_create", 0, Builtin<&Create<CDS_Priority>>},
     {"ds_priority_destroy", 1, Builtin<&Destroy<CDS_Priority>>},
     {"ds_priority_clear", 1, Builtin<&Clear<CDS_Priority>>},

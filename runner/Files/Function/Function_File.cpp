@@ -1,14 +1,46 @@
 // The "File.." family: file, INI, HTTP, JSON and zip built-ins and the small ones beside
-// them, in the runner's fixed order. Built-ins whose modules do not exist yet join at
-// their places in this table when they arrive (parameters and the environment after
-// the file_* and filename_* names, then http_*, json_*, zip_* and load_csv).
+// them (command-line parameters, environment variables, CSV files), in the runner's
+// fixed order.
+#include "Base/RunnerSettings.h"
 #include "Code/Builtins.h"
+#include "Code/Conversions.h"
+#include "Code/Exception.h"
 #include "Function/Function_FileIO.h"
+#include "Function/Function_Http.h"
 #include "Function/Function_Ini.h"
 #include "Function/Function_Init.h"
 #include "Function/Function_Json.h"
+#include "Function/Function_Zip.h"
+#include "IO/Csv.h"
+#include "Platform/Environment.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
+
+double ParameterCount() { return double(g_RunnerSettings.arguments.size()); }
+
+std::string ParameterString(int32_t n) {
+  const auto& arguments = g_RunnerSettings.arguments;
+  return n >= 0 && size_t(n) < arguments.size() ? arguments[size_t(n)] : std::string();
+}
+
+std::string EnvironmentGetVariable(const char* name) {
+  char* value = Env_GetVariable(name);
+  std::string text = value ? value : "";
+  MemoryManager::Free(value);
+  return text;
+}
+
+RValue LoadCsv(const RValue& name) {
+  RValue grid;
+  if (name.Kind() != VALUE_STRING) {
+    Value_AssignRef(&grid, REFTYPE_DS_GRID, -1);
+    Error_Report("load_csv - parameter should be a filename");
+    return grid;
+  }
+  Value_AssignRef(&grid, REFTYPE_DS_GRID, CSV_LoadToGrid(Value_CStringOrEmpty(&name)));
+  return grid;
+}
 
 const BuiltinReg kFileBuiltins[] = {
     {"file_bin_open", 2, Builtin<&F_FileBinOpen>},
@@ -49,6 +81,9 @@ const BuiltinReg kFileBuiltins[] = {
     {"filename_drive", 1, Builtin<&F_FilenameDrive>},
     {"filename_ext", 1, Builtin<&F_FilenameExt>},
     {"filename_change_ext", 2, Builtin<&F_FilenameChangeExt>},
+    {"parameter_count", 0, Builtin<&ParameterCount>},
+    {"parameter_string", 1, Builtin<&ParameterString>},
+    {"environment_get_variable", 1, Builtin<&EnvironmentGetVariable>},
     {"ini_open_from_string", 1, Builtin<&F_IniOpenFromString>},
     {"ini_open", 1, Builtin<&F_IniOpen>},
     {"ini_close", 0, Builtin<&F_IniClose>},
@@ -60,15 +95,30 @@ const BuiltinReg kFileBuiltins[] = {
     {"ini_section_exists", 1, Builtin<&F_IniSectionExists>},
     {"ini_key_delete", 2, Builtin<&F_IniKeyDelete>},
     {"ini_section_delete", 1, Builtin<&F_IniSectionDelete>},
+    {"http_post_string", 2, Builtin<&F_HttpPostString>},
+    {"http_get", 1, Builtin<&F_HttpGet>},
+    {"http_get_file", 2, Builtin<&F_HttpGetFile>},
+    {"http_request", 4, F_HttpRequest},
+    {"http_get_request_crossorigin", 0, Builtin<&F_HttpGetRequestCrossorigin>},
+    {"http_set_request_crossorigin", 1, Builtin<&F_HttpSetRequestCrossorigin>},
+    {"http_get_connect_timeout", 0, Builtin<&F_HttpGetConnectTimeout>},
+    {"http_set_connect_timeout", 1, Builtin<&F_HttpSetConnectTimeout>},
     {"json_encode", -1, Builtin<&F_JsonEncode>},
     {"json_decode", 1, Builtin<&F_JsonDecode>},
     {"json_stringify", -1, Builtin<&F_JsonStringify>},
     {"json_parse", 1, Builtin<&F_JsonParse>},
+    {"zip_unzip", 2, Builtin<&F_ZipUnzip>},
+    {"zip_unzip_async", 2, Builtin<&F_ZipUnzipAsync>},
+    {"zip_create", -1, F_ZipCreate},
+    {"zip_add_file", 3, F_ZipAddFile},
+    {"zip_save", 2, F_ZipSave},
+    {"load_csv", 1, Builtin<&LoadCsv>},
 };
 
 } // namespace
 
 void Function_File_Init() {
   FileBuiltins_ResetState();
+  HttpBuiltins_ResetState();
   Function_AddTable(kFileBuiltins);
 }

@@ -14,8 +14,6 @@
 namespace {
 
 char g_argument[kArgumentBufferSize];
-std::string g_arguments[kMaxArguments];
-int32_t g_argumentCount = 0;
 
 bool Below(char c) { return static_cast<unsigned char>(c) < '!'; }
 
@@ -41,7 +39,7 @@ bool ReadArgument(const char* line, int32_t* position) {
   }
   g_argument[n] = 0;
   *position = p;
-  if (g_argumentCount < kMaxArguments) g_arguments[g_argumentCount++] = g_argument;
+  if (int32_t(g_RunnerSettings.arguments.size()) < kMaxArguments) g_RunnerSettings.arguments.push_back(g_argument);
   return true;
 }
 
@@ -191,7 +189,7 @@ void ProcessCommandLine(const char* commandLine) {
   s.inAWindow = false;
   s.audioDebugMask = 0;
 
-  g_argumentCount = 0;
+  g_RunnerSettings.arguments.clear();
   int32_t position = 0;
   while (ReadArgument(commandLine, &position)) {
     const Switch* sw = FindSwitch(g_argument);
@@ -212,10 +210,11 @@ void ProcessCommandLine(const char* commandLine) {
   }
 }
 
-int32_t CommandLine_ArgumentCount() { return g_argumentCount; }
+int32_t CommandLine_ArgumentCount() { return int32_t(g_RunnerSettings.arguments.size()); }
 
 const char* CommandLine_Argument(int32_t index) {
-  return index >= 0 && index < g_argumentCount ? g_arguments[index].c_str() : nullptr;
+  return index >= 0 && index < CommandLine_ArgumentCount() ? g_RunnerSettings.arguments[size_t(index)].c_str()
+                                                            : nullptr;
 }
 
 void CommandLine_ResetState() { g_RunnerSettings = RunnerSettings{}; }

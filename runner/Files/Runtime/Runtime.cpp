@@ -16,12 +16,13 @@
 #include "Code/ValueText.h"
 #include "DataStructures/DsGrid.h"
 #include "DataStructures/DsTables.h"
-#include "DataStructures/UnzipJob.h"
+#include "IO/Unzip.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Debug/EventNames.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_FileIO.h"
+#include "Function/Function_Http.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/DisplayReset.h"
 #include "Graphics/DrawColour.h"
@@ -63,6 +64,7 @@
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Buffer/BufferAsync.h"
 #include "Buffer/BufferTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
@@ -124,7 +126,9 @@ void Runtime_Reset() {
   ObjectLists_Free();
   // The data structures and scripts hold values: they go before the collector runs.
   // Request threads stop and their contexts go before the maps they hold.
+  Unzip_ResetState(); // zip work on workers ends before the request list goes
   Async_ResetState();
+  BufferAsync_ResetState();
   DsTables_ResetState();
   Buffer_ResetState();
   Script_Free();
@@ -171,6 +175,7 @@ void Runtime_Reset() {
   SaveArea_Reset();
   IniBuiltins_ResetState();
   FileBuiltins_ResetState();
+  HttpBuiltins_ResetState();
   FilePlaces_ResetState();
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
@@ -192,7 +197,6 @@ void Runtime_Reset() {
   DrawColour_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
-  UnzipJob_ResetState();
   JobManager_ResetState();
   MainWindow_ResetState();
   SharedRunnerBlock_ResetState();

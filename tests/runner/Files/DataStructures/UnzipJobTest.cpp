@@ -1,10 +1,10 @@
 // The unzip job: destruction frees texts and entries and deletes each entry's buffer
 // through buffer_delete; the job finishes exactly once with its status, also when it
-// has no entry, when saves finish on many threads at once, and when a step failed.
+// has no entry, when saves finish on many threads at once, and when a step failed,
+// posting one save/load event (72) with its id and status.
 #include "DataStructures/UnzipJob.h"
 
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -13,6 +13,9 @@
 
 #include "Code/Conversions.h"
 #include "Code/Function.h"
+#include "DataStructures/DsMap.h"
+#include "DataStructures/DsTables.h"
+#include "IO/AsyncRequest.h"
 
 namespace {
 
@@ -22,11 +25,23 @@ void RecordDelete(RValue*, KXObjectBase*, KXObjectBase*, int32_t argc, RValue* a
 }
 void NoDelete(RValue*, KXObjectBase*, KXObjectBase*, int32_t, RValue*) {}
 
-std::mutex g_finishedLock;
 std::vector<std::pair<int32_t, int32_t>> g_finished;
-void RecordFinish(int32_t id, int32_t status) {
-  std::lock_guard<std::mutex> guard(g_finishedLock);
-  g_finished.emplace_back(id, status);
+
+double MapReal(const char* key) {
+  DsMutexScope lock;
+  CDS_Map* map = g_DsMapTable.At(g_AsyncLoadMap);
+  RValue name(key);
+  DsMapEntry* e = map ? map->Find(&name) : nullptr;
+  return e ? Value_GetReal(&e->value) : -99;
+}
+
+// The events posted so far, as (id, status), through an asynchronous pass.
+const std::vector<std::pair<int32_t, int32_t>>& Finished() {
+  Async_ProcessEvents([](int32_t kind) {
+    EXPECT_EQ(kind, 72);
+    g_finished.emplace_back(int32_t(MapReal("id")), int32_t(MapReal("status")));
+  });
+  return g_finished;
 }
 
 class UnzipJobs : public ::testing::Test {
@@ -44,7 +59,6 @@ protected:
     } else {
       Function_Add("buffer_delete", RecordDelete, 1);
     }
-    m_previous = UnzipJob_SetCompletionHandler(RecordFinish);
   }
   void TearDown() override {
     // A table this fixture started holds only its stand-in: a later game load must
@@ -53,11 +67,10 @@ protected:
       Function_FreeTable();
     else
       Function_Replace("buffer_delete", m_realDelete ? m_realDelete : NoDelete);
-    UnzipJob_SetCompletionHandler(m_previous);
+    Async_ResetState();
   }
   bool m_startedTable = false;
   BuiltinFunction m_realDelete = nullptr;
-  UnzipCompletionHandler m_previous = nullptr;
 };
 
 TEST_F(UnzipJobs, DestroyDeletesTheBuffersEntriesHold) {
@@ -87,7 +100,7 @@ TEST_F(UnzipJobs, AJobWithNoEntryStillFinishesWithItsStatus) {
   UnzipJob* job = UnzipJob_Create("empty.zip", "out");
   job->id = 7;
   UnzipJob_StartSaves(job);
-  ASSERT_EQ(g_finished.size(), 1u);
+  ASSERT_EQ(Finished().size(), 1u);
   EXPECT_EQ(g_finished[0], std::make_pair(7, 0));
 }
 
@@ -106,7 +119,7 @@ TEST_F(UnzipJobs, ConcurrentSavesFinishTheJobOnce) {
       savers.emplace_back([job, ok = !(oneFails && i == 5)] { UnzipJob_SaveFinished(job, ok); });
     for (std::thread& t : savers)
       t.join();
-    ASSERT_EQ(g_finished.size(), 1u);
+    ASSERT_EQ(Finished().size(), 1u);
     EXPECT_EQ(g_finished[0], std::make_pair(3, oneFails ? -1 : 0));
   }
 }
@@ -114,7 +127,7 @@ TEST_F(UnzipJobs, ConcurrentSavesFinishTheJobOnce) {
 TEST_F(UnzipJobs, AFailedStepFinishesAtOnceWithMinusOne) {
   UnzipJob* job = UnzipJob_Create("missing.zip", "out");
   UnzipJob_Fail(job);
-  ASSERT_EQ(g_finished.size(), 1u);
+  ASSERT_EQ(Finished().size(), 1u);
   EXPECT_EQ(g_finished[0], std::make_pair(-1, -1));
 }
 

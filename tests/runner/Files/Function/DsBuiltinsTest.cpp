@@ -49,9 +49,12 @@ TEST_F(DsBuiltins, RegistersTheFamilyInOrder) {
   ASSERT_TRUE(Function_Find("ds_set_precision", &first));
   ASSERT_TRUE(Function_Find("ds_grid_to_mp_grid", &last));
   ASSERT_TRUE(Function_Find("mp_grid_to_ds_grid", &mp));
-  EXPECT_EQ(last - first, 132);
+  EXPECT_EQ(last - first, 136);
   EXPECT_LT(mp, first);
-  EXPECT_FALSE(Function_Find("ds_map_secure_save", &last));
+  int32_t secure = -1, read = -1;
+  ASSERT_TRUE(Function_Find("ds_map_secure_save", &secure));
+  ASSERT_TRUE(Function_Find("ds_map_read", &read));
+  EXPECT_EQ(secure, read + 1);
 }
 
 TEST_F(DsBuiltins, HandlesNameSlotsWithoutGenerations) {
