@@ -5,7 +5,6 @@
 
 #include "Base/SharedRunnerBlock.h"
 #include "Base/Timing.h"
-#include "Code/AssetNames.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
@@ -144,7 +143,6 @@ void Runtime_Reset() {
   GameData_Free();
   Code_ResetState();
   Function_FreeTable(); // a game load fills it again when it is empty
-  Asset_ClearNames();
 
   // Variable access, values and their texts.
   VariableAccess_ResetState();
