@@ -45,15 +45,6 @@ std::string TextOf(const RValue& v) {
   return text;
 }
 
-RValue ArrayOf(std::initializer_list<RValue> items) {
-  RValue array;
-  Value_MakeArray(&array);
-  int32_t i = 0;
-  for (const RValue& item : items)
-    Array_SetElement(&array, &item, i++);
-  return array;
-}
-
 RValue Member(KXObjectBase* object, const char* name) {
   RValue v;
   Struct_Get(object, name, &v);

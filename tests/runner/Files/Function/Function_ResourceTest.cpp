@@ -23,15 +23,6 @@ RValue* NoScript(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**
 void NoBuiltin(RValue*, KXObjectBase*, KXObjectBase*, int32_t, RValue*) {}
 NativeScriptEntry g_entries[] = {{"ril_Script_scr_deal", NoScript, nullptr}, {"ril_Script_rm_shared", NoScript, nullptr}};
 
-RValue ArrayOf(std::initializer_list<RValue> items) {
-  RValue array;
-  Value_MakeArray(&array);
-  int32_t i = 0;
-  for (const RValue& item : items)
-    Array_SetElement(&array, &item, i++);
-  return array;
-}
-
 class AssetLookupTest : public ObjectFixture {
 protected:
   void SetUp() override {
@@ -120,7 +111,7 @@ TEST(AssetKinds, NamesAndHandles) {
 
 TEST(AssetKinds, StringListArgument) {
   Runtime_Reset();
-  RValue args[3] = {ArrayOf({testvalues::Str("a"), RValue(2.0), testvalues::Str("b")}),
+  RValue args[3] = {testvalues::ArrayOf({testvalues::Str("a"), RValue(2.0), testvalues::Str("b")}),
                     testvalues::Str("solo"), RValue(3.0)};
   int32_t count = -1;
   const char** list = Arg_GetStringList(args, 0, "tag_test", &count);
