@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "Base/SharedRunnerBlock.h"
 #include "Base/CRC32.h"
 #include "Base/Timing.h"
 #include "Code/Exception.h"
@@ -51,6 +52,7 @@ bool Runner_InitSystems() {
   Guarded([&] {
     Timing_Init();
     CRC32_InitTable();
+    SharedRunnerBlock_Init(); // before the window, which may take its place from it
     // Text is UTF-8 throughout; numbers are always printed and read with a '.'.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::setlocale(LC_NUMERIC, "C");
