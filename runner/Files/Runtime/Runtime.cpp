@@ -59,6 +59,7 @@
 #include "Run/GameChange.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
+#include "Run/SaveGame.h"
 #include "Run/StepOrder.h"
 #include "Buffer/BufferTable.h"
 #include "Runner/CommandLine.h"
@@ -156,6 +157,7 @@ void Runtime_Reset() {
   // The frame loop, the start-up and the process's settings and hooks.
   Step_ResetState();
   FrameDriver_ResetState();
+  SaveGame_ResetState();
   Timing_ResetState();
   MessagePump_ResetState();
   Options_ResetState();
