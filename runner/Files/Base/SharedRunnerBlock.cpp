@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,22 @@ void SharedRunnerBlock_Init() {
     Inherit(text);
   else
     CreateShared();
+}
+
+void SharedRunnerBlock_ClampToDisplay(int32_t left, int32_t top, int32_t width, int32_t height) {
+  SharedRunnerBlock& b = *g_SharedRunnerBlock;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  for (int32_t* w : {&b.clientWidth, &b.windowWidth})
+    *w = std::clamp(*w, 1, width);
+  for (int32_t* h : {&b.clientHeight, &b.windowHeight})
+    *h = std::clamp(*h, 1, height);
+  for (int32_t* w : {&b.savedClientWidth, &b.minClientWidth, &b.maxClientWidth})
+    if (*w != -1) *w = std::clamp(*w, 1, width);
+  for (int32_t* h : {&b.savedClientHeight, &b.minClientHeight, &b.maxClientHeight})
+    if (*h != -1) *h = std::clamp(*h, 1, height);
+  b.windowX = std::clamp(b.windowX, left, int32_t(std::min<int64_t>(int64_t(left) + width - 1, INT32_MAX)));
+  b.windowY = std::clamp(b.windowY, top, int32_t(std::min<int64_t>(int64_t(top) + height - 1, INT32_MAX)));
 }
 
 bool SharedRunnerBlock_IsShared() { return s_shared; }

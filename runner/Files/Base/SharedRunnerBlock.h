@@ -41,6 +41,10 @@ constexpr const char* kSharedRunnerBlockVariable = "HEARTHMILL_RUNNER_BLOCK_HAND
 // the process with exit code 1 after its message. Otherwise makes a new shared block
 // with the defaults; when that fails the process's own block is kept, with a message.
 void SharedRunnerBlock_Init();
+// An inherited block is another process's data: its sizes are brought into 1 .. the
+// display's size (the -1 "none" of the optional ones kept) and the window's place into
+// the display, before the window or the screen texture is made from them.
+void SharedRunnerBlock_ClampToDisplay(int32_t left, int32_t top, int32_t width, int32_t height);
 // Whether the block is a shared mapping that a started runner can inherit.
 bool SharedRunnerBlock_IsShared();
 // Puts the mapping's handle in the environment for the runner about to be started, or

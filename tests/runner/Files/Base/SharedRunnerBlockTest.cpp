@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -71,6 +72,25 @@ TEST_F(SharedBlock, ANewBlockHoldsTheDefaults) {
   EXPECT_EQ(std::strtol(published, nullptr, 16) >= 0, true);
   SharedRunnerBlock_ClearHandle();
   EXPECT_EQ(std::getenv(kSharedRunnerBlockVariable), nullptr);
+}
+
+TEST_F(SharedBlock, InheritedSizesAndPlacesAreClampedToTheDisplay) {
+  SharedRunnerBlock& b = *g_SharedRunnerBlock;
+  b.clientWidth = 1 << 30;
+  b.clientHeight = -5;
+  b.savedClientWidth = -1;
+  b.savedClientHeight = 99999;
+  b.maxClientWidth = 0;
+  b.windowX = INT32_MIN;
+  b.windowY = INT32_MAX;
+  SharedRunnerBlock_ClampToDisplay(100, 0, 1920, 1080);
+  EXPECT_EQ(b.clientWidth, 1920);
+  EXPECT_EQ(b.clientHeight, 1);
+  EXPECT_EQ(b.savedClientWidth, -1) << "none stays none";
+  EXPECT_EQ(b.savedClientHeight, 1080);
+  EXPECT_EQ(b.maxClientWidth, 1);
+  EXPECT_EQ(b.windowX, 100);
+  EXPECT_EQ(b.windowY, 1079);
 }
 
 TEST_F(SharedBlock, HandlesThatCarryNoBlockEndTheChildWithOne) {

@@ -80,6 +80,12 @@ TEST_F(SaveGame, ALoadInTheSameStepRestoresAtTheNextFrame) {
   ASSERT_TRUE(SaveGame_RunQueued());
   EXPECT_EQ(g_ScoreState.score, 7);
 
+  // A save that cannot be written (a folder holds its name) is reported.
+  Directory_Create((Places().saveArea + "blocked.sav/").c_str());
+  g_console.clear();
+  SaveGame_SaveFile("blocked.sav");
+  EXPECT_EQ(g_console, std::vector<std::string>{"WARNING: Game save failed, blocked.sav could not be written\n"});
+
   g_console.clear();
   SaveGame_LoadFile("missing.sav");
   SaveGame_LoadFile(nullptr);
