@@ -295,6 +295,7 @@ CLayer* Layer_ReadState(CRoom* room, IBuffer* b) {
   RValue begin(double(b->ReadS32())), end(double(b->ReadS32())), effect(double(b->ReadS32()));
   layer->SetBeginScript(begin);
   layer->SetEndScript(end);
+  if (begin.real >= 0 || end.real >= 0) Layer_EnsureScriptSelf(); // layer scripts run with it as self
   if (effect.real >= 0) Layer_CopyScriptValue(layer, &layer->m_effect, &effect);
   layer->m_shaderID = b->ReadS32();
   if (b->Overrun()) {
