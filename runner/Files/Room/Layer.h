@@ -287,6 +287,8 @@ struct CLayer {
   // The script setters of a restored layer (value stored through the proxy's barrier).
   void SetBeginScript(const RValue& value);
   void SetEndScript(const RValue& value);
+  // The layer's effect: an effect struct, or undefined to clear it (stored the same way).
+  void SetEffect(const RValue& value);
 
   int32_t m_id = -1;
   int32_t m_depth = 0;

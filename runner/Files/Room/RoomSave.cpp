@@ -296,7 +296,7 @@ CLayer* Layer_ReadState(CRoom* room, IBuffer* b) {
   layer->SetBeginScript(begin);
   layer->SetEndScript(end);
   if (begin.real >= 0 || end.real >= 0) Layer_EnsureScriptSelf(); // layer scripts run with it as self
-  if (effect.real >= 0) Layer_CopyScriptValue(layer, &layer->m_effect, &effect);
+  if (effect.real >= 0) layer->SetEffect(effect);
   layer->m_shaderID = b->ReadS32();
   if (b->Overrun()) {
     LayerPool_Give(layer);
