@@ -10,6 +10,9 @@
 #include "Base/DataReader.h"
 #include "Code/AssetNames.h"
 #include "Code/Exception.h"
+#include "Code/Function.h"
+#include "Object/GC.h"
+#include "support/NativeScripts.h"
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Runtime/Runtime.h"
@@ -136,6 +139,28 @@ TEST_F(AssetTagsTest, AddTestRemoveAndClear) {
   EXPECT_EQ(kept->count, 0);
   EXPECT_TRUE(Add(1, {"b"}));
   EXPECT_EQ(Tags_GetAssetEntry(1, ASSET_SPRITE), kept); // the same entry again
+}
+
+RValue* NoScript(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) { return result; }
+void NoBuiltin(RValue*, KXObjectBase*, KXObjectBase*, int32_t, RValue*) {}
+NativeScriptEntry g_scripts[] = {{"ril_Script_scr_deal", NoScript, nullptr}};
+
+// The game data keys a tagged script by its script index, which the script kind's
+// built-in range would misname: names and ids come from the script itself.
+TEST_F(AssetTagsTest, TaggedScriptsAnswerAsScripts) {
+  GC_InitGlobalObject();
+  Function_Add("show_it", NoBuiltin, 1); // built-in 0
+  std::vector<uint8_t> scripts;
+  ASSERT_TRUE(testvalues::LoadNativeScripts(g_scripts, {{"ril_Script_scr_deal", 0}}, &scripts));
+  ASSERT_TRUE(Load(1, {"card"}, {{Tags_AssetKey(0, ASSET_SCRIPT), {"card"}}}));
+  EXPECT_EQ(Ids("card", ASSET_SCRIPT), (std::vector<int32_t>{100000}));
+  const char* names[] = {"card"};
+  int32_t n = 0;
+  const char** found = Tags_GetAssetNames(names, 1, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_STREQ(found[0], "scr_deal");
+  MEM_FREE(found);
+  testvalues::UnloadNativeScripts();
 }
 
 } // namespace
