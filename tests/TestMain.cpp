@@ -7,6 +7,7 @@
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
+#include "Function/Function_Resource.h"
 #include "Runtime/Runtime.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   Thread_MarkMain();
   Runtime_InstallPlatformReport();
+  Function_Resource_InstallLookup();
   g_ThreadSafetyAbort = true;
   MemoryManager::EnablePools();
   if (!std::getenv("RUNNER_TEST_VERBOSE")) Console_SetStdout(false);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "Code/Array.h"
@@ -31,6 +32,15 @@ inline RValue Obj(KXObjectBase* o) {
   RValue v;
   Value_InitObject(&v, o);
   return v;
+}
+// An array of copies of the items.
+inline RValue ArrayOf(std::initializer_list<RValue> items) {
+  RValue array;
+  Value_MakeArray(&array);
+  int32_t i = 0;
+  for (const RValue& item : items)
+    Array_SetElement(&array, &item, i++);
+  return array;
 }
 inline RValue Undefined() { return Raw(VALUE_UNDEFINED); }
 // A string value whose text is null.

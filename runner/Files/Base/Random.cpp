@@ -25,10 +25,16 @@ RandomState NarrowSeeded(uint32_t seed) {
 
 RandomState g_RandomState = NarrowSeeded(0);
 
-void Random_SetSeed(uint32_t seed) { g_RandomState = NarrowSeeded(seed); }
-void Random_SetSeedWide(uint32_t seed) {
-  g_RandomState = SeededState(seed, [](uint32_t x) { return x & 0x7FFFFFFFu; });
+uint32_t Random_SetSeed(uint32_t seed) {
+  g_RandomState = NarrowSeeded(seed);
+  return seed;
 }
+uint32_t Random_SetSeedMasked(uint32_t seed) {
+  g_RandomState = SeededState(seed, [](uint32_t x) { return x & 0x7FFFFFFFu; });
+  return seed;
+}
+void Random_SaveState(RandomState* state) { *state = g_RandomState; }
+void Random_LoadState(const RandomState* state) { g_RandomState = *state; }
 void Random_ResetState() { Random_SetSeed(0); }
 
 uint32_t Random_Next() {

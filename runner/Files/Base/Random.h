@@ -17,10 +17,13 @@ extern RandomState g_RandomState;
 
 // Fills the 16 words from x(0) = seed with x := (x * 214013 + 2531011 mod 2^32) >> 16,
 // each word the shifted value that the next step carries on; remembers the seed and
-// resets the index to 0.
-void Random_SetSeed(uint32_t seed);
+// resets the index to 0. Answers the seed.
+uint32_t Random_SetSeed(uint32_t seed);
 // The same with x := (x * 214013 + 2531011) & 0x7FFFFFFF (the low 31 bits carried on).
-void Random_SetSeedWide(uint32_t seed);
+uint32_t Random_SetSeedMasked(uint32_t seed);
+// Copies the whole generator state out and back (rollback play, recordings).
+void Random_SaveState(RandomState* state);
+void Random_LoadState(const RandomState* state);
 // The next unsigned 32-bit output.
 uint32_t Random_Next();
 // The next output modulo |n|: a value in [0, |n|). n = 0 answers 0 and draws nothing.

@@ -1,7 +1,9 @@
 // The window state a runner hands to the runner it starts (game_change): 136 bytes read
 // and written in place through one process-wide pointer, little-endian, so the new game
 // opens in the same place, size and mode. Until a mapping is made the pointer holds a
-// block of this process with the defaults. Main thread only.
+// block of this process with the defaults. SharedRunnerBlock_Init maps it: the one a
+// parent runner handed down (a memfd whose descriptor number comes in hex in
+// HEARTHMILL_RUNNER_BLOCK_HANDLE), else a new one this runner can hand on. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +34,22 @@ extern SharedRunnerBlock* g_SharedRunnerBlock;
 // This runner was started by another and takes its window from the block.
 extern bool g_SharedRunnerBlockInherited;
 
-// Points the block back at this process's own with the defaults.
+constexpr const char* kSharedRunnerBlockVariable = "HEARTHMILL_RUNNER_BLOCK_HANDLE";
+
+// Maps the inherited block when the variable is set (and removes the variable); a
+// handle that is no regular file of at least 136 bytes, or that cannot be mapped, ends
+// the process with exit code 1 after its message. Otherwise makes a new shared block
+// with the defaults; when that fails the process's own block is kept, with a message.
+void SharedRunnerBlock_Init();
+// An inherited block is another process's data: its sizes are brought into 1 .. the
+// display's size (the -1 "none" of the optional ones kept) and the window's place into
+// the display, before the window or the screen texture is made from them.
+void SharedRunnerBlock_ClampToDisplay(int32_t left, int32_t top, int32_t width, int32_t height);
+// Whether the block is a shared mapping that a started runner can inherit.
+bool SharedRunnerBlock_IsShared();
+// Puts the mapping's handle in the environment for the runner about to be started, or
+// takes it out again when the start failed.
+void SharedRunnerBlock_PublishHandle();
+void SharedRunnerBlock_ClearHandle();
+// Unmaps a shared block and points the block back at this process's own with the defaults.
 void SharedRunnerBlock_ResetState();

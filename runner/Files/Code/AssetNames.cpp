@@ -1,71 +1,61 @@
-// Asset names: one growable table of owned name copies per kind (two for scripts).
+// Asset lookups: the kind table and the order a bare name is tried in; the answers
+// come from the installed per-kind lookup.
 #include "Code/AssetNames.h"
 
-#include <cassert>
-#include <cstring>
-
+#include "Code/Conversions.h"
 #include "Code/RValue.h"
 
 namespace {
 
-constexpr int32_t kFirstScriptId = 100000;
+const AssetLookup* g_lookup = nullptr;
 
-struct NameTable {
-  char** names = nullptr;
-  int32_t count = 0;
+const char* const kKindNames[kAssetKindCount] = {
+    "object", "sprite", "sound", "room", "path", "script", "font", "timeline", "shader",
+    "sequence", "animation curve", "particle system", "unknown", "tile set",
 };
 
-// Tables 0..13 by kind; the script kind's table holds script ids, and the one after
-// the last kind holds built-in function names.
-NameTable g_names[kAssetKindCount + 1];
-constexpr int32_t kBuiltinTable = kAssetKindCount;
+// A name shared by two kinds resolves to the earlier kind here.
+const int32_t kSearchOrder[] = {
+    ASSET_OBJECT, ASSET_SPRITE, ASSET_SOUND,  ASSET_TILESET,  ASSET_PATH,      ASSET_FONT,
+    ASSET_TIMELINE, ASSET_SCRIPT, ASSET_ROOM, ASSET_SHADER, ASSET_SEQUENCE, ASSET_ANIMCURVE,
+    ASSET_PARTICLE_SYSTEM,
+};
 
-// The table and position an (index, kind) pair lives at; null when the pair can
-// never have a name.
-NameTable* Locate(int32_t kind, int32_t* index) {
-  if (*index < 0 || kind < 0 || kind >= kAssetKindCount || kind == ASSET_TILEMAP) return nullptr;
-  if (kind != ASSET_SCRIPT) return &g_names[kind];
-  if (*index < kFirstScriptId) return &g_names[kBuiltinTable];
-  *index -= kFirstScriptId;
-  return &g_names[ASSET_SCRIPT];
-}
+bool HasNames(int32_t kind) { return kind >= 0 && kind < kAssetKindCount && kind != ASSET_TILEMAP; }
 
 } // namespace
 
+void Asset_SetLookup(const AssetLookup* lookup) { g_lookup = lookup; }
+
 const char* Asset_GetName(int32_t index, int32_t kind) {
-  NameTable* table = Locate(kind, &index);
-  return table && index < table->count ? table->names[index] : nullptr;
+  if (index < 0 || !HasNames(kind) || !g_lookup) return nullptr;
+  return g_lookup->name(index, kind);
 }
 
 int32_t Asset_FindIndex(int32_t kind, const char* name) {
-  int32_t first = kind == ASSET_SCRIPT ? kFirstScriptId : 0;
-  NameTable* table = name ? Locate(kind, &first) : nullptr;
-  if (!table) return -1;
-  for (int32_t i = 0; i < table->count; ++i)
-    if (table->names[i] && std::strcmp(table->names[i], name) == 0) return i + (kind == ASSET_SCRIPT ? kFirstScriptId : 0);
+  if (!name || !HasNames(kind) || !g_lookup) return -1;
+  return g_lookup->find(kind, name);
+}
+
+int32_t Asset_GetIndexAndKind(const char* name, int32_t* kind) {
+  for (int32_t k : kSearchOrder) {
+    int32_t index = Asset_FindIndex(k, name);
+    if (index >= 0) {
+      *kind = k;
+      return index;
+    }
+  }
   return -1;
 }
 
-void Asset_SetName(int32_t index, int32_t kind, const char* name) {
-  NameTable* table = Locate(kind, &index);
-  assert(table && "asset names need a named kind and an index of 0 or more");
-  if (!table) return;
-  if (index >= table->count) {
-    if (!name) return;
-    int32_t count = index + 1;
-    table->names = static_cast<char**>(Runtime_Realloc(table->names, uint64_t(count) * sizeof(char*)));
-    std::memset(table->names + table->count, 0, size_t(count - table->count) * sizeof(char*));
-    table->count = count;
-  }
-  Runtime_Free(table->names[index]);
-  table->names[index] = name ? String_Duplicate(name) : nullptr;
+const char* AssetKind_GetName(int32_t kind) {
+  return kind >= 0 && kind < kAssetKindCount ? kKindNames[kind] : "unknown";
 }
 
-void Asset_ClearNames() {
-  for (NameTable& table : g_names) {
-    for (int32_t i = 0; i < table.count; ++i)
-      Runtime_Free(table.names[i]);
-    Runtime_Free(table.names);
-    table = NameTable{};
-  }
+int64_t Asset_FromHandle(const RValue* value, int32_t* kind) {
+  if (value->Kind() != VALUE_REF) return -1;
+  int32_t type = Value_RefType(value);
+  if (type < REFTYPE_OBJECT || type > REFTYPE_TILESET) return -1;
+  *kind = type & 0xFF;
+  return value->v64;
 }

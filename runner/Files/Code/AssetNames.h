@@ -1,11 +1,12 @@
-// Asset names by kind and index. Until each asset family keeps a table of its own,
-// the loaders register every asset's name here and Asset_GetName answers from it.
-// Names are owned copies. Scripts (kind 5) are numbered in two ranges: built-in
-// function indices below 100000 and script ids (script index + 100000) from there.
-// Main thread.
+// Asset kinds and the lookups between an asset's index and its name over every kind.
+// Each kind answers from its own table; those tables live in higher layers, so the
+// resource family installs one lookup here (Function_Resource_InstallLookup) and
+// value texts and handle parsing reach it through this header. Main thread.
 #pragma once
 
 #include <cstdint>
+
+struct RValue;
 
 enum AssetKind : int32_t {
   ASSET_OBJECT = 0,
@@ -24,16 +25,30 @@ enum AssetKind : int32_t {
   ASSET_TILESET = 13,
 };
 constexpr int32_t kAssetKindCount = 14;
+// Script indices from here up are script ids; below are built-in function indices.
+constexpr int32_t kAssetFirstScriptId = 100000;
 
-// The name of the asset of that kind and index; null for a negative index, for
-// kind 12 or an unknown kind, and for an index at which no name was registered.
-// A loader may register "<undefined>" for an entry it holds without a name.
+// The per-kind answers. name: the name of an existing asset or null. find: the index
+// of the first asset of that kind named exactly so, or -1 (scripts: script ids first,
+// then built-in function indices).
+struct AssetLookup {
+  const char* (*name)(int32_t index, int32_t kind);
+  int32_t (*find)(int32_t kind, const char* name);
+};
+// Installed once by the process (and the test main); never reset.
+void Asset_SetLookup(const AssetLookup* lookup);
+
+// The asset's name (owned by its table); null for a negative index, an asset that
+// does not exist, kind 12 and unknown kinds.
 const char* Asset_GetName(int32_t index, int32_t kind);
-// The index of the first asset of that kind with exactly that name; -1 when none
-// (scripts answer with their id, 100000 and up).
+// The index of the first asset of that kind named exactly so; -1 when none.
 int32_t Asset_FindIndex(int32_t kind, const char* name);
-// Registers a copy of the asset's name; a null name removes it. The kind must have
-// names and the index must not be negative.
-void Asset_SetName(int32_t index, int32_t kind, const char* name);
-// Forgets every name (game end and restart).
-void Asset_ClearNames();
+// The first asset of any kind named so, trying the kinds in the runner's fixed order
+// (object, sprite, sound, tile set, path, font, timeline, script, room, shader,
+// sequence, curve, particle system); -1 and kind untouched when none.
+int32_t Asset_GetIndexAndKind(const char* name, int32_t* kind);
+// "object", "sprite", ... ; "unknown" for kind 12 and any other number.
+const char* AssetKind_GetName(int32_t kind);
+// An asset handle's payload (its low 32 bits are the index) with its kind stored;
+// -1 with kind untouched for any other value.
+int64_t Asset_FromHandle(const RValue* value, int32_t* kind);

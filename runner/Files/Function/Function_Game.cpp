@@ -22,6 +22,7 @@
 #include "Run/InstanceControl.h"
 #include "Run/InstanceCreate.h"
 #include "Run/RoomSwitch.h"
+#include "Run/SaveGame.h"
 
 namespace {
 
@@ -208,6 +209,12 @@ double SchedulerResolutionGet() { return SchedulerResolution_Get(); }
 
 void GameRestart() { Game_RequestRestart(); }
 
+// The buffer forms leave the result as the caller set it.
+void GameLoad(const char* fileName) { SaveGame_LoadFile(fileName); }
+void GameSave(const char* fileName) { SaveGame_SaveFile(fileName); }
+void GameSaveBuffer(int32_t buffer) { SaveGame_SaveBuffer(buffer); }
+void GameLoadBuffer(int32_t buffer) { SaveGame_LoadBuffer(buffer); }
+
 void GameChange(const char* workingDirectory, const char* launchParameters) {
   if (g_RunnerSettings.wallpaper) {
     Error_Report("Error :: %s invalid in a Live Wallpaper\n", "game_change");
@@ -242,6 +249,10 @@ const BuiltinReg kGameBuiltins[] = {
     {"room_restart", 0, Builtin<&RoomRestart>},
     {"game_end", -1, Builtin<&GameEnd>},
     {"game_restart", 0, Builtin<&GameRestart>},
+    {"game_load", 1, Builtin<&GameLoad>},
+    {"game_save", 1, Builtin<&GameSave>},
+    {"game_save_buffer", 1, Builtin<&GameSaveBuffer>},
+    {"game_load_buffer", 1, Builtin<&GameLoadBuffer>},
     {"game_change", 2, Builtin<&GameChange>},
     {"sleep", 1, Builtin<&Sleep>},
     {"scheduler_resolution_set", 1, Builtin<&SchedulerResolutionSet>},

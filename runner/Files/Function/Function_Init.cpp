@@ -16,7 +16,7 @@ const FamilyStep kFamilies[] = {
     {"Math..", Function_Math_Init},
     // Graphic.. comes here once it exists.
     {"File..", Function_File_Init},
-    // Resource.. comes here once it exists.
+    {"Resource..", Function_Resource_Init},
     {"Interaction..", Function_Interaction_Init},
     {"3D..", Function_Matrix_Init},
     // Particle.. comes here once it exists.

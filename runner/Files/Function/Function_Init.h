@@ -11,6 +11,7 @@ void Function_Init();
 void Function_Game_Init();        // "Game..": game control, instances, collisions
 void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, strings
 void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
+void Function_Resource_Init();    // "Resource..": assets at run time
 void Function_Interaction_Init(); // "Interaction..": keyboard, mouse, dialogs
 void Function_Matrix_Init();      // "3D..": matrices, the matrix stack and lights
 void Function_Misc_Init();        // "Misc..": debugging and event built-ins

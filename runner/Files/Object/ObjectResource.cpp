@@ -9,7 +9,6 @@
 
 #include "Base/DataReader.h"
 #include "Base/Timing.h"
-#include "Code/AssetNames.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
@@ -342,7 +341,6 @@ bool Object_Load(const GameDataChunk& chunk) {
     }
     object->SetName(name);
     g_objects.table->Insert(int32_t(i), object);
-    Asset_SetName(int32_t(i), ASSET_OBJECT, object->m_name);
   }
   bool hierarchyOk = Object_ResolveHierarchy();
 
@@ -382,7 +380,6 @@ void Object_Free() {
     s.count = 0;
     for (const auto& node : *s.table) {
       if (!node.value) continue;
-      Asset_SetName(node.key, ASSET_OBJECT, nullptr);
       delete node.value;
     }
     delete s.table; // frees the nodes

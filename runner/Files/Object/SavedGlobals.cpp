@@ -61,7 +61,7 @@ void Globals_SaveToBuffer(IBuffer* buffer) {
   }
 }
 
-bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects) {
+bool Globals_ReadSection(IBuffer* buffer, SavedGlobalsSection* section) {
   int32_t formatCount = buffer->ReadS32();
   if (buffer->Overrun() || formatCount != g_VarChunkGlobalCount) {
     Error_Report("%s", kFormatChanged);
@@ -70,7 +70,7 @@ bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects) {
 
   int32_t flagCount = buffer->ReadS32();
   bool sound = FitsCount(flagCount, buffer, 4);
-  std::vector<uint8_t> flags;
+  std::vector<uint8_t>& flags = section->flags;
   if (sound) {
     flags.resize(size_t(flagCount));
     for (uint8_t& flag : flags)
@@ -78,7 +78,7 @@ bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects) {
   }
   int32_t savedCount = sound ? buffer->ReadS32() : 0;
   sound = sound && FitsCount(savedCount, buffer, kMinEntryBytes);
-  std::vector<std::pair<int32_t, RValue>> saved;
+  std::vector<std::pair<int32_t, RValue>>& saved = section->values;
   if (sound) {
     saved.reserve(size_t(savedCount));
     for (int32_t i = 0; i < savedCount && !buffer->Overrun(); ++i) {
@@ -92,15 +92,25 @@ bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects) {
     Error_Report("%s", kFormatChanged);
     return false;
   }
+  section->savedCount = savedCount;
+  return true;
+}
 
+void Globals_ApplySection(const SavedGlobalsSection& section) {
   int32_t runningCount = g_GlobalObject ? g_GlobalObject->VariableCount() : 0;
-  ReplaceFlagsTable(flags);
-  (void)keepObjects;
-  for (auto& [id, value] : saved) {
+  ReplaceFlagsTable(section.flags);
+  for (const auto& [id, value] : section.values) {
     uint32_t kind = value.Kind();
     if (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) continue;
     Variable_SetGlobal(id, ARRAY_INDEX_WHOLE, &value);
   }
-  if (savedCount != runningCount) Error_ShowWarning("%s", kFormatChanged);
+  if (section.savedCount != runningCount) Error_ShowWarning("%s", kFormatChanged);
+}
+
+bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects) {
+  (void)keepObjects;
+  SavedGlobalsSection section;
+  if (!Globals_ReadSection(buffer, &section)) return false;
+  Globals_ApplySection(section);
   return true;
 }

@@ -4,7 +4,20 @@
 // Loading reads and checks the whole section before it changes anything.
 #pragma once
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Code/RValue.h"
+
 class IBuffer;
+
+// A section read and checked, not yet applied.
+struct SavedGlobalsSection {
+  std::vector<uint8_t> flags;
+  std::vector<std::pair<int32_t, RValue>> values;
+  int32_t savedCount = 0;
+};
 
 // Writes the section. Globals are read as scripts read them, so an unset global named
 // like a built-in function is saved as that function's method value.
@@ -18,3 +31,7 @@ void Globals_SaveToBuffer(IBuffer* buffer);
 // would crash its first use, and the runner's own object-holding globals (the
 // keep-alive container) would be cut loose and collected.
 bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects);
+// The two halves of the load, for a reader that checks a whole saved game before it
+// changes anything: the read (with its reports) and the apply.
+bool Globals_ReadSection(IBuffer* buffer, SavedGlobalsSection* section);
+void Globals_ApplySection(const SavedGlobalsSection& section);

@@ -13,6 +13,7 @@
 class CInstance;
 class CRoom;
 class DataReader;
+class IBuffer;
 class CSequence;
 struct CLayer;
 struct CLayerElementBase;
@@ -286,6 +287,8 @@ struct CLayer {
   // The script setters of a restored layer (value stored through the proxy's barrier).
   void SetBeginScript(const RValue& value);
   void SetEndScript(const RValue& value);
+  // The layer's effect: an effect struct, or undefined to clear it (stored the same way).
+  void SetEffect(const RValue& value);
 
   int32_t m_id = -1;
   int32_t m_depth = 0;
@@ -384,6 +387,10 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind)
 CLayer* Layer_CreateManaged(CRoom* room, int32_t depth);
 // Links a layer into the room's list by kind and depth (after equal depths) and maps it.
 void Layer_InsertIntoRoom(CRoom* room, CLayer* layer);
+// A layer of a saved game, read, inserted into the room and given its elements (new
+// element ids); null for a record cut short or corrupt. The id counter is raised to
+// the layer's id.
+CLayer* Layer_ReadState(CRoom* room, IBuffer* buffer);
 // Links a layer at the tail of the room's list and maps it (copies keep their order).
 void Layer_AppendToRoom(CRoom* room, CLayer* layer);
 // Look-ups; null when none (or for a null room).

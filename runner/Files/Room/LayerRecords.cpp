@@ -320,6 +320,7 @@ void CLayer::FreeContents() {
 
 void CLayer::SetBeginScript(const RValue& value) { Layer_CopyScriptValue(this, &m_beginScript, &value); }
 void CLayer::SetEndScript(const RValue& value) { Layer_CopyScriptValue(this, &m_endScript, &value); }
+void CLayer::SetEffect(const RValue& value) { Layer_CopyScriptValue(this, &m_effect, &value); }
 
 // ---------------------------------------------------------------------------
 // The collector proxy

@@ -40,6 +40,8 @@ struct RoomInstanceRecord {
 static_assert(sizeof(RoomInstanceRecord) == 48);
 
 // A room view.
+class IBuffer;
+
 struct CView {
   bool visible = false;
   float viewX = 0, viewY = 0, viewW = 640, viewH = 480;
@@ -148,6 +150,15 @@ public:
   // Layer operations on this room (defined with the layer system).
   // The room-start pass: run-time objects of every element, instances placed.
   void InstantiateLayers();
+
+  // Saved games (RoomSave.cpp). WriteState appends the room's record; ReadState fills
+  // this fresh room from one (false for a record cut short or corrupt, which leaves the
+  // room to be deleted), with its instances in no object list; EnterRestoredState then
+  // makes it the running room's: element objects made, instances in their object
+  // lists, the id map and on their layers.
+  void WriteState(IBuffer* buffer);
+  bool ReadState(IBuffer* buffer);
+  void EnterRestoredState();
   void RemoveLayerElement(CLayer* layer, CLayerElementBase* element, bool destroyInstance,
                           bool dropPendingRemoval);
   void RemoveLayer(int32_t layerId);

@@ -20,6 +20,7 @@
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Run/SaveGame.h"
 #include "Time/TimeSource.h"
 
 FrameTiming g_FrameTiming;
@@ -201,7 +202,7 @@ void Run_Frame() {
     return;
   }
   RunFrame_Begin();
-  Call(g_hooks.saveLoadQueue);
+  SaveGame_RunQueued();
   RunFrame_Input();
   if (g_FrameTiming.pauseWhenInactive && g_hooks.gameWindowActive && !g_hooks.gameWindowActive()) return;
   Run_Update();

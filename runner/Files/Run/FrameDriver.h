@@ -67,7 +67,6 @@ struct FrameHooks {
   void (*present)() = nullptr; // shows the frame
   void (*endFrameWithoutPresent)() = nullptr;
   void (*resetRenderState)() = nullptr; // per-frame render state, at frame begin
-  void (*saveLoadQueue)() = nullptr;    // queued game saves and loads
   void (*platformUpdate)() = nullptr;   // focus changes
   bool (*gameWindowActive)() = nullptr; // null: the game window counts as active
   void (*textureLoads)() = nullptr;     // the texture load manager's frame work

@@ -14,6 +14,7 @@
 #include "Base/GameClock.h"
 #include "Base/IniFile.h"
 #include "Base/Timing.h"
+#include "Code/AssetTags.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
@@ -32,6 +33,7 @@
 #include "Graphics/Shader.h"
 #include "Room/RoomTable.h"
 #include "Runner/CommandLine.h"
+#include "Runner/Language.h"
 #include "Runner/Options.h"
 #include "Runner/TextureData.h"
 #include "IO/RunnerPaths.h"
@@ -532,6 +534,17 @@ bool VARI_Main(const GameDataChunk& chunk) { return VARI_Load(chunk) || chunk.le
 
 bool Skip(const GameDataChunk&) { return true; }
 
+// The chunk loop goes on whatever these two found: the game runs without tags or
+// languages.
+bool LANG_Load(const GameDataChunk& chunk) {
+  Language_LoadChunk(chunk);
+  return true;
+}
+bool TAGS_Load(const GameDataChunk& chunk) {
+  Tags_LoadChunk(chunk);
+  return true;
+}
+
 struct ChunkHandler {
   const char id[5];
   bool (*load)(const GameDataChunk& chunk);
@@ -543,7 +556,7 @@ struct ChunkHandler {
 const ChunkHandler kMainPass[] = {
     {"GEN8", GEN8_Load}, {"GLOB", GLOB_Load}, {"FUNC", FUNC_Load},   {"CODE", CODE_Walk},
     {"TPAG", TPAG_Main}, {"TXTR", TXTR_Load},     {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
-    {"OPTN", OPTN_Main}, {"LANG", Skip},      {"TAGS", Skip},        {"ROOM", Room_Load},
+    {"OPTN", OPTN_Main}, {"LANG", LANG_Load}, {"TAGS", TAGS_Load},   {"ROOM", Room_Load},
     {"BGND", Skip},      {"SPRT", Sprite_Load}, {"FONT", Font_Load},   {"EMBI", Skip},
     {"TGIN", Skip},      {"SHDR", Shader_LoadChunk}, {"PSEM", Skip},        {"PSYS", Skip},
     {"FEDS", Skip},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
@@ -570,6 +583,8 @@ void ResetKept() {
   g_data.vari = GameDataChunk{};
   g_data.tpag = GameDataChunk{};
   TextureData_ResetState();
+  Tags_ResetState(); // their names point into the image
+  Language_ResetState();
   g_data.headerPassDone = false;
   g_data.containerOk = false;
 }

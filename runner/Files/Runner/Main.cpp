@@ -5,11 +5,13 @@
 #include "Platform/Thread.h"
 #include "Runner/RunnerEntry.h"
 #include "Runner/StartRunner.h"
+#include "Function/Function_Resource.h"
 #include "Runtime/Runtime.h"
 
 int main(int argc, char** argv) {
   Thread_MarkMain();
   Runtime_InstallPlatformReport();
+  Function_Resource_InstallLookup();
   MemoryManager::EnablePools();
   StartRunner_InstallLoopHooks();
   return Runner_Main(argc, argv);

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdio>
 
+#include "Base/SharedRunnerBlock.h"
+#include "platform/window/Window.h"
 #include "Base/CRC32.h"
 #include "Base/Timing.h"
 #include "Code/Exception.h"
@@ -46,11 +48,24 @@ void Runner_QuitNow() {
   Runner_PostQuit();
 }
 
+namespace {
+// The display the inherited window state must fit; without a screen, the largest
+// surface the runner makes.
+void ClampInheritedBlock() {
+  constexpr int32_t kLargestSurface = 16384;
+  int32_t width = 0, height = 0;
+  if (!Window_SdlBackend()->screenSize(&width, &height)) width = height = kLargestSurface;
+  SharedRunnerBlock_ClampToDisplay(0, 0, width, height);
+}
+} // namespace
+
 bool Runner_InitSystems() {
   bool ok = true;
   Guarded([&] {
     Timing_Init();
     CRC32_InitTable();
+    SharedRunnerBlock_Init(); // before the window, which may take its place from it
+    if (g_SharedRunnerBlockInherited) ClampInheritedBlock();
     // Text is UTF-8 throughout; numbers are always printed and read with a '.'.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::setlocale(LC_NUMERIC, "C");

@@ -5,7 +5,6 @@
 
 #include "Base/SharedRunnerBlock.h"
 #include "Base/Timing.h"
-#include "Code/AssetNames.h"
 #include "Code/CodeRecord.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
@@ -63,6 +62,7 @@
 #include "Run/GameChange.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
+#include "Run/SaveGame.h"
 #include "Run/StepOrder.h"
 #include "Buffer/BufferAsync.h"
 #include "Buffer/BufferTable.h"
@@ -153,7 +153,6 @@ void Runtime_Reset() {
   GameData_Free();
   Code_ResetState();
   Function_FreeTable(); // a game load fills it again when it is empty
-  Asset_ClearNames();
 
   // Variable access, values and their texts.
   VariableAccess_ResetState();
@@ -167,6 +166,7 @@ void Runtime_Reset() {
   // The frame loop, the start-up and the process's settings and hooks.
   Step_ResetState();
   FrameDriver_ResetState();
+  SaveGame_ResetState();
   Timing_ResetState();
   MessagePump_ResetState();
   Options_ResetState();

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "Base/GameHeader.h"
-#include "Code/AssetNames.h"
 #include "Code/Exception.h"
 #include "Graphics/TextureTable.h"
 #include "Sprite/DefaultFont.h"
@@ -38,7 +37,6 @@ bool InTable(int32_t index) { return index >= 0 && size_t(index) < g_fontTable.f
 void SetSlotName(int32_t index, const char* name) {
   MEM_FREE(g_fontTable.names[size_t(index)]);
   g_fontTable.names[size_t(index)] = name ? MemoryManager_StrDup(name) : nullptr;
-  Asset_SetName(index, ASSET_FONT, name);
 }
 
 // Game-data fonts may sit in both lists; each font is deleted once.

@@ -265,7 +265,7 @@ void Math_RandomSetSeedBuiltin(const BuiltinCall& call, const RValue& seed) {
   if (call.argc == 1)
     Random_SetSeed(value);
   else
-    Random_SetSeedWide(value);
+    Random_SetSeedMasked(value);
 }
 
 double Math_RandomGetSeed() { return double(g_RandomState.seed); }
@@ -275,6 +275,6 @@ double Math_Randomize() {
   uint64_t t = uint64_t(Timing_Time()) + uint64_t(g_TimingBase.load(std::memory_order_relaxed));
   uint32_t high = uint32_t(int64_t(t) >> 32);
   uint32_t seed = (high + uint32_t(t)) ^ uint32_t((t >> 16) & 0xFFFF) ^ uint32_t((t & 0xFFFF) << 16);
-  Random_SetSeedWide(seed);
+  Random_SetSeedMasked(seed);
   return double(seed);
 }

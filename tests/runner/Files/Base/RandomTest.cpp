@@ -27,7 +27,7 @@ TEST_F(Random, SeedersCarryTheStoredValueOn) {
   EXPECT_EQ(g_RandomState.index, 0u);
   EXPECT_EQ(g_RandomState.seed, 0u);
 
-  Random_SetSeedWide(0);
+  Random_SetSeedMasked(0);
   EXPECT_EQ(g_RandomState.state[0], 2531011u);
   EXPECT_EQ(g_RandomState.state[1], (2531011u * 214013u + 2531011u) & 0x7FFFFFFFu);
   uint32_t x = 0;
@@ -35,12 +35,12 @@ TEST_F(Random, SeedersCarryTheStoredValueOn) {
     x = (x * 214013u + 2531011u) & 0x7FFFFFFFu;
     EXPECT_EQ(word, x);
   }
-  Random_SetSeedWide(123456);
+  Random_SetSeedMasked(123456);
   EXPECT_EQ(g_RandomState.seed, 123456u);
 }
 
 TEST_F(Random, ReseedingRepeatsTheSequence) {
-  for (auto seed : {&Random_SetSeed, &Random_SetSeedWide}) {
+  for (auto seed : {&Random_SetSeed, &Random_SetSeedMasked}) {
     seed(99);
     uint32_t first[4];
     for (uint32_t& v : first)
@@ -51,6 +51,18 @@ TEST_F(Random, ReseedingRepeatsTheSequence) {
     seed(100);
     EXPECT_NE(Random_Next(), first[0]);
   }
+  EXPECT_EQ(Random_SetSeedMasked(77), 77u);
+  RandomState saved;
+  Random_Next();
+  Random_SaveState(&saved);
+  uint32_t after[3];
+  for (uint32_t& v : after)
+    v = Random_Next();
+  EXPECT_EQ(Random_SetSeed(5), 5u);
+  Random_LoadState(&saved);
+  for (uint32_t v : after)
+    EXPECT_EQ(Random_Next(), v);
+  EXPECT_EQ(g_RandomState.seed, 77u);
 }
 
 TEST_F(Random, IntegerAndRealRanges) {

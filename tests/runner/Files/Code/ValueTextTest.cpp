@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "Code/Array.h"
-#include "Code/AssetNames.h"
+#include "Room/RoomTable.h"
+#include "Runtime/Runtime.h"
+#include "Sprite/Sprite.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Debug/Console.h"
@@ -41,15 +43,6 @@ std::string TextOf(const RValue& v) {
   std::string text(start, size_t(cursor - start));
   EXPECT_EQ(text.size(), std::strlen(start)) << "text is NUL-terminated at the cursor";
   return text;
-}
-
-RValue ArrayOf(std::initializer_list<RValue> items) {
-  RValue array;
-  Value_MakeArray(&array);
-  int32_t i = 0;
-  for (const RValue& item : items)
-    Array_SetElement(&array, &item, i++);
-  return array;
 }
 
 RValue Member(KXObjectBase* object, const char* name) {
@@ -339,10 +332,11 @@ TEST_F(ValueTextObjects, ArrayElementHoldingPropertyPrintsGetterValue) {
 // References
 
 TEST(ValueText, ReferencesNameAssetsThatHaveNames) {
-  Asset_SetName(3, ASSET_SPRITE, "spr_card");
-  Asset_SetName(7, ASSET_SPRITE, "<undefined>");
-  Asset_SetName(100002, ASSET_SCRIPT, "scr_deal");
-  Asset_SetName(4, ASSET_OBJECT, "obj_deck");
+  Runtime_Reset();
+  for (const char* name : {"spr_a", "spr_b", "spr_c", "spr_card"})
+    Sprite_AddEmpty(name);
+  Sprite_Delete(2);
+  Room_SetName(Room_Add(), "rm_deck");
   struct Case {
     int32_t type;
     int32_t index;
@@ -351,17 +345,16 @@ TEST(ValueText, ReferencesNameAssetsThatHaveNames) {
   const Case cases[] = {
       {REFTYPE_SPRITE, 3, "ref sprite spr_card"},
       {REFTYPE_SPRITE, 5, "ref sprite 5"}, // no such sprite
-      {REFTYPE_SPRITE, 7, "ref sprite 7"}, // entry without a name
+      {REFTYPE_SPRITE, 2, "ref sprite 2"}, // an emptied slot
       {REFTYPE_SPRITE, -1, "ref sprite -1"},
-      {REFTYPE_SCRIPT, 100002, "ref script scr_deal"},
-      {REFTYPE_OBJECT, 4, "ref object obj_deck"},
-      {REFTYPE_DS_MAP, 4, "ref ds_map 4"}, // not an asset: never named
+      {REFTYPE_ROOM, 0, "ref room rm_deck"},
+      {REFTYPE_DS_MAP, 3, "ref ds_map 3"}, // not an asset: never named
       {REFTYPE_INSTANCE, 3, "ref instance 3"},
       {REFTYPE_TILEMAP, 3, "ref tilemap 3"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TextOf(Ref(c.type, c.index)), c.text) << c.text;
-  Asset_ClearNames();
+  Runtime_Reset();
   EXPECT_EQ(TextOf(Ref(REFTYPE_SPRITE, 3)), "ref sprite 3");
 }
 

@@ -14,7 +14,7 @@
 #include "Code/Script.h"
 #include "Object/Instance.h"
 #include "Buffer/BufferTable.h"
-#include "Code/AssetNames.h"
+#include "Sprite/Sprite.h"
 #include "support/ArrayBuiltinFixture.h"
 #include "support/NativeScripts.h"
 
@@ -169,7 +169,8 @@ TEST_F(TypeBuiltins, InstanceofNames) {
 }
 
 TEST_F(TypeBuiltins, HandleParse) {
-  Asset_SetName(3, ASSET_SPRITE, "spr_hero");
+  for (const char* name : {"spr_a", "spr_b", "spr_c", "spr_hero"})
+    Sprite_AddEmpty(name);
   struct Case {
     const char* text;
     bool defined;

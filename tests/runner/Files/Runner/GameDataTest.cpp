@@ -210,7 +210,7 @@ TEST_F(GameDataTest, ContainerErrorsAreReportedAndFailTheLoad) {
 TEST_F(GameDataTest, ChunksOfModulesNotInTheRunnerAreSkippedUnknownOnesOfLengthZeroToo) {
   FormWriter file;
   BuildGame(file);
-  for (const char* id : {"SOND", "TMLN", "SEQN", "EXTN", "LANG", "TAGS"})
+  for (const char* id : {"SOND", "TMLN", "SEQN", "EXTN"})
     file.AddChunk(id).U32(7);
   file.AddChunk("QQQQ"); // length 0: skipped without a look at its id
   std::vector<uint8_t> image = file.Build();
