@@ -13,6 +13,7 @@
 #include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "Graphics/TextureGroups.h"
 #include "IO/Input.h"
 #include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
@@ -218,7 +219,7 @@ void RunFrame_Input() {
 }
 
 void RunFrame_Draw() {
-  Call(g_hooks.textureLoads);
+  TextureLoadManager_Update();
   Instance_RemoveDestroyed();
   if (g_FrameTiming.drawEnabled) {
     Call(g_hooks.drawRoom);

@@ -70,7 +70,6 @@ struct FrameHooks {
   void (*saveLoadQueue)() = nullptr;    // queued game saves and loads
   void (*platformUpdate)() = nullptr;   // focus changes
   bool (*gameWindowActive)() = nullptr; // null: the game window counts as active
-  void (*textureLoads)() = nullptr;     // the texture load manager's frame work
   void (*drawRoom)() = nullptr;         // draw events, views and the GUI layer
   void (*videoUpdate)() = nullptr;
   void (*spriteWait)() = nullptr;    // the sprite module's use of the wait

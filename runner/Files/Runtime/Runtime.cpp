@@ -32,6 +32,7 @@
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/TextureGroups.h"
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
@@ -188,6 +189,7 @@ void Runtime_Reset() {
   EventNames_ResetState();
   UnzipJob_ResetState();
   JobManager_ResetState();
+  TextureGroups_ResetState(); // after the jobs: none still reads a request's data
   MainWindow_ResetState();
   SharedRunnerBlock_ResetState();
   WindowMessage_ResetState();
