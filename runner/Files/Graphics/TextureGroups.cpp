@@ -98,7 +98,7 @@ bool TextureGroups_Load(const GameDataChunk& chunk) {
     if (!g.textures.empty()) std::memcpy(g.textures.data(), textures + 4, g.textures.size() * 4);
     // Names of the group's files are built from these two; one that would leave the
     // program's places is refused with the file.
-    std::string probe = g.directory + "/" + g.name + g.extension;
+    std::string probe = (g.directory.empty() ? "" : g.directory + "/") + g.name + g.extension;
     if (!TextureGroup_PathAllowed(probe.c_str(), probe.size()))
       reader.Fail("TGIN chunk: group %u (record at offset %u) names files outside the game's folders", i, at);
     g.inUse = 1;
@@ -331,7 +331,8 @@ int32_t TextureLoadManager::FindGroupRequest(int32_t group, int32_t kind) {
   Lock();
   int32_t id = -1;
   for (GroupLoadRequest* r = m_groupHead; r; r = r->next)
-    if (r->groupIndex == group && r->state < kGroupFinished && (kind != 1 || r->kind == 1)) {
+    // Pending: not yet ended (an ended request stays listed until the next frame).
+    if (r->groupIndex == group && r->state <= kGroupWaiting && (kind != 1 || r->kind == 1)) {
       id = r->id;
       break;
     }
