@@ -247,23 +247,40 @@ void TextureLoadManager::Unlock() {
   if (m_lock) Mutex_Leave(m_lock);
 }
 
-TextureLoadRequest* TextureLoadManager::NewTextureRequest(int32_t texture, uint8_t kind) {
-  auto* request = new TextureLoadRequest;
-  Lock();
-  request->id = NextId(m_nextTextureId);
-  Unlock();
-  request->textureIndex = texture;
+namespace {
+
+// A request with the next id of its counter (taken under the manager's lock).
+template <typename Request> Request* MakeRequest(TextureLoadManager* manager, int32_t& counter, uint8_t kind) {
+  auto* request = new Request;
+  manager->Lock();
+  request->id = NextId(counter);
+  manager->Unlock();
   request->kind = kind;
   return request;
 }
 
+// The first request of a list that matches, looked for under the manager's lock.
+template <typename Request, typename Match>
+Request* FindLocked(TextureLoadManager* manager, Request* const& head, Match match) {
+  manager->Lock();
+  Request* found = head;
+  while (found && !match(*found))
+    found = found->next;
+  manager->Unlock();
+  return found;
+}
+
+} // namespace
+
+TextureLoadRequest* TextureLoadManager::NewTextureRequest(int32_t texture, uint8_t kind) {
+  auto* request = MakeRequest<TextureLoadRequest>(this, m_nextTextureId, kind);
+  request->textureIndex = texture;
+  return request;
+}
+
 GroupLoadRequest* TextureLoadManager::NewGroupRequest(int32_t group, uint8_t kind) {
-  auto* request = new GroupLoadRequest;
-  Lock();
-  request->id = NextId(m_nextGroupId);
-  Unlock();
+  auto* request = MakeRequest<GroupLoadRequest>(this, m_nextGroupId, kind);
   request->groupIndex = group;
-  request->kind = kind;
   return request;
 }
 
@@ -301,43 +318,25 @@ void TextureLoadManager::Unlink(TextureLoadRequest* r) { UnlinkFrom(r, m_texture
 void TextureLoadManager::Unlink(GroupLoadRequest* r) { UnlinkFrom(r, m_groupHead, m_groupTail, m_groupCount); }
 
 TextureLoadRequest* TextureLoadManager::FindTextureRequest(int32_t id) {
-  Lock();
-  TextureLoadRequest* found = m_textureHead;
-  while (found && found->id != id)
-    found = found->next;
-  Unlock();
-  return found;
+  return FindLocked(this, m_textureHead, [id](const TextureLoadRequest& r) { return r.id == id; });
 }
 
 TextureLoadRequest* TextureLoadManager::FindTextureRequestFor(int32_t texture) {
-  Lock();
-  TextureLoadRequest* found = m_textureHead;
-  while (found && !(found->textureIndex == texture && found->kind == 1 && found->state < kTexFinished))
-    found = found->next;
-  Unlock();
-  return found;
+  return FindLocked(this, m_textureHead, [texture](const TextureLoadRequest& r) {
+    return r.textureIndex == texture && r.kind == 1 && r.state < kTexFinished;
+  });
 }
 
 GroupLoadRequest* TextureLoadManager::FindGroupRequestById(int32_t id) {
-  Lock();
-  GroupLoadRequest* found = m_groupHead;
-  while (found && found->id != id)
-    found = found->next;
-  Unlock();
-  return found;
+  return FindLocked(this, m_groupHead, [id](const GroupLoadRequest& r) { return r.id == id; });
 }
 
 int32_t TextureLoadManager::FindGroupRequest(int32_t group, int32_t kind) {
-  Lock();
-  int32_t id = -1;
-  for (GroupLoadRequest* r = m_groupHead; r; r = r->next)
-    // Pending: not yet ended (an ended request stays listed until the next frame).
-    if (r->groupIndex == group && r->state <= kGroupWaiting && (kind != 1 || r->kind == 1)) {
-      id = r->id;
-      break;
-    }
-  Unlock();
-  return id;
+  // Pending: not yet ended (an ended request stays listed until the next frame).
+  GroupLoadRequest* found = FindLocked(this, m_groupHead, [group, kind](const GroupLoadRequest& r) {
+    return r.groupIndex == group && r.state <= kGroupWaiting && (kind != 1 || r.kind == 1);
+  });
+  return found ? found->id : -1;
 }
 
 void TextureLoadManager::CancelGroupRequest(GroupLoadRequest* request, bool withTextures) {

@@ -186,6 +186,11 @@ CTexture* Texture_Get(int32_t index, bool assumeReady, bool force, bool synchron
     DebugConsole->Output("State error for texture %d\n", index);
     return slot;
   }
+  // A lent texture is taken afresh at every access: the lender may have been unloaded.
+  if (slot->borrowed) {
+    slot->texture = nullptr;
+    slot->borrowed = 0;
+  }
   // The fallback sprite's first frame comes with sprites; the game's own fallback
   // image stands in meanwhile.
   if (g_fallbackImage && g_fallbackImage->entry)

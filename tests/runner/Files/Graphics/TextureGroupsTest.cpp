@@ -192,6 +192,17 @@ TEST_F(TextureGroupsTest, LoadingWalksTheStatusesWhileTheFallbackDraws) {
   EXPECT_EQ(PixelOf(0), 0xFF0000FFu);
 }
 
+// A borrowing slot never keeps the lender's texture once the lender lost it.
+TEST_F(TextureGroupsTest, ALentTextureIsTakenAfreshAtEveryAccess) {
+  ASSERT_TRUE(LoadGame()) << GameData_LastError();
+  ASSERT_NE(Texture_Get(0, false, false, false, true), nullptr);
+  EXPECT_TRUE(Texture_GetIfValid(0)->borrowed);
+  Texture_Unload(3);
+  EXPECT_EQ(Texture_Get(0, false, false, false, true), nullptr);
+  EXPECT_FALSE(Texture_GetIfValid(0)->borrowed);
+  EXPECT_EQ(Texture_GetIfValid(0)->texture, nullptr);
+}
+
 // PNG pages decode on a worker; texture debug prints each upload with its group.
 TEST_F(TextureGroupsTest, DecodedPagesArePrintedWhenUnpacked) {
   ASSERT_TRUE(LoadGame()) << GameData_LastError();
