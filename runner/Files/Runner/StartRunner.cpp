@@ -25,6 +25,7 @@
 #include "Function/Function_FileIO.h"
 #include "Graphics/BuiltinImages.h"
 #include "Graphics/GraphicsDevice.h"
+#include "Graphics/GraphicsFrontEnd.h"
 #include "Graphics/TextureGroups.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
@@ -476,6 +477,7 @@ void StartRunner_Shutdown() {
   GC_CollectAll();
   GC_Reset();
   GameData_Free();
+  Graphics_Shutdown(); // the device goes before its window
   Window_Destroy();
   Events_Shutdown();
   TempDirectory_Remove();
