@@ -60,12 +60,7 @@ int64_t FramePacing_DeltaTime(int64_t* frameEnd, int64_t end, double fps);
 struct FrameHooks {
   void (*audioUpdate)() = nullptr;     // end-of-playback events
   void (*debugService)() = nullptr;    // the debugger link
-  void (*applyWindowSize)() = nullptr; // display reset countdown above 1
-  void (*resetDisplay)() = nullptr;    // display reset countdown at 1
-  void (*beginGraphicsFrame)() = nullptr;
   void (*endInputFrame)() = nullptr;
-  void (*present)() = nullptr; // shows the frame
-  void (*endFrameWithoutPresent)() = nullptr;
   void (*resetRenderState)() = nullptr; // per-frame render state, at frame begin
   void (*saveLoadQueue)() = nullptr;    // queued game saves and loads
   void (*platformUpdate)() = nullptr;   // focus changes
