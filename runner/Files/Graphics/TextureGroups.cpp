@@ -116,7 +116,8 @@ bool TextureGroups_Load(const GameDataChunk& chunk) {
 void TextureGroups_RemapTextures(const std::vector<int32_t>& pageSlots) {
   for (CTextureGroup& g : g_groups)
     for (int32_t& texture : g.textures)
-      if (texture >= 0 && size_t(texture) < pageSlots.size()) texture = pageSlots[size_t(texture)];
+      // A number naming no page names no texture (rather than whichever slot has it).
+      texture = texture >= 0 && size_t(texture) < pageSlots.size() ? pageSlots[size_t(texture)] : -1;
 }
 
 void TextureGroups_AssignTextures() {

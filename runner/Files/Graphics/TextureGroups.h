@@ -40,7 +40,8 @@ struct CTextureGroup {
 // TGIN: version (above 1 refused), count, record offsets; each record's strings and
 // lists are checked against the file. False after a report; the table stays empty.
 bool TextureGroups_Load(const GameDataChunk& chunk);
-// After the pages are made: page numbers of every texture list become texture indices.
+// After the pages are made: page numbers of every texture list become texture indices
+// (-1 for a number that names no page).
 void TextureGroups_RemapTextures(const std::vector<int32_t>& pageSlots);
 // Each group's textures learn their group (and "__KX__" groups mark them internal).
 void TextureGroups_AssignTextures();

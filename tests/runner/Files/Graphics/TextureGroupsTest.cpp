@@ -65,7 +65,7 @@ protected:
   // Pages 0-2 kept in files, page 3 (a green RAW page in the data) with the entry the
   // "fallbacktexture" image names; groups: "level1" (dynamic, folder "tex", ".png",
   // pages 0 and 1 as numbers 0 and 1), "flat" (dynamic, no folder, ".raw", page 2),
-  // "__default" (default, page 3).
+  // "__default" (default, page 3), "broken" (naming pages that do not exist).
   bool LoadGame(const std::string& level1Folder = "tex") {
     FormWriter file;
     BuildGEN8(file, Gen8Def{});
@@ -79,7 +79,8 @@ protected:
     BuildTXTR(file, {External(4, 4), External(4, 4), External(4, 4), green});
     BuildTGIN(file, {{"level1", level1Folder, ".png", kGroupDynamic, {0, 1}, {}, {}, {}},
                      {"flat", "", ".raw", kGroupDynamic, {2}, {}, {}, {}},
-                     {"__default", "", "", kGroupDefault, {3}, {}, {}, {}}});
+                     {"__default", "", "", kGroupDefault, {3}, {}, {}, {}},
+                     {"broken", "", ".png", kGroupDynamic, {9, -4}, {}, {}, {}}});
     BuildEMBI(file, {{"__kx_fallbacktexture", tpag.At(TPAGEntryOffset(1, 0))}});
     m_image = file.Build();
     LoadGameDataHeader(m_image.data(), uint32_t(m_image.size()));
@@ -121,6 +122,7 @@ TEST_F(TextureGroupsTest, GroupsNameTheirPagesAndFiles) {
   EXPECT_EQ(level1, 0);
   EXPECT_EQ(TextureGroup_Get(0)->textures, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(TextureGroup_FindByTexture(2), TextureGroup_Get(1));
+  EXPECT_EQ(TextureGroup_Get(3)->textures, (std::vector<int32_t>{-1, -1})); // no such pages
   EXPECT_EQ(Texture_GetIfValid(1)->groupIndex, 0);
   EXPECT_EQ(Texture_GetIfValid(1)->numberInGroup, 1);
   EXPECT_EQ(TextureGroup_GetStatus(0), kGroupStatusUnloaded);
