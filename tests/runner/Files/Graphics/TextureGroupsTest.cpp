@@ -205,7 +205,8 @@ TEST_F(TextureGroupsTest, ALentTextureIsTakenAfreshAtEveryAccess) {
   EXPECT_EQ(Texture_GetIfValid(0)->texture, nullptr);
 }
 
-// PNG pages decode on a worker; texture debug prints each upload with its group.
+// PNG pages decode on a worker; texture debug prints each upload and flush with its
+// group.
 TEST_F(TextureGroupsTest, DecodedPagesArePrintedWhenUnpacked) {
   ASSERT_TRUE(LoadGame()) << GameData_LastError();
   WriteBundle("tex/level1_0.png", EncodePNG(4, 4, Fill(4, 4, 0x00FF00FF)));
@@ -215,6 +216,8 @@ TEST_F(TextureGroupsTest, DecodedPagesArePrintedWhenUnpacked) {
   EXPECT_EQ(RunUntil(0, kGroupStatusFetched).back(), kGroupStatusFetched);
   EXPECT_EQ(PixelOf(1), 0x00FF00FFu);
   EXPECT_TRUE(HeadlessGL::Printed("Texture unpacked - Group: \"level1\", Texture ID: 1, Width: 4, Height 4\n"));
+  ASSERT_TRUE(TextureLoadManager_Get()->UnloadGroup(0));
+  EXPECT_TRUE(HeadlessGL::Printed("Texture flushed - Group: \"level1\", Texture ID: 1, Width: 4, Height 4\n"));
 }
 
 // Failures end synchronous requests with false: a missing file marks the group failed;
