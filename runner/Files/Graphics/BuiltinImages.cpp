@@ -29,33 +29,51 @@ void AppendBE(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 3; i >= 0; --i)
     out.push_back(uint8_t(value >> (8 * i)));
 }
-uint32_t ReadLE(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
+uint32_t ReadLE(const uint8_t* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
 
 // Alpha of shape s at (x, y), both -1..1 across the image.
 double ShapeAlpha(int32_t s, double x, double y) {
   double r = std::sqrt(x * x + y * y), angle = std::atan2(y, x);
   auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
   switch (s) {
-  case 1: return r < 0.08 ? 1 : 0;                                              // pixel
-  case 2: return r < 0.95 ? 1 : 0;                                              // disk
-  case 3: return std::fabs(x) < 0.9 && std::fabs(y) < 0.9 ? 1 : 0;              // square
-  case 4: return std::fabs(y) < 0.1 ? clamp(1 - std::fabs(x)) * 2 : 0;          // line
-  case 5: return r < 0.35 + 0.55 * std::pow(std::fabs(std::cos(2.5 * angle)), 3) ? 1 : 0; // star
-  case 6: return std::fabs(r - 0.85) < 0.08 ? 1 : 0;                            // circle
-  case 7: return clamp(1 - std::fabs(r - 0.6) * 3);                             // ring
-  case 8: return clamp(1 - r * r);                                              // sphere
-  case 9: return clamp(1 - r) * clamp(1 - r);                                   // flare
-  case 10: return clamp(1 - std::min(std::fabs(x), std::fabs(y)) * 12) * clamp(1 - r); // spark
-  case 11: return clamp(0.8 - r + 0.2 * std::sin(7 * angle));                   // explosion
-  case 12: return clamp(1 - r) * (0.6 + 0.4 * std::sin(5 * x) * std::cos(4 * y)); // cloud
-  case 13: return clamp(0.9 - r) * (0.5 + 0.5 * std::cos(6 * x + 3 * y));       // smoke
-  case 14: return clamp(1 - std::fabs(std::sin(3 * angle)) * r * 3) * (r < 0.9); // snow
-  default: return std::fabs(x) < 1 ? 1 : 0;                                     // image 0: opaque
+  case 1:
+    return r < 0.08 ? 1 : 0; // pixel
+  case 2:
+    return r < 0.95 ? 1 : 0; // disk
+  case 3:
+    return std::fabs(x) < 0.9 && std::fabs(y) < 0.9 ? 1 : 0; // square
+  case 4:
+    return std::fabs(y) < 0.1 ? clamp(1 - std::fabs(x)) * 2 : 0; // line
+  case 5:
+    return r < 0.35 + 0.55 * std::pow(std::fabs(std::cos(2.5 * angle)), 3) ? 1 : 0; // star
+  case 6:
+    return std::fabs(r - 0.85) < 0.08 ? 1 : 0; // circle
+  case 7:
+    return clamp(1 - std::fabs(r - 0.6) * 3); // ring
+  case 8:
+    return clamp(1 - r * r); // sphere
+  case 9:
+    return clamp(1 - r) * clamp(1 - r); // flare
+  case 10:
+    return clamp(1 - std::min(std::fabs(x), std::fabs(y)) * 12) * clamp(1 - r); // spark
+  case 11:
+    return clamp(0.8 - r + 0.2 * std::sin(7 * angle)); // explosion
+  case 12:
+    return clamp(1 - r) * (0.6 + 0.4 * std::sin(5 * x) * std::cos(4 * y)); // cloud
+  case 13:
+    return clamp(0.9 - r) * (0.5 + 0.5 * std::cos(6 * x + 3 * y)); // smoke
+  case 14:
+    return clamp(1 - std::fabs(std::sin(3 * angle)) * r * 3) * (r < 0.9); // snow
+  default:
+    return std::fabs(x) < 1 ? 1 : 0; // image 0: opaque
   }
 }
 
 // A "RAW " image (format word 0: 32-bit pixels) at out[at].
-template <typename Alpha> void DrawRaw(std::vector<uint8_t>& out, size_t at, uint32_t w, uint32_t h, Alpha alpha) {
+template <typename Alpha>
+void DrawRaw(std::vector<uint8_t>& out, size_t at, uint32_t w, uint32_t h, Alpha alpha) {
   std::memcpy(&out[at], "RAW ", 4);
   PutU32(out, at + 4, w);
   PutU32(out, at + 8, h);
@@ -87,8 +105,13 @@ std::vector<uint8_t> DrawPng() {
       raw.insert(raw.end(), {0xFF, 0xFF, 0xFF, uint8_t(std::lround(255 * ShapeAlpha(9, u, v)))});
     }
   }
-  std::vector<uint8_t> zlib = {0x78, 0x01, 0x01, uint8_t(raw.size()), uint8_t(raw.size() >> 8),
-                               uint8_t(~raw.size()), uint8_t(~raw.size() >> 8)};
+  std::vector<uint8_t> zlib = {0x78,
+                               0x01,
+                               0x01,
+                               uint8_t(raw.size()),
+                               uint8_t(raw.size() >> 8),
+                               uint8_t(~raw.size()),
+                               uint8_t(~raw.size() >> 8)};
   zlib.insert(zlib.end(), raw.begin(), raw.end());
   uint32_t a = 1, b = 0;
   for (uint8_t byte : raw)
@@ -124,7 +147,8 @@ std::vector<uint8_t> BuildTable() {
       });
     } else if (i == 15) {
       // The overlay's sheet: 8 x 8 cells outlined, so its regions are easy to see.
-      DrawRaw(table, at, kSheetWidth, kSheetHeight, [](uint32_t x, uint32_t y) { return x % 8 == 0 || y % 8 == 0 ? 1.0 : 0.0; });
+      DrawRaw(table, at, kSheetWidth, kSheetHeight,
+              [](uint32_t x, uint32_t y) { return x % 8 == 0 || y % 8 == 0 ? 1.0 : 0.0; });
     } else {
       std::vector<uint8_t> png = DrawPng();
       std::memcpy(&table[at], png.data(), png.size());
@@ -156,7 +180,8 @@ GRTexture* BuiltinImages_CreateTexture(int32_t n) {
   GRTextureInfo info{};
   if (!g_table || n < 0 || n >= int32_t(ReadLE(g_table)))
     return Texture_DecodeImage(nullptr, 0, &info, 0, true);
-  return Texture_DecodeImage(g_table + ReadLE(g_table + 8 + 8 * n), ReadLE(g_table + 4 + 8 * n), &info, 0, true);
+  return Texture_DecodeImage(g_table + ReadLE(g_table + 8 + 8 * n), ReadLE(g_table + 4 + 8 * n), &info, 0,
+                             true);
 }
 
 bool BuiltinImages_Contains(const void* address) {

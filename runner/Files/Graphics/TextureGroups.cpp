@@ -30,13 +30,31 @@ TextureLoadManager* g_managerObject = nullptr;
 
 // Texture request states.
 enum : int32_t {
-  kTexNew = 0, kTexPrepare = 1, kTexReading = 2, kTexDecode = 3, kTexDecoding = 4, kTexCreate = 5,
-  kTexDecoded = 6, kTexUpload = 7, kTexDone = 8, kTexCancelled = 9, kTexFinished = 10, kTexBadSlot = 11,
-  kTexNoFile = 12, kTexBadImage = 13
+  kTexNew = 0,
+  kTexPrepare = 1,
+  kTexReading = 2,
+  kTexDecode = 3,
+  kTexDecoding = 4,
+  kTexCreate = 5,
+  kTexDecoded = 6,
+  kTexUpload = 7,
+  kTexDone = 8,
+  kTexCancelled = 9,
+  kTexFinished = 10,
+  kTexBadSlot = 11,
+  kTexNoFile = 12,
+  kTexBadImage = 13
 };
 // Group request states.
-enum : int32_t { kGroupNew = 0, kGroupWaiting = 1, kGroupDone = 2, kGroupCancelled = 3, kGroupFinished = 4,
-                 kGroupMissing = 5, kGroupFailed = 6 };
+enum : int32_t {
+  kGroupNew = 0,
+  kGroupWaiting = 1,
+  kGroupDone = 2,
+  kGroupCancelled = 3,
+  kGroupFinished = 4,
+  kGroupMissing = 5,
+  kGroupFailed = 6
+};
 
 int32_t NextId(int32_t& counter) {
   int32_t id = counter;
@@ -53,8 +71,8 @@ int32_t StageMipMode() { return RenderStateManager::GetAppliedSamplerState(0, SP
 const uint8_t* ReadList(DataReader& reader, uint32_t offset, const char* what, uint32_t group) {
   if (offset == 0) return nullptr;
   int32_t count = reader.I32At(offset);
-  if (reader.Ok() && (count < 0 || !reader.BytesAt(offset + 4, uint32_t(std::min<int64_t>(int64_t(count) * 4,
-                                                                                          UINT32_MAX)))))
+  if (reader.Ok() &&
+      (count < 0 || !reader.BytesAt(offset + 4, uint32_t(std::min<int64_t>(int64_t(count) * 4, UINT32_MAX)))))
     reader.Fail("TGIN chunk: the %s list of group %u at offset %u holds %d entries past the game data", what,
                 group, offset, count);
   return reader.Ok() ? reader.BytesAt(offset, 4) : nullptr;
@@ -206,9 +224,10 @@ int32_t TextureGroup_GetStatus(int32_t index) {
   if (!manager) return kGroupStatusMissing;
   manager->Lock();
   int32_t id = manager->FindGroupRequest(index, 0);
-  int32_t status = id < 0                                   ? (g->loaded ? kGroupStatusLoaded : kGroupStatusUnloaded)
-                   : manager->FindGroupRequestById(id) ? (g->loaded ? kGroupStatusLoaded : kGroupStatusLoading)
-                                                            : kGroupStatusUnloaded;
+  int32_t status = id < 0 ? (g->loaded ? kGroupStatusLoaded : kGroupStatusUnloaded)
+                   : manager->FindGroupRequestById(id)
+                       ? (g->loaded ? kGroupStatusLoaded : kGroupStatusLoading)
+                       : kGroupStatusUnloaded;
   manager->Unlock();
   return status;
 }
@@ -251,7 +270,8 @@ void TextureLoadManager::Unlock() {
 namespace {
 
 // A request with the next id of its counter (taken under the manager's lock).
-template <typename Request> Request* MakeRequest(TextureLoadManager* manager, int32_t& counter, uint8_t kind) {
+template <typename Request>
+Request* MakeRequest(TextureLoadManager* manager, int32_t& counter, uint8_t kind) {
   auto* request = new Request;
   manager->Lock();
   request->id = NextId(counter);
@@ -291,14 +311,16 @@ void TextureLoadManager::FreeTextureRequest(TextureLoadRequest* request) {
   delete request;
 }
 
-template <typename Request> void LinkAtTail(Request* request, Request*& head, Request*& tail, int32_t& count) {
+template <typename Request>
+void LinkAtTail(Request* request, Request*& head, Request*& tail, int32_t& count) {
   request->prev = tail;
   request->next = nullptr;
   (tail ? tail->next : head) = request;
   tail = request;
   ++count;
 }
-template <typename Request> void UnlinkFrom(Request* request, Request*& head, Request*& tail, int32_t& count) {
+template <typename Request>
+void UnlinkFrom(Request* request, Request*& head, Request*& tail, int32_t& count) {
   (request->prev ? request->prev->next : head) = request->next;
   (request->next ? request->next->prev : tail) = request->prev;
   request->next = request->prev = nullptr;
@@ -315,8 +337,12 @@ void TextureLoadManager::Append(GroupLoadRequest* r) {
   LinkAtTail(r, m_groupHead, m_groupTail, m_groupCount);
   Unlock();
 }
-void TextureLoadManager::Unlink(TextureLoadRequest* r) { UnlinkFrom(r, m_textureHead, m_textureTail, m_textureCount); }
-void TextureLoadManager::Unlink(GroupLoadRequest* r) { UnlinkFrom(r, m_groupHead, m_groupTail, m_groupCount); }
+void TextureLoadManager::Unlink(TextureLoadRequest* r) {
+  UnlinkFrom(r, m_textureHead, m_textureTail, m_textureCount);
+}
+void TextureLoadManager::Unlink(GroupLoadRequest* r) {
+  UnlinkFrom(r, m_groupHead, m_groupTail, m_groupCount);
+}
 
 TextureLoadRequest* TextureLoadManager::FindTextureRequest(int32_t id) {
   return FindLocked(this, m_textureHead, [id](const TextureLoadRequest& r) { return r.id == id; });
@@ -477,11 +503,26 @@ void TextureLoadManager::StartDecode(TextureLoadRequest* r) {
     int32_t decoder;
     DecodeFn decode;
   } kDecoders[] = {
-      {"\x89PNG", 4, 1, [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) { return PNG_DecodeAsync(d, n, c, u); }},
-      {"fioq", 4, 2, [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) { return Qoif_DecodeAsync(d, n, c, u, false); }},
-      {"2zoq", 4, 2, [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) { return Qoif_DecodeAsync(d, n, c, u, false); }},
-      {"GIF8", 4, 3, [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) { return GIF_DecodeAsync(d, n, c, u); }},
-      {"\xFF\xD8\xFF", 3, 4, [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) { return JPEG_DecodeAsync(d, n, c, u, false); }},
+      {"\x89PNG", 4, 1,
+       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
+         return PNG_DecodeAsync(d, n, c, u);
+       }},
+      {"fioq", 4, 2,
+       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
+         return Qoif_DecodeAsync(d, n, c, u, false);
+       }},
+      {"2zoq", 4, 2,
+       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
+         return Qoif_DecodeAsync(d, n, c, u, false);
+       }},
+      {"GIF8", 4, 3,
+       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
+         return GIF_DecodeAsync(d, n, c, u);
+       }},
+      {"\xFF\xD8\xFF", 3, 4,
+       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
+         return JPEG_DecodeAsync(d, n, c, u, false);
+       }},
   };
   for (const auto& d : kDecoders)
     if (ImageIs(r->data, r->size, d.magic, d.length)) {
@@ -489,7 +530,8 @@ void TextureLoadManager::StartDecode(TextureLoadRequest* r) {
       // The state is set before the job may complete; a job that cannot start makes
       // the texture on the main thread instead.
       r->state.exchange(kTexDecoding);
-      if (d.decode(r->data, uint32_t(r->size), ImageDecoded, IdToUser(r->id)) < 0) r->state.exchange(kTexCreate);
+      if (d.decode(r->data, uint32_t(r->size), ImageDecoded, IdToUser(r->id)) < 0)
+        r->state.exchange(kTexCreate);
       return;
     }
   if (ImageIs(r->data, r->size, "\x13\xAB\xA1\x5C", 4)) r->decoder = 5;
@@ -497,7 +539,8 @@ void TextureLoadManager::StartDecode(TextureLoadRequest* r) {
 }
 
 void TextureLoadManager::CreateTexture(TextureLoadRequest* r, bool withPixels) {
-  if (textureDebug) DebugConsole->Output("Loaded texture - %s - %d(%08x)\n", r->path.c_str(), r->size, r->size);
+  if (textureDebug)
+    DebugConsole->Output("Loaded texture - %s - %d(%08x)\n", r->path.c_str(), r->size, r->size);
   GRTextureInfo info{};
   GRTexture* t = Texture_DecodeImage(r->data, uint32_t(r->size), &info, kTexFormatRGBA8, false);
   if (t) {
@@ -527,7 +570,8 @@ void TextureLoadManager::CreateTexture(TextureLoadRequest* r, bool withPixels) {
 // The checks every state from 3 on makes first; false when they ended the request.
 bool TextureLoadManager::FinishTexture(TextureLoadRequest* r) {
   int32_t ended = r->cancelled ? kTexCancelled : !r->slot ? kTexBadSlot : -1;
-  if (ended < 0 && r->slot->HasOwnTexture()) ended = r->kind == 1 && r->state != kTexDecoded ? kTexUpload : kTexDone;
+  if (ended < 0 && r->slot->HasOwnTexture())
+    ended = r->kind == 1 && r->state != kTexDecoded ? kTexUpload : kTexDone;
   if (ended < 0 && !r->data) ended = kTexNoFile;
   if (ended < 0) return true;
   MEM_FREE(r->data);
@@ -547,7 +591,9 @@ bool TextureLoadManager::StepTextureRequest(TextureLoadRequest* r, bool asynchro
       r->state.exchange(r->slot ? kTexPrepare : kTexBadSlot);
       if (asynchronous) Append(r);
       break;
-    case kTexPrepare: PrepareTexture(r, asynchronous); break;
+    case kTexPrepare:
+      PrepareTexture(r, asynchronous);
+      break;
     case kTexReading:
     case kTexDecoding:
       // Waiting for a job; a synchronous request never starts one.
@@ -572,7 +618,8 @@ bool TextureLoadManager::StepTextureRequest(TextureLoadRequest* r, bool asynchro
       if (r->slot) TextureGroup_UpdateStateOfTexture(r->textureIndex);
       r->state.exchange(kTexFinished);
       return r->slot != nullptr;
-    case kTexFinished: return false;
+    case kTexFinished:
+      return false;
     default: // the failures
       if (r->slot) {
         if (state == kTexNoFile || state == kTexBadImage) r->slot->loadError = -1;
@@ -602,19 +649,30 @@ bool TextureLoadManager::StepGroupRequest(GroupLoadRequest* r, bool asynchronous
       if (asynchronous) Append(r);
       break;
     case kGroupWaiting:
-      if (r->cancelled) r->state.exchange(kGroupCancelled);
-      else if (!g) r->state.exchange(kGroupMissing);
-      else if (g->failed) r->state.exchange(kGroupFailed);
-      else if (g->loaded && (r->kind == 0 || g->fetched)) r->state.exchange(kGroupDone);
+      if (r->cancelled)
+        r->state.exchange(kGroupCancelled);
+      else if (!g)
+        r->state.exchange(kGroupMissing);
+      else if (g->failed)
+        r->state.exchange(kGroupFailed);
+      else if (g->loaded && (r->kind == 0 || g->fetched))
+        r->state.exchange(kGroupDone);
       // Every texture of a synchronous request has ended: a group they left neither
       // loaded nor failed would otherwise be waited for for ever.
-      else if (!asynchronous) r->state.exchange(kGroupFailed);
-      else return true;
+      else if (!asynchronous)
+        r->state.exchange(kGroupFailed);
+      else
+        return true;
       break;
     case kGroupDone:
-    case kGroupCancelled: r->state.exchange(kGroupFinished); return true;
-    case kGroupFinished: return false;
-    default: r->state.exchange(kGroupFinished); return false;
+    case kGroupCancelled:
+      r->state.exchange(kGroupFinished);
+      return true;
+    case kGroupFinished:
+      return false;
+    default:
+      r->state.exchange(kGroupFinished);
+      return false;
     }
     if (asynchronous) return true;
   }
@@ -649,8 +707,9 @@ bool TextureLoadManager::UnloadGroup(int32_t group) {
     return false;
   }
   if (g->kind == kGroupDefault) {
-    DebugConsole->Output("TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n",
-                         g->name.c_str());
+    DebugConsole->Output(
+        "TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n",
+        g->name.c_str());
     return false;
   }
   CancelGroupRequests(group, true);

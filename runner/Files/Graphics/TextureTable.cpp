@@ -277,7 +277,8 @@ bool EmbeddedImages_Load(const GameDataChunk& chunk) {
     const char* name = reader.StringAt(nameAt);
     const uint8_t* entry = entryAt ? reader.BytesAt(entryAt, sizeof(TexturePageEntry)) : nullptr;
     if (reader.Ok() && (!name || !entry))
-      reader.Fail("EMBI chunk: image %u at offset %u has no %s", i, chunk.offset + 8 + 8 * i, name ? "entry" : "name");
+      reader.Fail("EMBI chunk: image %u at offset %u has no %s", i, chunk.offset + 8 + 8 * i,
+                  name ? "entry" : "name");
     if (reader.Ok()) images.push_back({name, reinterpret_cast<const TexturePageEntry*>(entry)});
   }
   if (!reader.Ok()) {
@@ -292,7 +293,8 @@ bool EmbeddedImages_Load(const GameDataChunk& chunk) {
 const EmbeddedImage* EmbeddedImage_Find(const char* name, bool partial) {
   if (!name) return nullptr;
   for (const EmbeddedImage& image : g_embedded)
-    if (partial ? std::strstr(image.name, name) != nullptr : std::strcmp(image.name, name) == 0) return &image;
+    if (partial ? std::strstr(image.name, name) != nullptr : std::strcmp(image.name, name) == 0)
+      return &image;
   return nullptr;
 }
 

@@ -17,7 +17,11 @@ namespace {
 
 using headlessgl::HeadlessGL;
 
-uint32_t Word(const uint8_t* at) { uint32_t v; std::memcpy(&v, at, 4); return v; }
+uint32_t Word(const uint8_t* at) {
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
 
 class BuiltinImagesTest : public HeadlessGL {
 protected:
@@ -56,7 +60,8 @@ TEST_F(BuiltinImagesTest, TheTableHoldsSeventeenImagesOfTheirSizes) {
     uint8_t* corner = GR_Texture_ReadPixels(t, 0, 0, 1, 1);
     ASSERT_TRUE(centre && corner);
     if (c.image == 2 || c.image == 16) {
-      EXPECT_EQ((std::vector<int>{centre[0], centre[1], centre[2], centre[3] > 200}), (std::vector<int>{255, 255, 255, 1}));
+      EXPECT_EQ((std::vector<int>{centre[0], centre[1], centre[2], centre[3] > 200}),
+                (std::vector<int>{255, 255, 255, 1}));
       EXPECT_EQ(corner[3], 0);
     }
     MEM_FREE(centre);

@@ -184,7 +184,8 @@ TEST_F(GraphicsFrontEndTest, WhiteTextureLivesFromTheFirstStartToShutdown) {
   ASSERT_EQ(Graphics_WhiteTextureRecord(), Texture_GetIfValid(white));
   uint8_t* texel = GR_Texture_ReadPixels(Graphics_WhiteTextureRecord()->texture, 0, 0, 1, 1);
   ASSERT_NE(texel, nullptr);
-  EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}), (std::vector<int>{255, 255, 255, 255}));
+  EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}),
+            (std::vector<int>{255, 255, 255, 255}));
   MEM_FREE(texel);
   ASSERT_TRUE(GR_D3D_Init(m_window, kWidth, kHeight, 0));
   EXPECT_EQ(Graphics_WhiteTexture(), white);

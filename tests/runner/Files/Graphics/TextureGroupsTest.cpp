@@ -148,7 +148,8 @@ TEST_F(TextureGroupsTest, SynchronousLoadsReadTheGroupsFiles) {
   ASSERT_TRUE(LoadGame()) << GameData_LastError();
   WriteBundle("tex/level1_0.png", EncodePNG(4, 4, Fill(4, 4, 0xFF0000FF)));
   WriteBundle("tex/level1_1.png", EncodePNG(4, 4, Fill(4, 4, 0xFF0000FF)));
-  testplaces::TempPlaces::Write(m_places->saveArea + "tex/level1_1.png", Bytes(EncodePNG(4, 4, Fill(4, 4, 0x0000FFFF))));
+  testplaces::TempPlaces::Write(m_places->saveArea + "tex/level1_1.png",
+                                Bytes(EncodePNG(4, 4, Fill(4, 4, 0x0000FFFF))));
   WriteBundle("flat_0.raw", EncodeRaw(4, 4, Fill(4, 4, 0xFFFFFFFF)));
   TextureLoadManager* manager = TextureLoadManager_Get();
   EXPECT_TRUE(manager->LoadGroup(0, true, false));
@@ -189,7 +190,8 @@ TEST_F(TextureGroupsTest, LoadingWalksTheStatusesWhileTheFallbackDraws) {
   EXPECT_TRUE(shown->borrowed);
   EXPECT_EQ(shown->texture, Texture_GetIfValid(3)->texture);
   EXPECT_FALSE(manager->LoadGroup(0, true, true));
-  EXPECT_EQ(RunUntil(0, kGroupStatusFetched), (std::vector<int32_t>{kGroupStatusLoading, kGroupStatusFetched}));
+  EXPECT_EQ(RunUntil(0, kGroupStatusFetched),
+            (std::vector<int32_t>{kGroupStatusLoading, kGroupStatusFetched}));
   EXPECT_FALSE(Texture_GetIfValid(0)->borrowed);
   EXPECT_EQ(PixelOf(0), 0xFF0000FFu);
 }
@@ -215,9 +217,11 @@ TEST_F(TextureGroupsTest, DecodedPagesArePrintedWhenUnpacked) {
   ASSERT_TRUE(TextureLoadManager_Get()->LoadGroup(0, true, true));
   EXPECT_EQ(RunUntil(0, kGroupStatusFetched).back(), kGroupStatusFetched);
   EXPECT_EQ(PixelOf(1), 0x00FF00FFu);
-  EXPECT_TRUE(HeadlessGL::Printed("Texture unpacked - Group: \"level1\", Texture ID: 1, Width: 4, Height 4\n"));
+  EXPECT_TRUE(
+      HeadlessGL::Printed("Texture unpacked - Group: \"level1\", Texture ID: 1, Width: 4, Height 4\n"));
   ASSERT_TRUE(TextureLoadManager_Get()->UnloadGroup(0));
-  EXPECT_TRUE(HeadlessGL::Printed("Texture flushed - Group: \"level1\", Texture ID: 1, Width: 4, Height 4\n"));
+  EXPECT_TRUE(
+      HeadlessGL::Printed("Texture flushed - Group: \"level1\", Texture ID: 1, Width: 4, Height 4\n"));
 }
 
 // Failures end synchronous requests with false: a missing file marks the group failed;
@@ -241,9 +245,18 @@ TEST_F(TextureGroupsTest, GroupFilesMustStayInTheGamesFolders) {
     std::string path;
     bool allowed;
   } cases[] = {
-      {"tex/level1_0.png", true}, {"a..b/c", true},           {"/etc/passwd", false}, {"\\\\server\\x", false},
-      {"C:/x.png", false},        {"tex/../../x.png", false}, {"..", false},          {"a\\..\\b", false},
-      {std::string(259, 'a'), true}, {std::string(260, 'a'), false}, {std::string("a\0b", 3), false}, {"", false},
+      {"tex/level1_0.png", true},
+      {"a..b/c", true},
+      {"/etc/passwd", false},
+      {"\\\\server\\x", false},
+      {"C:/x.png", false},
+      {"tex/../../x.png", false},
+      {"..", false},
+      {"a\\..\\b", false},
+      {std::string(259, 'a'), true},
+      {std::string(260, 'a'), false},
+      {std::string("a\0b", 3), false},
+      {"", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TextureGroup_PathAllowed(c.path.data(), c.path.size()), c.allowed) << c.path;
