@@ -466,6 +466,17 @@ std::string TexturePath(const CTexture* slot, int32_t textureIndex) {
   return TextureGroup_PathAllowed(path, length) ? std::string(path, length) : std::string();
 }
 
+// The asynchronous decoders in one shape (the flag the Qoif and JPEG forms take is not
+// used for textures).
+int64_t DecodePng(const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) { return PNG_DecodeAsync(d, n, c, u); }
+int64_t DecodeQoif(const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
+  return Qoif_DecodeAsync(d, n, c, u, false);
+}
+int64_t DecodeGif(const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) { return GIF_DecodeAsync(d, n, c, u); }
+int64_t DecodeJpeg(const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
+  return JPEG_DecodeAsync(d, n, c, u, false);
+}
+
 bool ImageIs(const uint8_t* data, int32_t size, const char* magic, size_t length) {
   return size >= int32_t(length) && std::memcmp(data, magic, length) == 0;
 }
@@ -503,26 +514,8 @@ void TextureLoadManager::StartDecode(TextureLoadRequest* r) {
     int32_t decoder;
     DecodeFn decode;
   } kDecoders[] = {
-      {"\x89PNG", 4, 1,
-       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
-         return PNG_DecodeAsync(d, n, c, u);
-       }},
-      {"fioq", 4, 2,
-       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
-         return Qoif_DecodeAsync(d, n, c, u, false);
-       }},
-      {"2zoq", 4, 2,
-       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
-         return Qoif_DecodeAsync(d, n, c, u, false);
-       }},
-      {"GIF8", 4, 3,
-       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
-         return GIF_DecodeAsync(d, n, c, u);
-       }},
-      {"\xFF\xD8\xFF", 3, 4,
-       [](const uint8_t* d, uint32_t n, ImageDecodeCallback c, void* u) {
-         return JPEG_DecodeAsync(d, n, c, u, false);
-       }},
+      {"\x89PNG", 4, 1, DecodePng}, {"fioq", 4, 2, DecodeQoif},        {"2zoq", 4, 2, DecodeQoif},
+      {"GIF8", 4, 3, DecodeGif},    {"\xFF\xD8\xFF", 3, 4, DecodeJpeg},
   };
   for (const auto& d : kDecoders)
     if (ImageIs(r->data, r->size, d.magic, d.length)) {

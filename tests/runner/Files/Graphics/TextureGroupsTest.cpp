@@ -4,6 +4,7 @@
 // failures that end synchronous requests, and the names a group may not use.
 #include "Graphics/TextureGroups.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -190,8 +191,11 @@ TEST_F(TextureGroupsTest, LoadingWalksTheStatusesWhileTheFallbackDraws) {
   EXPECT_TRUE(shown->borrowed);
   EXPECT_EQ(shown->texture, Texture_GetIfValid(3)->texture);
   EXPECT_FALSE(manager->LoadGroup(0, true, true));
-  EXPECT_EQ(RunUntil(0, kGroupStatusFetched),
-            (std::vector<int32_t>{kGroupStatusLoading, kGroupStatusFetched}));
+  // Pages that end in different frames show "loaded" between; one frame may end both.
+  std::vector<int32_t> seen = RunUntil(0, kGroupStatusFetched);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.front(), kGroupStatusLoading);
+  EXPECT_EQ(seen.back(), kGroupStatusFetched);
   EXPECT_FALSE(Texture_GetIfValid(0)->borrowed);
   EXPECT_EQ(PixelOf(0), 0xFF0000FFu);
 }
