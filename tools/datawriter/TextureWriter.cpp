@@ -79,4 +79,43 @@ Chunk& BuildTPAG(FormWriter& file, const std::vector<TexturePageEntryDef>& entri
   return chunk;
 }
 
+Chunk& BuildTGIN(FormWriter& file, const std::vector<TextureGroupDef>& groups) {
+  Chunk& chunk = file.AddChunk("TGIN");
+  uint32_t count = uint32_t(groups.size());
+  chunk.I32(1);
+  chunk.U32(count);
+  uint32_t table = chunk.Size();
+  chunk.Zeros(4 * count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const TextureGroupDef& g = groups[i];
+    chunk.PatchRef(table + 4 * i, chunk.Here());
+    chunk.String(g.name);
+    chunk.String(g.directory);
+    chunk.String(g.extension);
+    chunk.I32(g.kind);
+    // The lists follow the record: 16 bytes of list offsets, then the lists in order.
+    uint32_t lists = chunk.Size();
+    chunk.Zeros(16);
+    const std::vector<int32_t>* each[] = {&g.textures, &g.sprites, &g.fonts, &g.tilesets};
+    for (uint32_t l = 0; l < 4; ++l) {
+      chunk.PatchRef(lists + 4 * l, chunk.Here());
+      chunk.I32(int32_t(each[l]->size()));
+      for (int32_t index : *each[l])
+        chunk.I32(index);
+    }
+  }
+  return chunk;
+}
+
+Chunk& BuildEMBI(FormWriter& file, const std::vector<EmbeddedImageDef>& images) {
+  Chunk& chunk = file.AddChunk("EMBI");
+  chunk.I32(1);
+  chunk.U32(uint32_t(images.size()));
+  for (const EmbeddedImageDef& image : images) {
+    chunk.String(image.name);
+    chunk.Ref(image.entry);
+  }
+  return chunk;
+}
+
 } // namespace DataWriter

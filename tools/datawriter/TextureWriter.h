@@ -1,9 +1,10 @@
 // The texture chunks of the data-file writer: TXTR page records with their images (PNG
 // through libpng, "RAW " pixels, or none for a page kept outside the file) and TPAG
-// texture-page entries.
+// texture-page entries, TGIN texture groups and EMBI embedded images.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "datawriter/DataWriter.h"
@@ -39,6 +40,26 @@ struct TexturePageEntryDef {
   int16_t boundingWidth = 1, boundingHeight = 1;
   int16_t page = 0;
 };
+
+// One TGIN group: strings, kind (0 default, 1 dynamic) and its lists (TXTR page
+// numbers for textures).
+struct TextureGroupDef {
+  std::string name, directory, extension;
+  int32_t kind = 0;
+  std::vector<int32_t> textures, sprites, fonts, tilesets;
+};
+// TGIN: i32 version 1, u32 n, n u32 offsets of 32-byte records {name, directory,
+// extension, kind, offsets of the texture, sprite, font and tileset lists (i32 count
+// then the indices)}.
+Chunk& BuildTGIN(FormWriter& file, const std::vector<TextureGroupDef>& groups);
+
+// One EMBI image: its name and where its TPAG entry lies (a label in the TPAG chunk).
+struct EmbeddedImageDef {
+  std::string name;
+  Label entry;
+};
+// EMBI: i32 version 1, u32 n, n pairs {name, entry offset}.
+Chunk& BuildEMBI(FormWriter& file, const std::vector<EmbeddedImageDef>& images);
 
 // TPAG: u32 n, n u32 offsets of the entries, which follow back to back.
 Chunk& BuildTPAG(FormWriter& file, const std::vector<TexturePageEntryDef>& entries);

@@ -34,6 +34,11 @@ struct GameHeader {
 };
 extern GameHeader g_GameHeader;
 
+// The loaded game data image's bytes (set by the loader when it takes an image): memory
+// inside it is never freed by its users.
+void GameData_SetImageRange(const uint8_t* image, uint32_t size);
+bool IsInGameData(const void* p);
+
 // GEN8 option-flag bits the runner reads.
 enum GameHeaderFlag : uint32_t {
   GEN8_FULLSCREEN = 1u << 0,

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Base/GameHeader.h"
 #include "Base/SharedRunnerBlock.h"
 #include "Code/MessageBox.h"
 #include "Debug/Console.h"
+#include "Graphics/BuiltinImages.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GraphicsFrontEnd.h"
@@ -22,6 +24,8 @@
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/TextureGroups.h"
+#include "Graphics/TextureTable.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/ImageCodecs.h"
 
@@ -69,6 +73,20 @@ constexpr int32_t kMaxImageSide = 16384;
 GRTexture* s_head = nullptr;
 GRTexture* s_screen = nullptr;
 GRTexture* s_white = nullptr;
+int32_t s_debugLevel = 0; // texture_debug_messages
+
+// A texture was uploaded or its GPU copy dropped: the debug line, and its group's state.
+void UploadStateChanged(const GRTexture* t, const char* what) {
+  const CTexture* slot = t->textureIndex >= 0 ? Texture_GetIfValid(t->textureIndex) : nullptr;
+  const CTextureGroup* group = slot ? TextureGroup_Get(slot->groupIndex) : nullptr;
+  if (group && s_debugLevel > 0)
+    DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
+                         group->name.c_str(), t->textureIndex, t->width, t->height);
+  else if (!group && s_debugLevel > 1)
+    DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureIndex,
+                         t->width, t->height);
+  if (slot && slot->texture == t) TextureGroup_UpdateStateOfTexture(t->textureIndex);
+}
 
 void Unlink(GRTexture* texture) {
   for (GRTexture** link = &s_head; *link; link = &(*link)->next) {
@@ -408,7 +426,10 @@ void SetupTexture(GRTexture* t, int32_t mipMode, const uint8_t* pixels, int32_t 
   }
   ReleaseSource(src);
   t->resources = r;
-  t->flags |= kTexUploaded;
+  if (!(t->flags & kTexUploaded)) {
+    t->flags |= kTexUploaded;
+    UploadStateChanged(t, "unpacked");
+  }
 }
 
 // Whether the GL copy has other levels than the mip mode asks for.
@@ -534,6 +555,9 @@ void GR_Texture_Free(GRTexture* t) {
   RenderStateManager::ForgetTexture(t);
   VertexBuilder_ForgetTexture(t);
   GR_Texture_ReleaseGPU(t);
+  // The texture owns its source image unless the game data or the program holds it.
+  if (t->image && !IsInGameData(t->image) && !BuiltinImages_Contains(t->image))
+    MEM_FREE(const_cast<uint8_t*>(t->image));
   MEM_FREE(t->pixels);
   Unlink(t);
   if (t == s_screen) s_screen = nullptr;
@@ -668,7 +692,10 @@ void GR_Texture_Flush(GRTexture* t) {
 
 void GR_Texture_ReleaseGPU(GRTexture* t) {
   if (!t || !t->resources) return;
-  t->flags &= ~kTexUploaded;
+  if (t->flags & kTexUploaded) {
+    t->flags &= ~kTexUploaded;
+    UploadStateChanged(t, "flushed");
+  }
   GRTextureResources* r = t->resources;
   if (GR_D3D_State().deviceExists) {
     GLuint framebuffers[2] = {r->framebuffer, r->resolveFramebuffer};
@@ -868,7 +895,11 @@ void GR_Texture_RecreateScreenTexture() {
   GR_Texture_CreateScreen();
 }
 
+void GR_Texture_SetDebugLevel(int32_t level) { s_debugLevel = level; }
+int32_t GR_Texture_DebugLevel() { return s_debugLevel; }
+
 void GLTexture_ResetState() {
+  s_debugLevel = 0;
   GLTargets_ResetState(); // no texture is a target, so every one can go
   s_screen = s_white = nullptr;
   while (s_head) GR_Texture_Free(s_head);

@@ -66,14 +66,18 @@ uint64_t GR_Texture_ByteSize(uint32_t format, int32_t width, int32_t height);
 // Fills a zeroed record and links it at the head of the list.
 GRTexture* GR_Texture_Init(GRTexture* texture, int32_t width, int32_t height, int32_t mipLimit);
 GRTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, uint32_t format);
+// Frees the record, its CPU copy and its source image, unless that image lies in the
+// game data or the built-in image table (Texture_DecodeImage hands the blob over).
 void GR_Texture_Free(GRTexture* texture);
 GRTexture* GR_Texture_ListHead();
 // A texture of the given pixels: copied as they are with kTexCreateRawCopy (up to the
 // copy's size), else through Graphics::CopySurface. Info may be null.
 GRTexture* GR_Texture_CreateFromPixels(const void* pixels, uint64_t byteCount, int32_t width, int32_t height,
                                        GRTextureInfo* info, uint32_t format, uint32_t flags);
-// A texture whose source is the image blob (which must outlive it), sized from the
-// image's header; null for an unknown kind of image. The format argument is not used.
+// A texture whose source is the image blob, sized from the image's header; null (the
+// blob still the caller's) for an unknown kind of image. The texture takes the blob
+// over: it must be a MemoryManager block, or lie in the game data or the built-in image
+// table, which are never freed. The format argument is not used.
 GRTexture* Texture_DecodeImage(const uint8_t* blob, uint32_t size, GRTextureInfo* info, uint32_t format,
                                bool allowScale);
 
@@ -121,6 +125,11 @@ void GR_Texture_CreateWhite();
 void GR_Texture_FreeScreenTextures();
 void GR_Texture_RecreateScreenTextures();
 void GR_Texture_RecreateScreenTexture();
+
+// texture_debug_messages: above 0 uploads and flushes of group textures are printed,
+// above 1 those of textures without a group too.
+void GR_Texture_SetDebugLevel(int32_t level);
+int32_t GR_Texture_DebugLevel();
 
 // Frees every record (the device is gone or going).
 void GLTexture_ResetState();

@@ -16,6 +16,7 @@
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/Present.h"
+#include "Graphics/TextureTable.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
@@ -40,6 +41,8 @@ bool (*s_roomSize)(int32_t*, int32_t*) = nullptr;
 float s_frustum[6][4] = {};
 float s_frustumFrom[2][16] = {};
 bool s_frustumMade = false;
+int32_t s_whiteTexture = -1; // a 1 x 1 opaque white texture for untextured primitives
+CTexture* s_whiteRecord = nullptr;
 
 bool HaveDevice() { return GR_D3D_State().deviceExists; }
 
@@ -85,7 +88,24 @@ bool GR_D3D_Init(WindowHandle window, int32_t width, int32_t height, uint32_t fl
     Graphics_SetViewport(0, 0, device.swapWidth, device.swapHeight);
   }
   Graphics_SetView(0.0f, 0.0f, float(device.swapWidth), float(device.swapHeight), 0.0f);
+  // Made once: it survives display resets (its pixels are kept on the CPU side).
+  if (s_whiteTexture < 0) {
+    const uint32_t white = 0xFFFFFFFFu;
+    s_whiteTexture = Texture_CreateFromPixels(1, 1, &white, 4, kTexFormatRGBA8, 0);
+    s_whiteRecord = Texture_Get(s_whiteTexture, false, true, true, false);
+  }
   return made;
+}
+
+int32_t Graphics_WhiteTexture() { return s_whiteTexture; }
+CTexture* Graphics_WhiteTextureRecord() { return s_whiteRecord; }
+
+void Graphics_Shutdown() {
+  // Surfaces and vertex buffers free their GPU copies with their own modules.
+  Texture_Unload(s_whiteTexture);
+  s_whiteTexture = -1;
+  s_whiteRecord = nullptr;
+  GR_D3D_Release();
 }
 
 bool Graphics_BeginFrame() {
@@ -278,4 +298,6 @@ void GraphicsFrontEnd_ResetState() {
   s_frameEnd = s_presentDuration = 0;
   s_roomSize = nullptr;
   s_frustumMade = false;
+  s_whiteTexture = -1; // the table's reset freed it
+  s_whiteRecord = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "platform/window/MessageQueue.h"
 
 struct RValue;
+struct CTexture;
 
 struct GraphicsViewRectangle {
   float x, y, w, h, angle;
@@ -27,7 +28,14 @@ extern bool g_SpriteCullOff;
 // Brings the device up for the window in a known state: display size (clamped to the
 // desktop), transforms, render states, a cleared target, viewport and view over the
 // back buffer. False when the device could not be made. flags: the screen flags.
+// The first call also makes the white texture.
 bool GR_D3D_Init(WindowHandle window, int32_t width, int32_t height, uint32_t flags);
+// The 1 x 1 opaque white texture untextured primitives draw with (-1 / null before
+// GR_D3D_Init).
+int32_t Graphics_WhiteTexture();
+CTexture* Graphics_WhiteTextureRecord();
+// Runner shut-down: the white texture goes, then the device.
+void Graphics_Shutdown();
 
 bool Graphics_BeginFrame();
 // Closes the frame, then shows it (present) or only paces it.

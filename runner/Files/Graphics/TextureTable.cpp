@@ -8,12 +8,17 @@
 #include <cstring>
 #include <vector>
 
+#include "Code/Exception.h"
+#include "Debug/Console.h"
+#include "Graphics/TextureGroups.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 std::vector<CTexture*> g_slots;
 std::vector<const TexturePageEntry*> g_knownEntries; // sorted by address
+std::vector<EmbeddedImage> g_embedded;               // EMBI, pointing into the game data
+const EmbeddedImage* g_fallbackImage = nullptr;
 
 void ClearSlot(CTexture* slot) {
   *slot = CTexture{};
@@ -37,6 +42,7 @@ int32_t SlotFor(GRTexture* texture, int32_t width, int32_t height) {
   int32_t index = Texture_AllocSlot();
   CTexture* slot = g_slots[size_t(index)];
   slot->texture = texture;
+  texture->textureIndex = index;
   SizeFrom(slot, width, height, texture->width, texture->height);
   return index;
 }
@@ -45,6 +51,7 @@ void UnloadSlot(CTexture* slot) {
   if (slot->texture && !slot->borrowed) GR_Texture_Free(slot->texture);
   slot->texture = nullptr;
   slot->borrowed = 0;
+  if (CTextureGroup* group = TextureGroup_Get(slot->groupIndex)) group->loaded = group->fetched = 0;
   if (slot->fileNumber == -1) slot->valid = 0;
 }
 
@@ -132,16 +139,62 @@ int32_t Texture_CreateBlank(int32_t width, int32_t height, bool renderTarget, bo
   return SlotFor(GR_Texture_Create(width, height, 0, flags, format), width, height);
 }
 
-bool Texture_EnsureLoaded(int32_t index, bool assumeReady, bool, bool, bool) {
+bool Texture_EnsureLoaded(int32_t index, bool assumeReady, bool force, bool synchronous, bool viaGroup) {
   CTexture* slot = Texture_GetIfValid(index);
   if (!slot) return false;
-  return assumeReady || slot->HasOwnTexture();
+  bool ready = slot->HasOwnTexture();
+  TextureLoadManager* manager = TextureLoadManager_Get();
+  if (!manager || (!force && !slot->internal && !manager->implicitLoading)) return assumeReady || ready;
+  bool asynchronous = !synchronous && manager->asynchronousLoading;
+  CTextureGroup* group = viaGroup ? TextureGroup_Get(slot->groupIndex) : nullptr;
+  if (group && group->kind == kGroupDynamic) {
+    if (group->loaded) return true;
+    if (manager->FindGroupRequest(slot->groupIndex, 1) < 0) {
+      GroupLoadRequest* request = manager->NewGroupRequest(slot->groupIndex, 1);
+      manager->StepGroupRequest(request, asynchronous);
+      if (!asynchronous) delete request;
+      ready = slot->HasOwnTexture();
+    }
+  } else if (!ready && !manager->FindTextureRequestFor(index)) {
+    TextureLoadRequest* request = manager->NewTextureRequest(index, 1);
+    manager->StepTextureRequest(request, asynchronous);
+    if (!asynchronous) TextureLoadManager::FreeTextureRequest(request);
+    ready = slot->HasOwnTexture();
+  }
+  return assumeReady || ready;
 }
+
+namespace {
+
+// The slot borrows the fallback's GPU texture when that one is drawable.
+CTexture* BorrowFrom(CTexture* slot, int32_t fallback, bool assumeReady) {
+  if (!Texture_EnsureLoaded(fallback, assumeReady, true, false, false)) return nullptr;
+  CTexture* lender = Texture_GetIfValid(fallback);
+  if (!lender || !lender->HasOwnTexture() || lender == slot) return nullptr;
+  slot->texture = lender->texture;
+  slot->borrowed = 1;
+  return slot;
+}
+
+} // namespace
 
 CTexture* Texture_Get(int32_t index, bool assumeReady, bool force, bool synchronous, bool viaGroup) {
   CTexture* slot = Texture_GetIfValid(index);
   if (!slot) return nullptr;
   if (Texture_EnsureLoaded(index, assumeReady, force, synchronous, viaGroup)) return slot;
+  if (slot->HasOwnTexture()) {
+    DebugConsole->Output("State error for texture %d\n", index);
+    return slot;
+  }
+  // A lent texture is taken afresh at every access: the lender may have been unloaded.
+  if (slot->borrowed) {
+    slot->texture = nullptr;
+    slot->borrowed = 0;
+  }
+  // The fallback sprite's first frame comes with sprites; the game's own fallback
+  // image stands in meanwhile.
+  if (g_fallbackImage && g_fallbackImage->entry)
+    return BorrowFrom(slot, g_fallbackImage->entry->texture, false);
   return nullptr;
 }
 
@@ -209,4 +262,45 @@ void Texture_ClearTable() {
 void TextureTable_ResetState() {
   Texture_FreeAll();
   std::vector<const TexturePageEntry*>().swap(g_knownEntries);
+  EmbeddedImages_Free();
+}
+
+bool EmbeddedImages_Load(const GameDataChunk& chunk) {
+  DataReader reader(chunk);
+  int32_t version = reader.I32();
+  if (!reader.Ok() || version != 1) return true; // ignored, as the format says
+  uint32_t count = reader.Count(8);
+  std::vector<EmbeddedImage> images;
+  images.reserve(count);
+  for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
+    uint32_t nameAt = reader.U32(), entryAt = reader.U32();
+    const char* name = reader.StringAt(nameAt);
+    const uint8_t* entry = entryAt ? reader.BytesAt(entryAt, sizeof(TexturePageEntry)) : nullptr;
+    if (reader.Ok() && (!name || !entry))
+      reader.Fail("EMBI chunk: image %u at offset %u has no %s", i, chunk.offset + 8 + 8 * i,
+                  name ? "entry" : "name");
+    if (reader.Ok()) images.push_back({name, reinterpret_cast<const TexturePageEntry*>(entry)});
+  }
+  if (!reader.Ok()) {
+    Error_ReportText(reader.Error());
+    return false;
+  }
+  g_embedded = std::move(images);
+  g_fallbackImage = nullptr;
+  return true;
+}
+
+const EmbeddedImage* EmbeddedImage_Find(const char* name, bool partial) {
+  if (!name) return nullptr;
+  for (const EmbeddedImage& image : g_embedded)
+    if (partial ? std::strstr(image.name, name) != nullptr : std::strcmp(image.name, name) == 0)
+      return &image;
+  return nullptr;
+}
+
+void EmbeddedImages_FindFallback() { g_fallbackImage = EmbeddedImage_Find("fallbacktexture", true); }
+
+void EmbeddedImages_Free() {
+  std::vector<EmbeddedImage>().swap(g_embedded);
+  g_fallbackImage = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Base/DataReader.h"
 #include "Graphics/GLTexture.h"
 
 struct CTexture {
@@ -48,18 +49,21 @@ CTexture* Texture_GetIfValid(int32_t index);
 // flag: the page record's bit 0 (allow the image to be scaled down).
 int32_t Texture_CreateFromData(const uint8_t* blob, uint32_t size, bool flag);
 // Raw pixels when size is width x height x the format's bytes per pixel (or flags has
-// 0x80), else an encoded image. -1 when no texture can be made of them.
+// 0x80; copied), else an encoded image, which the texture takes over as
+// Texture_DecodeImage does. -1 when no texture can be made of them.
 int32_t Texture_CreateFromPixels(int32_t width, int32_t height, const void* data, uint32_t size,
                                  uint32_t format, uint32_t flags);
-// An encoded image (the blob must outlive the texture); -1 for an unknown image.
+// An encoded image, taken over as Texture_DecodeImage does; -1 for an unknown image.
 int32_t Texture_CreateFromImage(const uint8_t* blob, uint32_t size);
 // White pixels with the given alpha bytes (font glyph sheets); -1 on failure.
 int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha);
 int32_t Texture_CreateBlank(int32_t width, int32_t height, bool renderTarget, bool withDepth,
                             uint32_t format);
 
-// Access. Loading on demand comes with the texture load manager; until then a slot is
-// drawable exactly when it has its own GPU texture.
+// Access. A slot without its own GPU texture is loaded through the texture load manager
+// (through its dynamic group when viaGroup) unless implicit loading is off and neither
+// force nor the slot's internal flag asks for it. Texture_Get lends a slot that is not
+// drawable yet the game's "fallbacktexture" image meanwhile (borrowed).
 bool Texture_EnsureLoaded(int32_t index, bool assumeReady, bool force, bool synchronous, bool viaGroup);
 CTexture* Texture_Get(int32_t index, bool assumeReady, bool force, bool synchronous, bool viaGroup);
 GRTexture* Texture_GetGPUTexture(int32_t index);
@@ -89,3 +93,17 @@ void Texture_ClearTable();
 // Frees every slot's own GPU texture, the slots and the known entries: the table as a
 // fresh process has it. Runs while the device that made the textures still exists.
 void TextureTable_ResetState();
+
+// The game data's embedded images (EMBI): names and entries in the loaded image.
+struct EmbeddedImage {
+  const char* name;
+  const TexturePageEntry* entry;
+};
+// A version other than 1 leaves the table empty (true); bad offsets fail after a report.
+bool EmbeddedImages_Load(const GameDataChunk& chunk);
+// With partial, the first whose name contains name; else the first named exactly so.
+const EmbeddedImage* EmbeddedImage_Find(const char* name, bool partial);
+// After every chunk is read: the first image whose name contains "fallbacktexture".
+void EmbeddedImages_FindFallback();
+// Forgets the table (the game data that holds it is going).
+void EmbeddedImages_Free();

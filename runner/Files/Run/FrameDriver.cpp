@@ -13,6 +13,8 @@
 #include "Debug/Console.h"
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/TextureGroups.h"
 #include "IO/Input.h"
 #include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
@@ -99,21 +101,19 @@ int32_t Tick() {
   }
   if (t.displayResetCountdown > 1) {
     --t.displayResetCountdown;
-    Call(g_hooks.applyWindowSize);
+    Graphics_ApplyWindowSize();
   } else if (t.displayResetCountdown == 1) {
-    Call(g_hooks.resetDisplay);
+    Graphics_ResetDisplay();
     t.displayResetCountdown = 0;
   }
 
-  Call(g_hooks.beginGraphicsFrame);
+  Graphics_BeginFrame();
   Run_Frame();
   Call(g_hooks.endInputFrame);
   int64_t presentStart = Timing_Time();
   // A frame that asks for another room is not shown: the new room's first frame is.
-  if (g_PendingRoomChange < 0 && t.drawEnabled)
-    Call(g_hooks.present);
-  else
-    Call(g_hooks.endFrameWithoutPresent);
+  // Without a device (the null back end) the front end does nothing here.
+  Graphics_EndFrame(g_PendingRoomChange < 0 && t.drawEnabled);
   t.frameTimeSpent = presentStart - t.frameStart;
   g_GameClock.SetLastPresentTime(t.frameTimeSpent);
 
@@ -219,7 +219,7 @@ void RunFrame_Input() {
 }
 
 void RunFrame_Draw() {
-  Call(g_hooks.textureLoads);
+  TextureLoadManager_Update();
   Instance_RemoveDestroyed();
   if (g_FrameTiming.drawEnabled) {
     Call(g_hooks.drawRoom);

@@ -60,16 +60,10 @@ int64_t FramePacing_DeltaTime(int64_t* frameEnd, int64_t end, double fps);
 struct FrameHooks {
   void (*audioUpdate)() = nullptr;     // end-of-playback events
   void (*debugService)() = nullptr;    // the debugger link
-  void (*applyWindowSize)() = nullptr; // display reset countdown above 1
-  void (*resetDisplay)() = nullptr;    // display reset countdown at 1
-  void (*beginGraphicsFrame)() = nullptr;
   void (*endInputFrame)() = nullptr;
-  void (*present)() = nullptr; // shows the frame
-  void (*endFrameWithoutPresent)() = nullptr;
   void (*resetRenderState)() = nullptr; // per-frame render state, at frame begin
   void (*platformUpdate)() = nullptr;   // focus changes
   bool (*gameWindowActive)() = nullptr; // null: the game window counts as active
-  void (*textureLoads)() = nullptr;     // the texture load manager's frame work
   void (*drawRoom)() = nullptr;         // draw events, views and the GUI layer
   void (*videoUpdate)() = nullptr;
   void (*spriteWait)() = nullptr;    // the sprite module's use of the wait

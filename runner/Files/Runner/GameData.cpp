@@ -31,6 +31,8 @@
 #include "Path/Path.h"
 #include "Room/Room.h"
 #include "Graphics/Shader.h"
+#include "Graphics/TextureGroups.h"
+#include "Graphics/TextureTable.h"
 #include "Room/RoomTable.h"
 #include "Runner/CommandLine.h"
 #include "Runner/Language.h"
@@ -557,8 +559,8 @@ const ChunkHandler kMainPass[] = {
     {"GEN8", GEN8_Load}, {"GLOB", GLOB_Load}, {"FUNC", FUNC_Load},   {"CODE", CODE_Walk},
     {"TPAG", TPAG_Main}, {"TXTR", TXTR_Load},     {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
     {"OPTN", OPTN_Main}, {"LANG", LANG_Load}, {"TAGS", TAGS_Load},   {"ROOM", Room_Load},
-    {"BGND", Skip},      {"SPRT", Sprite_Load}, {"FONT", Font_Load},   {"EMBI", Skip},
-    {"TGIN", Skip},      {"SHDR", Shader_LoadChunk}, {"PSEM", Skip},        {"PSYS", Skip},
+    {"BGND", Skip},      {"SPRT", Sprite_Load}, {"FONT", Font_Load},   {"EMBI", EmbeddedImages_Load},
+    {"TGIN", TextureGroups_Load}, {"SHDR", Shader_LoadChunk}, {"PSEM", Skip},        {"PSYS", Skip},
     {"FEDS", Skip},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
     {"AGRP", Skip},      {"PATH", PATH_Load}, {"OBJT", Object_Load}, {"SCPT", Script_Load},
     {"TMLN", Skip},      {"SEQN", Skip},      {"ACRV", Skip},        {"NINE", NINE_Load},
@@ -592,10 +594,13 @@ void ResetKept() {
 // Takes data as the image (dropping an image read before unless it is the same). The
 // caller forgets what was kept of the previous image.
 void TakeImage(uint8_t* data, uint32_t size) {
+  // The previous image's pages go while their images are still known as game data.
+  TextureData_ResetState();
   if (data != g_data.image && !g_data.owned.empty() && data != g_data.owned.data())
     std::vector<uint8_t>().swap(g_data.owned);
   g_data.image = data;
   g_data.size = size;
+  GameData_SetImageRange(data, size);
 }
 
 // The index of the asset named exactly so, looked for as objects, sprites, rooms,
@@ -715,6 +720,7 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
       if (!Guarded([&] { return handler->load(chunk); })) ok = false;
     });
     if (!walked) ok = false;
+    TextureData_Finish();
   }
 
   int64_t bindStart = Timing_Time();
@@ -877,6 +883,7 @@ bool RunnerLoadGame() {
   g_data.owned.swap(file);
   g_data.image = g_data.owned.data();
   g_data.size = uint32_t(g_data.owned.size());
+  GameData_SetImageRange(g_data.image, g_data.size);
   return true;
 }
 
@@ -885,11 +892,6 @@ bool RunnerLoadGame() {
 
 uint8_t* GameData_Image() { return g_data.image; }
 uint32_t GameData_Size() { return g_data.size; }
-
-bool IsInGameData(const void* p) {
-  auto* byte = static_cast<const uint8_t*>(p);
-  return g_data.image && byte >= g_data.image && byte < g_data.image + g_data.size;
-}
 
 const uint8_t* DebugInfo_Get(int32_t codeIndex) {
   if (codeIndex < 0 || uint32_t(codeIndex) >= g_debug.indexCount) return nullptr;
@@ -905,6 +907,7 @@ void GameData_Free() {
   std::vector<uint8_t>().swap(g_data.owned);
   g_data.image = nullptr;
   g_data.size = 0;
+  GameData_SetImageRange(nullptr, 0);
   g_data.lastError.clear();
   g_debug = DebugSymbols{};
 }

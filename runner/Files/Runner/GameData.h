@@ -16,8 +16,6 @@
 // The loaded image: null and 0 until a file (or a test's bytes) is taken.
 uint8_t* GameData_Image();
 uint32_t GameData_Size();
-// Whether a pointer lies inside the loaded image (such memory is never freed).
-bool IsInGameData(const void* p);
 
 // The string table of STRG: count and offsets into the image (each names a u32
 // length followed by the text and its NUL); 0 means no string.

@@ -23,7 +23,10 @@
 #include "Debug/Console.h"
 #include "Debug/Error.h"
 #include "Function/Function_FileIO.h"
+#include "Graphics/BuiltinImages.h"
 #include "Graphics/GraphicsDevice.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/TextureGroups.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
 #include "Object/DeferredChanges.h"
@@ -130,11 +133,11 @@ void StartRunnerSteps() {
   // From here on a fatal error (a game file whose container is wrong, say) ends the
   // game: the start-up goes on and stops before the first room.
   Error_SetFatalHook(EndGameAfterFatalError);
-  // The job manager's workers start with their first job. The texture load manager
-  // comes with its module. The memory manager's lock and its tag table exist from
-  // static initialisation.
+  // The job manager's workers start with their first job. The memory manager's lock
+  // and its tag table exist from static initialisation.
   JobManager_Create();
-  Call(g_hooks.createTextureLoadManager);
+  TextureLoadManager_Create();
+  BuiltinImages_Register(BuiltinImages_Table());
 
   // The native game's tables are registered first: RunnerLoadGame takes them into
   // g_NativeGame and the main pass binds its functions once SCPT is loaded.
@@ -474,6 +477,7 @@ void StartRunner_Shutdown() {
   GC_CollectAll();
   GC_Reset();
   GameData_Free();
+  Graphics_Shutdown(); // the device goes before its window
   Window_Destroy();
   Events_Shutdown();
   TempDirectory_Remove();

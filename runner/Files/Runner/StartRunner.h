@@ -16,8 +16,6 @@ struct StartupHooks {
   // Registers the native game code's tables (null: all of it, GameCode_Register); a
   // test binary, which links many small games, registers the one it runs.
   void (*registerGameCode)() = nullptr;
-  // Global services made before the game file is read.
-  void (*createTextureLoadManager)() = nullptr;
   // Graphics_Init's texture set-up after the device exists.
   void (*initTilesetTextures)() = nullptr;
   void (*initSpriteTextures)() = nullptr;

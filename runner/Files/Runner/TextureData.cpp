@@ -10,6 +10,7 @@
 
 #include "Code/Exception.h"
 #include "Debug/Console.h"
+#include "Graphics/TextureGroups.h"
 #include "Graphics/TextureTable.h"
 
 namespace {
@@ -130,6 +131,12 @@ bool TXTR_Load(const GameDataChunk& chunk) {
   return true;
 }
 
+void TextureData_Finish() {
+  TextureGroups_RemapTextures(g_tex.pages);
+  TextureGroups_AssignTextures();
+  EmbeddedImages_FindFallback();
+}
+
 void TextureData_ResetState() {
   // The pages' images lie in the game data, which is going: their textures and slots go
   // with it, so loading another image reuses the same indices.
@@ -141,4 +148,7 @@ void TextureData_ResetState() {
   for (TexturePageEntry* entry : g_tex.entries)
     TexturePageEntry_Unregister(entry);
   g_tex = TextureDataState{};
+  // The group and embedded-image tables point into the game data too.
+  TextureGroups_FreeTable();
+  EmbeddedImages_Free();
 }

@@ -14,5 +14,8 @@ bool TPAG_Load(const GameDataChunk& chunk);
 // TXTR: makes a slot per page record, then rewrites the entries of the TPAG chunk read
 // before it. False after a report.
 bool TXTR_Load(const GameDataChunk& chunk);
+// After every chunk: the group tables name the pages' slots, the pages learn their
+// groups, and the fallback image is looked up.
+void TextureData_Finish();
 // What the two loaders keep of an image, as a fresh process has it.
 void TextureData_ResetState();

@@ -34,6 +34,7 @@
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/TextDraw.h"
+#include "Graphics/TextureGroups.h"
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
@@ -198,6 +199,7 @@ void Runtime_Reset() {
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   JobManager_ResetState();
+  TextureGroups_ResetState(); // after the jobs: none still reads a request's data
   MainWindow_ResetState();
   SharedRunnerBlock_ResetState();
   WindowMessage_ResetState();

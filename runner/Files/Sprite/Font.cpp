@@ -435,7 +435,11 @@ CFontHM* Font_CreateDefault() {
   const DefaultFontDescription& desc = DefaultFontDesc;
   auto* font = new CFontHM();
   // Without a device the image makes no texture: the font still measures.
-  int32_t texture = Texture_CreateFromImage(kDefaultFontImage, kDefaultFontImageSize);
+  // The texture takes over the image it decodes, so it gets its own copy of ours.
+  auto* image = static_cast<uint8_t*>(MEM_ALLOC(kDefaultFontImageSize));
+  std::memcpy(image, kDefaultFontImage, kDefaultFontImageSize);
+  int32_t texture = Texture_CreateFromImage(image, kDefaultFontImageSize);
+  if (texture < 0) MEM_FREE(image);
   if (CTexture* slot = Texture_GetIfValid(texture)) {
     font->texture = texture;
     font->ownedFrame = new TexturePageEntry{0,           0,           slot->width, slot->height, 0,

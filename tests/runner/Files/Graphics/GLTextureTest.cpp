@@ -25,6 +25,13 @@ using headlessgl::Lines;
 
 namespace {
 
+// A MemoryManager copy of an image blob: a texture made from it takes it over.
+uint8_t* Owned(const std::vector<uint8_t>& blob) {
+  auto* copy = static_cast<uint8_t*>(MEM_ALLOC(blob.size()));
+  std::memcpy(copy, blob.data(), blob.size());
+  return copy;
+}
+
 class GLTextureTest : public HeadlessGL {
 protected:
   void SetUp() override {
@@ -251,14 +258,14 @@ TEST_F(GLTextureTest, DecodingReadsOnlyTheHeader) {
     SCOPED_TRACE(c.name);
     Lines().clear();
     GRTextureInfo info = {};
-    GRTexture* t = Texture_DecodeImage(c.blob.data(), uint32_t(c.blob.size()), &info, 0, false);
+    GRTexture* t = Texture_DecodeImage(Owned(c.blob), uint32_t(c.blob.size()), &info, 0, false);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width, c.width);
     EXPECT_EQ(t->height, c.height);
     EXPECT_EQ(t->format, c.format);
     EXPECT_EQ(t->flags, c.flags);
     EXPECT_EQ(t->mipLimit, c.mips > 1 ? c.mips : 0);
-    EXPECT_EQ(t->image, c.blob.data());
+    EXPECT_EQ(std::vector<uint8_t>(t->image, t->image + t->imageSize), c.blob);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.bitsPerPixel, c.bits);
     EXPECT_EQ(info.mipCount, c.mips);
@@ -272,7 +279,7 @@ TEST_F(GLTextureTest, DecodingReadsOnlyTheHeader) {
   EXPECT_EQ(Texture_DecodeImage(other, sizeof other, &untouched, 0, true), nullptr);
   EXPECT_EQ(Texture_DecodeImage(other, 2, &untouched, 0, true), nullptr);
   EXPECT_EQ(untouched.width, 7);
-  GRTexture* scaled = Texture_DecodeImage(png.data(), uint32_t(png.size()), nullptr, 0, true);
+  GRTexture* scaled = Texture_DecodeImage(Owned(png), uint32_t(png.size()), nullptr, 0, true);
   EXPECT_EQ(scaled->flags & kTexNoDownscale, 0u);
   GR_Texture_Free(scaled);
 }
@@ -305,7 +312,7 @@ TEST_F(GLTextureTest, ImagesAreDecodedAtPreparation) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GRTexture* t = Texture_DecodeImage(c.blob.data(), uint32_t(c.blob.size()), nullptr, 0, false);
+    GRTexture* t = Texture_DecodeImage(Owned(c.blob), uint32_t(c.blob.size()), nullptr, 0, false);
     uint8_t* back = GR_Texture_ReadPixels(t, 0, 0, t->width, 1);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(t->width, c.width);
@@ -317,7 +324,7 @@ TEST_F(GLTextureTest, ImagesAreDecodedAtPreparation) {
   // Given pixels take the place of the texture's own source.
   std::vector<uint8_t> other = Pattern(2, 2);
   for (uint8_t& b : other) b ^= 0x55;
-  GRTexture* given = Texture_DecodeImage(raw.data(), uint32_t(raw.size()), nullptr, 0, false);
+  GRTexture* given = Texture_DecodeImage(Owned(raw), uint32_t(raw.size()), nullptr, 0, false);
   GR_Texture_UploadPixels(given, other.data(), 2, 2, -1);
   uint8_t* back = GR_Texture_ReadPixels(given, 0, 0, 2, 2);
   ASSERT_NE(back, nullptr);
@@ -327,7 +334,7 @@ TEST_F(GLTextureTest, ImagesAreDecodedAtPreparation) {
   // A damaged image gives an empty texture, not a failed call.
   std::vector<uint8_t> png = EncodePNG(PNG_FORMAT_RGBA, 5, 3, rgba.data());
   png.resize(png.size() - 20);
-  GRTexture* t = Texture_DecodeImage(png.data(), uint32_t(png.size()), nullptr, 0, false);
+  GRTexture* t = Texture_DecodeImage(Owned(png), uint32_t(png.size()), nullptr, 0, false);
   GR_Texture_Prepare(t, true, -1);
   EXPECT_NE(t->resources, nullptr);
   EXPECT_TRUE(Boxes().empty());
@@ -337,8 +344,8 @@ TEST_F(GLTextureTest, ImagesAreDecodedAtPreparation) {
 // The oversized message is shown once for a texture, however often it is bound.
 TEST_F(GLTextureTest, AnOversizedImageIsReportedOncePerTexture) {
   std::vector<uint8_t> raw = Raw(16385, 1, 1, std::vector<uint8_t>(16385 * 2));
-  GRTexture* a = Texture_DecodeImage(raw.data(), uint32_t(raw.size()), nullptr, 0, false);
-  GRTexture* b = Texture_DecodeImage(raw.data(), uint32_t(raw.size()), nullptr, 0, false);
+  GRTexture* a = Texture_DecodeImage(Owned(raw), uint32_t(raw.size()), nullptr, 0, false);
+  GRTexture* b = Texture_DecodeImage(Owned(raw), uint32_t(raw.size()), nullptr, 0, false);
   for (int i = 0; i < 3; ++i) GR_Texture_Prepare(a, true, -1);
   EXPECT_EQ(a->resources, nullptr);
   ASSERT_EQ(Boxes().size(), 1u);
@@ -393,7 +400,7 @@ TEST_F(GLTextureTest, MipLevelsAreTruncatedPairAverages) {
 // A DDS file's own chain of blocks is uploaded level by level.
 TEST_F(GLTextureTest, ADDSChainIsUploadedAsItIs) {
   std::vector<uint8_t> dds = DDS(8, 8, 4, "DXT5", 64 + 16 + 16 + 16);
-  GRTexture* t = Texture_DecodeImage(dds.data(), uint32_t(dds.size()), nullptr, 0, false);
+  GRTexture* t = Texture_DecodeImage(Owned(dds), uint32_t(dds.size()), nullptr, 0, false);
   GR_Texture_Prepare(t, true, 0);
   ASSERT_NE(t->resources, nullptr);
   EXPECT_EQ(t->resources->levels, 4);

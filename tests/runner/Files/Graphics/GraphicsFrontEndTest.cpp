@@ -2,11 +2,14 @@
 // drawing depth's clamp, display sizes that change nothing, and frames without a
 // device.
 #include <cmath>
+#include <vector>
 
 #include "Code/RValue.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/TextureTable.h"
+#include "Platform/MemoryManager.h"
 #include "Graphics/Transforms.h"
 #include "Object/GC.h"
 #include "Runtime/Runtime.h"
@@ -171,6 +174,27 @@ TEST_F(GraphicsFrontEndTest, InitBringsUpViewportAndViewOverTheBackBuffer) {
   Graphics_GetDisplaySize(&w, &h);
   EXPECT_EQ(w, kWidth);
   EXPECT_EQ(Graphics_ViewRect.h, kHeight);
+}
+
+// The white texture is made once, reads back opaque white, survives a second start and
+// goes with the device at shut-down.
+TEST_F(GraphicsFrontEndTest, WhiteTextureLivesFromTheFirstStartToShutdown) {
+  int32_t white = Graphics_WhiteTexture();
+  ASSERT_GE(white, 0);
+  ASSERT_EQ(Graphics_WhiteTextureRecord(), Texture_GetIfValid(white));
+  uint8_t* texel = GR_Texture_ReadPixels(Graphics_WhiteTextureRecord()->texture, 0, 0, 1, 1);
+  ASSERT_NE(texel, nullptr);
+  EXPECT_EQ((std::vector<int>{texel[0], texel[1], texel[2], texel[3]}),
+            (std::vector<int>{255, 255, 255, 255}));
+  MEM_FREE(texel);
+  ASSERT_TRUE(GR_D3D_Init(m_window, kWidth, kHeight, 0));
+  EXPECT_EQ(Graphics_WhiteTexture(), white);
+
+  Graphics_Shutdown();
+  EXPECT_EQ(Graphics_WhiteTexture(), -1);
+  EXPECT_EQ(Graphics_WhiteTextureRecord(), nullptr);
+  EXPECT_EQ(Texture_GetIfValid(white), nullptr);
+  EXPECT_FALSE(GR_D3D_State().deviceExists);
 }
 
 TEST(GraphicsFrontEndNullDevice, FramesNeedADeviceButResetsKeepTheSizes) {

@@ -94,7 +94,7 @@ TEST_F(FrameDriver, TheFrameRunsUnderTheFrameLock) {
     CMutexLock again(Frame_GetLock());
     if (!OtherThreadTakesFrameLock()) ++heldDuringFrame;
   };
-  hooks.present = [] {
+  hooks.endInputFrame = [] {
     if (!OtherThreadTakesFrameLock()) ++heldDuringFrame;
   };
   Frame_SetHooks(hooks);
