@@ -21,6 +21,7 @@ constexpr int32_t kBlockSize = 1024;
 constexpr uint32_t kBaseExcludeMask = 0x108003;
 
 RTree* g_trees[kTreeCount] = {};
+uint64_t g_lastTreeSerial = 0;
 
 float Area(const RTreeRect& r) { return (r.maxX - r.minX) * (r.maxY - r.minY); }
 
@@ -75,7 +76,10 @@ bool Collision_LineHitsRect(const RTreeLine& line, const RTreeRect& rect) {
 // ---------------------------------------------------------------------------
 // Pool and construction
 
-RTree::RTree(int32_t blockSize) : m_blockSize(blockSize) {
+RTreeEntryRef* RTree::InstanceEntry(CInstance* instance) { return &instance->m_treeEntry; }
+
+RTree::RTree(int32_t blockSize, EntryLocator locator)
+    : m_blockSize(blockSize), m_locate(locator), m_serial(++g_lastTreeSerial) {
   m_blocks.push_back(new Node[size_t(m_blockSize)]);
   m_root = AllocNode();
   m_root->level = 0;
@@ -138,7 +142,7 @@ int32_t RTree::Count() const { return CountRec(m_root); }
 
 void RTree::InsertBox(const float min[2], const float max[2], CInstance* instance) {
   assert(!Busy());
-  assert(instance && !m_leafOf.Contains(instance) && "an instance is held once");
+  assert(instance && m_locate(instance)->tree != m_serial && "an instance is held once");
   Branch branch{RTreeRect{min[0], min[1], max[0], max[1]}, nullptr, instance};
   InsertRect(branch, &m_root, 0);
 }
@@ -187,8 +191,10 @@ void RTree::Place(const Branch& branch, Node* node) {
   if (branch.child) {
     branch.child->parent = node;
     branch.child->slot = slot;
-  } else if (branch.data) {
-    m_leafOf.Insert(branch.data, node);
+  } else if (branch.data && !m_retired) {
+    // A retired tree's reinsertions leave the note alone: the instance may already sit
+    // in the tree that replaced it.
+    *m_locate(branch.data) = RTreeEntryRef{m_serial, node};
   }
 }
 
@@ -297,7 +303,7 @@ bool RTree::RemoveRect(const RTreeRect& rect, CInstance* instance) {
     Node* leaf = FindEntry(rect, instance, &slot);
     if (!leaf) return true;
     leaf->branches[slot].data = nullptr;
-    m_leafOf.Remove(instance);
+    Forget(instance);
     ++m_blanked;
     return false;
   }
@@ -310,9 +316,9 @@ bool RTree::RemoveWithFallback(const RTreeRect& rect, CInstance* instance) {
 }
 
 RTree::Node* RTree::FindEntry(const RTreeRect& rect, CInstance* instance, int32_t* slot) {
-  Node** held = m_leafOf.Find(instance);
-  if (!held) return nullptr;
-  Node* leaf = *held;
+  const RTreeEntryRef& held = *m_locate(instance);
+  if (held.tree != m_serial || !held.leaf) return nullptr;
+  Node* leaf = held.leaf;
   for (Node* node = leaf; node->parent; node = node->parent)
     if (!Overlaps(rect, node->parent->branches[node->slot].rect)) return nullptr;
   for (int32_t i = 0; i < leaf->count; ++i)
@@ -322,6 +328,11 @@ RTree::Node* RTree::FindEntry(const RTreeRect& rect, CInstance* instance, int32_
     }
   assert(false && "the leaf index names a leaf without the entry");
   return nullptr;
+}
+
+void RTree::Forget(CInstance* instance) {
+  RTreeEntryRef* held = m_locate(instance);
+  if (held->tree == m_serial) *held = RTreeEntryRef{};
 }
 
 // From the leaf that lost an entry up to the root: a node still full enough gets its
@@ -346,7 +357,7 @@ bool RTree::RemoveNow(const RTreeRect& rect, CInstance* instance) {
     Node* leaf = FindEntry(rect, instance, &slot);
     if (!leaf) return false;
     leaf->branches[slot] = leaf->branches[--leaf->count];
-    m_leafOf.Remove(instance);
+    Forget(instance);
     Condense(leaf);
   } else if (!RemoveBlank(m_root, &m_reinsert)) {
     return false;

@@ -12,11 +12,13 @@
 
 namespace {
 
-// Stand-ins for instances: the tree compares data pointers and never reads them.
+// Stand-ins for instances: the tree compares data pointers and keeps its leaf notes in
+// them.
 CInstance* Fake(int32_t i) {
-  static char storage[4096];
+  static RTreeEntryRef storage[4096];
   return reinterpret_cast<CInstance*>(&storage[i]);
 }
+RTreeEntryRef* FakeEntry(CInstance* instance) { return reinterpret_cast<RTreeEntryRef*>(instance); }
 
 void Insert(RTree* tree, float x1, float y1, float x2, float y2, CInstance* data) {
   float min[2] = {x1, y1}, max[2] = {x2, y2};
@@ -37,7 +39,7 @@ std::vector<CInstance*> Find(RTree* tree, float x1, float y1, float x2, float y2
 }
 
 TEST(RTreeTest, SeventhEntrySplitsRootIntoTwoLegalHalves) {
-  RTree tree(1024);
+  RTree tree(1024, FakeEntry);
   for (int32_t i = 0; i < 7; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   const RTree::Node* root = tree.Root();
@@ -49,7 +51,7 @@ TEST(RTreeTest, SeventhEntrySplitsRootIntoTwoLegalHalves) {
 }
 
 TEST(RTreeTest, RemovalFallsBackToWholeTreeAndRootCollapses) {
-  RTree tree(4);
+  RTree tree(4, FakeEntry);
   for (int32_t i = 0; i < 7; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   // Searched under a box it no longer has, the entry is not found...
@@ -67,7 +69,7 @@ TEST(RTreeTest, RemovalFallsBackToWholeTreeAndRootCollapses) {
 TEST(RTreeTest, RandomInsertsAndRemovalsMatchBruteForce) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(0, 1000), size(0, 40);
-  RTree tree(16); // small blocks: the pool grows and recycles
+  RTree tree(16, FakeEntry); // small blocks: the pool grows and recycles
   std::vector<RTreeRect> rects(600);
   std::vector<bool> present(rects.size(), false);
   for (size_t i = 0; i < rects.size(); ++i) {
@@ -116,7 +118,7 @@ TEST(RTreeTest, LineHitsRect) {
 }
 
 TEST(RTreeTest, SearchLineCountsAndStops) {
-  RTree tree(1024);
+  RTree tree(1024, FakeEntry);
   for (int32_t i = 0; i < 10; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   int32_t counter = 0, calls = 0;
@@ -138,7 +140,7 @@ TEST(RTreeTest, SearchLineCountsAndStops) {
 // A removal made from a search callback must not restructure the tree the walk is
 // on: the entry is blanked (never reported again) and goes when the walk ends.
 TEST(RTreeTest, RemovalAndNestedSearchDuringWalk) {
-  RTree tree(1024);
+  RTree tree(1024, FakeEntry);
   for (int32_t i = 0; i < 40; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   struct Ctx {
