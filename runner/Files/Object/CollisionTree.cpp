@@ -4,6 +4,7 @@
 #include "Object/CollisionTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 
@@ -30,8 +31,23 @@ RTreeRect Union(const RTreeRect& a, const RTreeRect& b) {
                    std::max(a.maxY, b.maxY)};
 }
 
+// Evaluated whole, without short cuts: which test fails is unpredictable, a branch
+// per test costs more than the four compares.
 bool Overlaps(const RTreeRect& a, const RTreeRect& b) {
-  return !(a.minX > b.maxX || a.maxX < b.minX || a.minY > b.maxY || a.maxY < b.minY);
+  return !((a.minX > b.maxX) | (a.maxX < b.minX) | (a.minY > b.maxY) | (a.maxY < b.minY));
+}
+
+// a where the mask is all ones, else b, by bits (a compiler turns a float ?: into a branch).
+float Select(uint32_t mask, float a, float b) {
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+// Bit i set when branch i meets the rectangle.
+uint32_t OverlapMask(const RTree::Node* node, const RTreeRect& rect) {
+  uint32_t mask = 0;
+  for (int32_t i = 0; i < node->count; ++i)
+    mask |= uint32_t(Overlaps(rect, node->branches[i].rect)) << i;
+  return mask;
 }
 
 RTreeRect NodeCover(const RTree::Node* node) {
@@ -161,17 +177,19 @@ bool RTree::InsertRect(const Branch& branch, Node** root, int32_t level) {
 
 bool RTree::InsertRec(const Branch& branch, Node* node, Node** newNode, int32_t level) {
   if (node->level > level) {
+    // The least growth, ties to the smaller area, the first of equals; chosen by
+    // selects, not branches, as which branch wins is unpredictable.
     int32_t best = 0;
-    float bestGrowth = 0.0f, bestArea = 0.0f;
-    for (int32_t i = 0; i < node->count; ++i) {
+    float bestArea = Area(node->branches[0].rect);
+    float bestGrowth = Area(Union(branch.rect, node->branches[0].rect)) - bestArea;
+    for (int32_t i = 1; i < node->count; ++i) {
       const RTreeRect& r = node->branches[i].rect;
       float area = Area(r);
       float growth = Area(Union(branch.rect, r)) - area;
-      if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
-        best = i;
-        bestGrowth = growth;
-        bestArea = area;
-      }
+      uint32_t take = 0u - uint32_t((growth < bestGrowth) | ((growth == bestGrowth) & (area < bestArea)));
+      best = int32_t((uint32_t(i) & take) | (uint32_t(best) & ~take));
+      bestGrowth = Select(take, growth, bestGrowth);
+      bestArea = Select(take, area, bestArea);
     }
     Node* other = nullptr;
     Branch& chosen = node->branches[best];
@@ -423,10 +441,11 @@ int32_t RTree::Search(const float min[2], const float max[2], Callback callback,
 }
 
 int32_t RTree::SearchRec(Node* node, const RTreeRect& rect, Callback callback, void* context, bool* stop) {
+  // Boxes and counts hold still under a walk (updates wait, removals blank), so the
+  // branches to visit are known before the first callback.
   int32_t met = 0;
-  for (int32_t i = 0; i < node->count && !*stop; ++i) {
-    const Branch& b = node->branches[i];
-    if (!Overlaps(rect, b.rect)) continue;
+  for (uint32_t mask = OverlapMask(node, rect); mask && !*stop; mask &= mask - 1) {
+    const Branch& b = node->branches[std::countr_zero(mask)];
     if (node->level > 0) {
       met += SearchRec(b.child, rect, callback, context, stop);
     } else if (b.data) {
