@@ -354,12 +354,18 @@ void RTree::Forget(CInstance* instance) {
 }
 
 // From the leaf that lost an entry up to the root: a node still full enough gets its
-// branch box recomputed, an underfull one leaves its parent to be reinserted.
+// branch box recomputed, an underfull one leaves its parent to be reinserted. Every
+// branch box is its child's cover, so once a box comes out unchanged no box above it
+// can change: the walk stops there.
 void RTree::Condense(Node* leaf) {
   for (Node* node = leaf; node->parent;) {
     Node* parent = node->parent;
     if (node->count >= kMinBranches) {
-      parent->branches[node->slot].rect = NodeCover(node);
+      RTreeRect& box = parent->branches[node->slot].rect;
+      RTreeRect cover = NodeCover(node);
+      if (cover.minX == box.minX && cover.minY == box.minY && cover.maxX == box.maxX && cover.maxY == box.maxY)
+        return;
+      box = cover;
     } else {
       m_reinsert.push_back(node);
       DropBranch(parent, node->slot);
