@@ -344,4 +344,42 @@ TEST_F(CollisionTreeTest, CallbacksMayMoveQueryAndDropTrees) {
   EXPECT_FALSE(b->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
 }
 
+// Entries blanked under a walk and the trees rebuilt from the same callback: when the
+// walk ends the old tree takes its blanks out and reinserts what they left underfull,
+// while every instance already sits in the new tree. The new tree must still find each
+// entry when it moves.
+TEST_F(CollisionTreeTest, RetiredTreeLeavesTheNewTreesEntriesFindable) {
+  std::vector<CInstance*> row;
+  for (int32_t i = 0; i < 30; ++i)
+    row.push_back(MakeWithSprite(0, float(i * 10), 0));
+  Collision_FlushMoved();
+  struct Ctx {
+    std::vector<CInstance*>* row;
+    int32_t calls = 0;
+  } ctx{&row};
+  float min[2] = {0, 0}, max[2] = {400, 20};
+  CollisionTree_Get(0)->Search(
+      min, max,
+      [](CInstance*, void* c) {
+        Ctx* ctx = static_cast<Ctx*>(c);
+        if (ctx->calls++ > 0) return true;
+        for (int32_t i = 0; i < 12; ++i)
+          if (i % 3 != 0) (*ctx->row)[size_t(i)]->RemoveFromCollision();
+        CollisionTree_Rebuild(false);
+        return true;
+      },
+      &ctx);
+  for (int32_t i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    CInstance* instance = row[size_t(i)];
+    float x = float(i * 10);
+    ASSERT_EQ(At(0, x + 8, 8).back(), instance);
+    instance->SetPosition(x, 1000);
+    Collision_FlushMoved();
+    EXPECT_TRUE(At(0, x + 8, 1008) == std::vector<CInstance*>{instance});
+    for (CInstance* met : At(0, x + 8, 8))
+      EXPECT_NE(met, instance) << "the old entry stayed behind";
+  }
+}
+
 } // namespace
