@@ -4,6 +4,7 @@
 #include "Object/CollisionTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 
@@ -21,6 +22,7 @@ constexpr int32_t kBlockSize = 1024;
 constexpr uint32_t kBaseExcludeMask = 0x108003;
 
 RTree* g_trees[kTreeCount] = {};
+uint64_t g_lastTreeSerial = 0;
 
 float Area(const RTreeRect& r) { return (r.maxX - r.minX) * (r.maxY - r.minY); }
 
@@ -29,8 +31,23 @@ RTreeRect Union(const RTreeRect& a, const RTreeRect& b) {
                    std::max(a.maxY, b.maxY)};
 }
 
+// Evaluated whole, without short cuts: which test fails is unpredictable, a branch
+// per test costs more than the four compares.
 bool Overlaps(const RTreeRect& a, const RTreeRect& b) {
-  return !(a.minX > b.maxX || a.maxX < b.minX || a.minY > b.maxY || a.maxY < b.minY);
+  return !((a.minX > b.maxX) | (a.maxX < b.minX) | (a.minY > b.maxY) | (a.maxY < b.minY));
+}
+
+// a where the mask is all ones, else b, by bits (a compiler turns a float ?: into a branch).
+float Select(uint32_t mask, float a, float b) {
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+// Bit i set when branch i meets the rectangle.
+uint32_t OverlapMask(const RTree::Node* node, const RTreeRect& rect) {
+  uint32_t mask = 0;
+  for (int32_t i = 0; i < node->count; ++i)
+    mask |= uint32_t(Overlaps(rect, node->branches[i].rect)) << i;
+  return mask;
 }
 
 RTreeRect NodeCover(const RTree::Node* node) {
@@ -75,7 +92,10 @@ bool Collision_LineHitsRect(const RTreeLine& line, const RTreeRect& rect) {
 // ---------------------------------------------------------------------------
 // Pool and construction
 
-RTree::RTree(int32_t blockSize) : m_blockSize(blockSize) {
+RTreeEntryRef* RTree::InstanceEntry(CInstance* instance) { return &instance->m_treeEntry; }
+
+RTree::RTree(int32_t blockSize, EntryLocator locator)
+    : m_blockSize(blockSize), m_locate(locator), m_serial(++g_lastTreeSerial) {
   m_blocks.push_back(new Node[size_t(m_blockSize)]);
   m_root = AllocNode();
   m_root->level = 0;
@@ -138,7 +158,7 @@ int32_t RTree::Count() const { return CountRec(m_root); }
 
 void RTree::InsertBox(const float min[2], const float max[2], CInstance* instance) {
   assert(!Busy());
-  assert(instance && !m_leafOf.Contains(instance) && "an instance is held once");
+  assert(instance && m_locate(instance)->tree != m_serial && "an instance is held once");
   Branch branch{RTreeRect{min[0], min[1], max[0], max[1]}, nullptr, instance};
   InsertRect(branch, &m_root, 0);
 }
@@ -157,17 +177,19 @@ bool RTree::InsertRect(const Branch& branch, Node** root, int32_t level) {
 
 bool RTree::InsertRec(const Branch& branch, Node* node, Node** newNode, int32_t level) {
   if (node->level > level) {
+    // The least growth, ties to the smaller area, the first of equals; chosen by
+    // selects, not branches, as which branch wins is unpredictable.
     int32_t best = 0;
-    float bestGrowth = 0.0f, bestArea = 0.0f;
-    for (int32_t i = 0; i < node->count; ++i) {
+    float bestArea = Area(node->branches[0].rect);
+    float bestGrowth = Area(Union(branch.rect, node->branches[0].rect)) - bestArea;
+    for (int32_t i = 1; i < node->count; ++i) {
       const RTreeRect& r = node->branches[i].rect;
       float area = Area(r);
       float growth = Area(Union(branch.rect, r)) - area;
-      if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
-        best = i;
-        bestGrowth = growth;
-        bestArea = area;
-      }
+      uint32_t take = 0u - uint32_t((growth < bestGrowth) | ((growth == bestGrowth) & (area < bestArea)));
+      best = int32_t((uint32_t(i) & take) | (uint32_t(best) & ~take));
+      bestGrowth = Select(take, growth, bestGrowth);
+      bestArea = Select(take, area, bestArea);
     }
     Node* other = nullptr;
     Branch& chosen = node->branches[best];
@@ -187,8 +209,10 @@ void RTree::Place(const Branch& branch, Node* node) {
   if (branch.child) {
     branch.child->parent = node;
     branch.child->slot = slot;
-  } else if (branch.data) {
-    m_leafOf.Insert(branch.data, node);
+  } else if (branch.data && !m_retired) {
+    // A retired tree's reinsertions leave the note alone: the instance may already sit
+    // in the tree that replaced it.
+    *m_locate(branch.data) = RTreeEntryRef{m_serial, node};
   }
 }
 
@@ -297,7 +321,7 @@ bool RTree::RemoveRect(const RTreeRect& rect, CInstance* instance) {
     Node* leaf = FindEntry(rect, instance, &slot);
     if (!leaf) return true;
     leaf->branches[slot].data = nullptr;
-    m_leafOf.Remove(instance);
+    Forget(instance);
     ++m_blanked;
     return false;
   }
@@ -310,9 +334,9 @@ bool RTree::RemoveWithFallback(const RTreeRect& rect, CInstance* instance) {
 }
 
 RTree::Node* RTree::FindEntry(const RTreeRect& rect, CInstance* instance, int32_t* slot) {
-  Node** held = m_leafOf.Find(instance);
-  if (!held) return nullptr;
-  Node* leaf = *held;
+  const RTreeEntryRef& held = *m_locate(instance);
+  if (held.tree != m_serial || !held.leaf) return nullptr;
+  Node* leaf = held.leaf;
   for (Node* node = leaf; node->parent; node = node->parent)
     if (!Overlaps(rect, node->parent->branches[node->slot].rect)) return nullptr;
   for (int32_t i = 0; i < leaf->count; ++i)
@@ -324,13 +348,24 @@ RTree::Node* RTree::FindEntry(const RTreeRect& rect, CInstance* instance, int32_
   return nullptr;
 }
 
+void RTree::Forget(CInstance* instance) {
+  RTreeEntryRef* held = m_locate(instance);
+  if (held->tree == m_serial) *held = RTreeEntryRef{};
+}
+
 // From the leaf that lost an entry up to the root: a node still full enough gets its
-// branch box recomputed, an underfull one leaves its parent to be reinserted.
+// branch box recomputed, an underfull one leaves its parent to be reinserted. Every
+// branch box is its child's cover, so once a box comes out unchanged no box above it
+// can change: the walk stops there.
 void RTree::Condense(Node* leaf) {
   for (Node* node = leaf; node->parent;) {
     Node* parent = node->parent;
     if (node->count >= kMinBranches) {
-      parent->branches[node->slot].rect = NodeCover(node);
+      RTreeRect& box = parent->branches[node->slot].rect;
+      RTreeRect cover = NodeCover(node);
+      if (cover.minX == box.minX && cover.minY == box.minY && cover.maxX == box.maxX && cover.maxY == box.maxY)
+        return;
+      box = cover;
     } else {
       m_reinsert.push_back(node);
       DropBranch(parent, node->slot);
@@ -346,7 +381,7 @@ bool RTree::RemoveNow(const RTreeRect& rect, CInstance* instance) {
     Node* leaf = FindEntry(rect, instance, &slot);
     if (!leaf) return false;
     leaf->branches[slot] = leaf->branches[--leaf->count];
-    m_leafOf.Remove(instance);
+    Forget(instance);
     Condense(leaf);
   } else if (!RemoveBlank(m_root, &m_reinsert)) {
     return false;
@@ -412,10 +447,11 @@ int32_t RTree::Search(const float min[2], const float max[2], Callback callback,
 }
 
 int32_t RTree::SearchRec(Node* node, const RTreeRect& rect, Callback callback, void* context, bool* stop) {
+  // Boxes and counts hold still under a walk (updates wait, removals blank), so the
+  // branches to visit are known before the first callback.
   int32_t met = 0;
-  for (int32_t i = 0; i < node->count && !*stop; ++i) {
-    const Branch& b = node->branches[i];
-    if (!Overlaps(rect, b.rect)) continue;
+  for (uint32_t mask = OverlapMask(node, rect); mask && !*stop; mask &= mask - 1) {
+    const Branch& b = node->branches[std::countr_zero(mask)];
     if (node->level > 0) {
       met += SearchRec(b.child, rect, callback, context, stop);
     } else if (b.data) {

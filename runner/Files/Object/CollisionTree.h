@@ -3,7 +3,8 @@
 // list just before it is searched. A tree never restructures while a search walks it:
 // entry updates made from search callbacks wait on the moved list, and removals only
 // blank the entry until the last search over the tree has ended. Each tree holds an
-// instance at most once, and knows the leaf holding it and every node's parent, so a
+// instance at most once and every node knows its parent; the leaf holding an entry is
+// noted on the entry itself (an RTreeEntryRef the tree finds through its locator), so a
 // removal goes straight to its entry; the shape is the one the walking removal makes.
 // Main thread only.
 #pragma once
@@ -11,11 +12,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "Platform/OpenHashMap.h"
-
 class CInstance;
 class CObject;
 class KXObjectBase;
+struct RTreeNode;
+
+// Where an entry sits: the leaf, valid only while `tree` is the serial of the live tree
+// asking (serials are never reused, so a note left by a deleted or replaced tree is
+// simply not this tree's). An instance sits in one live tree at a time.
+struct RTreeEntryRef {
+  uint64_t tree = 0;
+  RTreeNode* leaf = nullptr;
+};
 
 struct RTreeRect {
   float minX, minY, maxX, maxY;
@@ -37,21 +45,17 @@ public:
   // Returns false to stop the walk.
   using Callback = bool (*)(CInstance* instance, void* context);
 
-  struct Node;
+  using Node = RTreeNode;
   struct Branch {
     RTreeRect rect;
     Node* child;
     CInstance* data; // null in internal nodes, and for an entry blanked during a search
   };
-  struct Node {
-    int32_t count;
-    int32_t level; // 0 leaf, -1 while just allocated
-    Node* parent;  // null for the root (and for a node taken out of the tree)
-    int32_t slot;  // the index of this node's branch in its parent
-    Branch branches[kMaxBranches];
-  };
+  // The note of an entry's leaf; the runner's trees keep it on the instance.
+  using EntryLocator = RTreeEntryRef* (*)(CInstance* instance);
+  static RTreeEntryRef* InstanceEntry(CInstance* instance);
 
-  explicit RTree(int32_t blockSize);
+  explicit RTree(int32_t blockSize, EntryLocator locator = &InstanceEntry);
   virtual ~RTree();
   RTree(const RTree&) = delete;
   RTree& operator=(const RTree&) = delete;
@@ -96,6 +100,8 @@ private:
   bool RemoveNow(const RTreeRect& rect, CInstance* instance);
   // The leaf and slot of the instance's entry when a walk under the rectangle reaches it.
   Node* FindEntry(const RTreeRect& rect, CInstance* instance, int32_t* slot);
+  // The entry left this tree: its note no longer names a leaf.
+  void Forget(CInstance* instance);
   void Condense(Node* leaf);
   int32_t SearchRec(Node* node, const RTreeRect& rect, Callback callback, void* context, bool* stop);
   bool SearchLineRec(Node* node, const RTreeLine& line, int32_t* counter, Callback callback, void* context);
@@ -110,8 +116,17 @@ private:
   int32_t m_busy = 0;     // nested searches running over this tree
   int32_t m_blanked = 0;  // entries blanked while busy, removed when the last search ends
   bool m_retired = false; // deleted by the end of the last search
-  OpenHashMap<MixedPointerKeyTraits<CInstance>, Node*> m_leafOf; // the leaf holding each entry
+  EntryLocator m_locate;
+  uint64_t m_serial;
   std::vector<Node*> m_reinsert; // underfull nodes of a removal, kept to reuse the block
+};
+
+struct RTreeNode {
+  int32_t count;
+  int32_t level;    // 0 leaf, -1 while just allocated
+  RTreeNode* parent; // null for the root (and for a node taken out of the tree)
+  int32_t slot;     // the index of this node's branch in its parent
+  RTree::Branch branches[RTree::kMaxBranches];
 };
 
 // The tree of collision space 0, 1 or 2, made when absent.

@@ -75,9 +75,12 @@ struct MarkEntry {
   int32_t nextElement; // above 0: an array holder's walk, resumed at this element
 };
 
+// Counted as it is linked: walking a long list of freed records to count them would
+// cost the main thread a cache miss per record.
 struct RecycledList {
   KXObjectBase* head = nullptr;
   KXObjectBase* tail = nullptr;
+  int32_t count = 0;
 };
 
 struct GCState {
@@ -185,6 +188,13 @@ void InsertCounted(ObjectMap* set, KXObjectBase* object) {
 
 void RemoveCounted(ObjectMap* set, KXObjectBase* object) {
   if (set->Remove(object)) AdjustSetCount(object, -1);
+}
+
+// The passes over every dead or surviving object touch one record after another, each
+// a likely cache miss: the record some way ahead is fetched while this one is worked on.
+constexpr int32_t kPrefetchAhead = 8;
+void Prefetch(const KXObjectBase* object) {
+  if (object) __builtin_prefetch(object, 1);
 }
 
 void SetBit(uint32_t* bitmap, int32_t bitCount, int32_t slot) {
@@ -586,8 +596,8 @@ void GC_ProcessDecRefLists() {
   for (int32_t kind = 0; kind < kObjectKindCount; ++kind) {
     RecycledList& list = s.recycled[kind];
     if (!list.head) continue;
-    KXObjectBase::FreeListSplice(kind, list.head, list.tail);
-    list.head = list.tail = nullptr;
+    KXObjectBase::FreeListSplice(kind, list.head, list.tail, list.count);
+    list = RecycledList{};
   }
   GCDeferredList& d = s.deferred;
   for (int32_t i = d.valueCount - 1; i >= 0; --i) {
@@ -667,6 +677,7 @@ void GCThread_Round(CThread* thread) {
       object->m_next = list.head;
       list.head = object;
       if (!list.tail) list.tail = object;
+      ++list.count;
     }
     s.done.fetch_add(1, std::memory_order_release);
     s.threadWorkTime.store(Timing_Time() - roundStart, std::memory_order_relaxed);
@@ -879,6 +890,7 @@ void FreeDead(CGCGeneration& r, int32_t generation, bool forced) {
   bool direct = !s.multithreadActive || forced;
   if (g_ArrayCopyOnWrite) DropValuesIntoDying(s, generation);
   for (int32_t i = s.deadCount - 1; i >= 0; --i) {
+    if (i >= kPrefetchAhead) Prefetch(s.dead[i - kPrefetchAhead]);
     KXObjectBase* object = s.dead[i];
     if (!FreedThisPass(s, object, generation)) continue;
     if (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY))
@@ -952,6 +964,7 @@ void CompactAndPromote(int32_t generation) {
       slot += 31;
       continue;
     }
+    if (slot + kPrefetchAhead < t.capacity) Prefetch(t.entries[slot + kPrefetchAhead]);
     KXObjectBase* object = t.entries[slot];
     if (!object) continue;
     if (object->m_generation < generation - 1) ++object->m_generation;

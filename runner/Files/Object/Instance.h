@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Object/CollisionTree.h"
 #include "Object/ObjectBase.h"
 
 class CObject;
@@ -280,6 +281,7 @@ public:
   CInstance* m_roomPrevious = nullptr;
   InstanceLink m_collisionEventLink;
   InstanceLink m_movedLink;
+  RTreeEntryRef m_treeEntry; // the leaf of its collision-tree entry
   InstanceLink m_withLink;
   float m_depth = 0.0f;
   float m_lastFrameCount = -1.0f;

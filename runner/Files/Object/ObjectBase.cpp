@@ -280,12 +280,9 @@ bool KXObjectBase::DrainFreeListsUntil(bool (*stop)(void* context), void* contex
 int32_t KXObjectBase::FreeListCount(int32_t kind) { return g_freeLists[kind].count; }
 KXObjectBase* KXObjectBase::FreeListHead(int32_t kind) { return g_freeLists[kind].head; }
 
-void KXObjectBase::FreeListSplice(int32_t kind, KXObjectBase* head, KXObjectBase* tail) {
+void KXObjectBase::FreeListSplice(int32_t kind, KXObjectBase* head, KXObjectBase* tail, int32_t count) {
   if (!head) return;
   FreeList& list = g_freeLists[kind];
-  int32_t count = 0;
-  for (KXObjectBase* o = head; o; o = o->m_next)
-    ++count;
   head->m_prev = nullptr;
   tail->m_next = list.head;
   if (list.head) list.head->m_prev = tail;

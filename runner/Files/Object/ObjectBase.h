@@ -145,7 +145,8 @@ public:
   static KXObjectBase* FreeListHead(int32_t kind);
   // Puts a list of emptied objects (linked through m_next) in front of a kind's
   // free list.
-  static void FreeListSplice(int32_t kind, KXObjectBase* head, KXObjectBase* tail);
+  // count: the records from head to tail, counted by whoever linked them.
+  static void FreeListSplice(int32_t kind, KXObjectBase* head, KXObjectBase* tail, int32_t count);
 
   // The slot of the id: own, else the first prototype holding it, else a new own
   // slot. A property object found there is read through its getter instead, into a

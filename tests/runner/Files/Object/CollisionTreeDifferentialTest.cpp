@@ -16,11 +16,12 @@
 namespace {
 
 // Stand-ins for instances, one cache line apart: the trees compare data pointers and
-// never read them.
+// keep their leaf notes at the head of each.
 CInstance* Fake(int32_t i) {
-  static char storage[64 * 1024];
+  alignas(64) static char storage[64 * 1024];
   return reinterpret_cast<CInstance*>(&storage[size_t(i) * 64]);
 }
+RTreeEntryRef* FakeEntry(CInstance* instance) { return reinterpret_cast<RTreeEntryRef*>(instance); }
 constexpr int32_t kMaxEntries = 1024;
 
 bool SameShape(const RTree::Node* a, const reftree::Tree::Node* b, std::string* where) {
@@ -83,7 +84,7 @@ void RunWorkload(uint32_t seed, int32_t steps, float world, float maxSize, int32
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> pos(-20.0f, world), size(0.0f, maxSize), unit(0.0f, 1.0f);
-  RTree tree(blockSize);
+  RTree tree(blockSize, FakeEntry);
   reftree::Tree ref;
   std::vector<RTreeRect> boxes(kMaxEntries);
   std::vector<bool> present(kMaxEntries, false);

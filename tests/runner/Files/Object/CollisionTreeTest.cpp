@@ -12,11 +12,13 @@
 
 namespace {
 
-// Stand-ins for instances: the tree compares data pointers and never reads them.
+// Stand-ins for instances: the tree compares data pointers and keeps its leaf notes in
+// them.
 CInstance* Fake(int32_t i) {
-  static char storage[4096];
+  static RTreeEntryRef storage[4096];
   return reinterpret_cast<CInstance*>(&storage[i]);
 }
+RTreeEntryRef* FakeEntry(CInstance* instance) { return reinterpret_cast<RTreeEntryRef*>(instance); }
 
 void Insert(RTree* tree, float x1, float y1, float x2, float y2, CInstance* data) {
   float min[2] = {x1, y1}, max[2] = {x2, y2};
@@ -37,7 +39,7 @@ std::vector<CInstance*> Find(RTree* tree, float x1, float y1, float x2, float y2
 }
 
 TEST(RTreeTest, SeventhEntrySplitsRootIntoTwoLegalHalves) {
-  RTree tree(1024);
+  RTree tree(1024, FakeEntry);
   for (int32_t i = 0; i < 7; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   const RTree::Node* root = tree.Root();
@@ -49,7 +51,7 @@ TEST(RTreeTest, SeventhEntrySplitsRootIntoTwoLegalHalves) {
 }
 
 TEST(RTreeTest, RemovalFallsBackToWholeTreeAndRootCollapses) {
-  RTree tree(4);
+  RTree tree(4, FakeEntry);
   for (int32_t i = 0; i < 7; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   // Searched under a box it no longer has, the entry is not found...
@@ -67,7 +69,7 @@ TEST(RTreeTest, RemovalFallsBackToWholeTreeAndRootCollapses) {
 TEST(RTreeTest, RandomInsertsAndRemovalsMatchBruteForce) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(0, 1000), size(0, 40);
-  RTree tree(16); // small blocks: the pool grows and recycles
+  RTree tree(16, FakeEntry); // small blocks: the pool grows and recycles
   std::vector<RTreeRect> rects(600);
   std::vector<bool> present(rects.size(), false);
   for (size_t i = 0; i < rects.size(); ++i) {
@@ -116,7 +118,7 @@ TEST(RTreeTest, LineHitsRect) {
 }
 
 TEST(RTreeTest, SearchLineCountsAndStops) {
-  RTree tree(1024);
+  RTree tree(1024, FakeEntry);
   for (int32_t i = 0; i < 10; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   int32_t counter = 0, calls = 0;
@@ -138,7 +140,7 @@ TEST(RTreeTest, SearchLineCountsAndStops) {
 // A removal made from a search callback must not restructure the tree the walk is
 // on: the entry is blanked (never reported again) and goes when the walk ends.
 TEST(RTreeTest, RemovalAndNestedSearchDuringWalk) {
-  RTree tree(1024);
+  RTree tree(1024, FakeEntry);
   for (int32_t i = 0; i < 40; ++i)
     Insert(&tree, i * 10.0f, 0, i * 10.0f + 5, 5, Fake(i));
   struct Ctx {
@@ -340,6 +342,44 @@ TEST_F(CollisionTreeTest, CallbacksMayMoveQueryAndDropTrees) {
   EXPECT_EQ(CollisionTree_Get(0)->Count(), 0);
   b->RemoveFromCollision(); // its tree is gone: nothing to find, nothing to break
   EXPECT_FALSE(b->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+}
+
+// Entries blanked under a walk and the trees rebuilt from the same callback: when the
+// walk ends the old tree takes its blanks out and reinserts what they left underfull,
+// while every instance already sits in the new tree. The new tree must still find each
+// entry when it moves.
+TEST_F(CollisionTreeTest, RetiredTreeLeavesTheNewTreesEntriesFindable) {
+  std::vector<CInstance*> row;
+  for (int32_t i = 0; i < 30; ++i)
+    row.push_back(MakeWithSprite(0, float(i * 10), 0));
+  Collision_FlushMoved();
+  struct Ctx {
+    std::vector<CInstance*>* row;
+    int32_t calls = 0;
+  } ctx{&row};
+  float min[2] = {0, 0}, max[2] = {400, 20};
+  CollisionTree_Get(0)->Search(
+      min, max,
+      [](CInstance*, void* c) {
+        Ctx* ctx = static_cast<Ctx*>(c);
+        if (ctx->calls++ > 0) return true;
+        for (int32_t i = 0; i < 12; ++i)
+          if (i % 3 != 0) (*ctx->row)[size_t(i)]->RemoveFromCollision();
+        CollisionTree_Rebuild(false);
+        return true;
+      },
+      &ctx);
+  for (int32_t i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    CInstance* instance = row[size_t(i)];
+    float x = float(i * 10);
+    ASSERT_EQ(At(0, x + 8, 8).back(), instance);
+    instance->SetPosition(x, 1000);
+    Collision_FlushMoved();
+    EXPECT_TRUE(At(0, x + 8, 1008) == std::vector<CInstance*>{instance});
+    for (CInstance* met : At(0, x + 8, 8))
+      EXPECT_NE(met, instance) << "the old entry stayed behind";
+  }
 }
 
 } // namespace
