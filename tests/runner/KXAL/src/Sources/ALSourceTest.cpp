@@ -185,6 +185,18 @@ TEST_F(KXALSource, PlayPauseStopAndFadeStopFollowTheStates) {
   EXPECT_TRUE(untouched[1]);
   kxalSourceStop(s);
   EXPECT_EQ(m_context->stoppedIds.size(), 1u);
+
+  // Playing but already silent: nothing to fade, it stops at once.
+  kxalSourcei(s, AL_BUFFER, int32_t(b));
+  kxalSourcePlay(s);
+  BufferNewData(source);
+  ASSERT_TRUE(Playing(s));
+  source->gain = 0.0f;
+  stopped = false;
+  kxalSourceFadeStop(s, &stopped);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(Int(s, AL_SOURCE_STATE), int32_t(AL_STOPPED));
+  EXPECT_FALSE(Playing(s));
 }
 
 TEST_F(KXALSource, DeletedSourcesComeBackWithTheirIdAndSettings) {
