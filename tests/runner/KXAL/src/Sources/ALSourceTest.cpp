@@ -337,8 +337,9 @@ TEST_F(KXALSource, StreamQueueFeedsTheSourceAndIsReleasedByTheStop) {
   EXPECT_NE(queue->TakeFreeChunk(), nullptr);
   EXPECT_NE(queue->TakeFreeChunk(), nullptr);
   EXPECT_EQ(kxalGetError(), AL_NO_ERROR);
+  const auto chunkBuffer = uint32_t(chunk->bufferId);
   pool.reset(); // its buffers go while the context is current
-  EXPECT_FALSE(kxalIsBuffer(uint32_t(chunk->bufferId)));
+  EXPECT_FALSE(kxalIsBuffer(chunkBuffer));
 }
 
 TEST_F(KXALSource, AWaitingStreamStopsWhenItsDecoderIsDone) {
