@@ -7,6 +7,7 @@
 #include "KXAL/src/Audio_Platform.h"
 #include "KXAL/src/KXOpenAL/AL.h"
 #include "KXAL/src/KXOpenAL/ALCcontext.h"
+#include "KXAL/src/Sources/ALSource.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ void kxalDeleteBuffers(int32_t count, const uint32_t* ids) {
   if (!ids) return;
   for (int32_t i = 0; i < count; ++i)
     WithBuffer(ids[i], [](ALCcontext& context, ALbuffer* buffer) {
+      // A source still playing or holding it would read freed memory: refused.
+      if (buffer && ALSource_UsesBuffer(context, buffer)) return context.RecordError(AL_INVALID_OPERATION);
       if (buffer) Unlink(context, buffer);
     });
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct ALCcontext;
 
@@ -29,7 +31,8 @@ struct ALbuffer {
   bool ownsData = false; // deleting the buffer frees data through the allocator table
   uint32_t id = 0;
   std::string name;
-  const void* frameMap = nullptr;
+  // The decoded chunk's {chunk frame, stream frame} markers, when the data came from one.
+  const std::vector<std::pair<int64_t, int64_t>>* frameMap = nullptr;
 };
 
 void kxalGenBuffers(int32_t count, uint32_t* ids);

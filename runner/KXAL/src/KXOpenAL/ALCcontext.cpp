@@ -6,6 +6,7 @@
 #include "KXAL/src/Audio_Platform.h"
 #include "KXAL/src/KXOpenAL/ALBuffer.h"
 #include "KXAL/src/KXOpenAL/ALCdevice.h"
+#include "KXAL/src/Sources/ALSource.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ ALCcontext* kxalcCreateContext(ALCdevice_struct* device, const int32_t*) {
 void kxalcDestroyContext(ALCcontext* context) {
   if (!context) return;
   if (g_currentContext == context) g_currentContext = nullptr;
+  ALSource_DeleteAll(*context);
   delete context;
 }
 
@@ -104,6 +106,7 @@ void ALCcontext_ResetState() {
   ALCcontext* context = g_currentContext;
   g_currentContext = nullptr;
   if (!context) return;
+  ALSource_DeleteAll(*context);
   ALBuffer_DeleteAll(context);
   kxalcCloseDevice(context->device);
   kxalcDestroyContext(context);

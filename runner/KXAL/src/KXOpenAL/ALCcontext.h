@@ -23,6 +23,9 @@ struct ALCcontext {
 
   // Records an error in the context and as the layer-wide last error.
   void RecordError(int32_t code);
+  // Ends a source: its queue and stream queue let go, position 0, out of its sync group
+  // and the playing set, its id on the stopped list. Caller holds `lock`.
+  void StopSource(ALsource* source);
 
   int32_t lastError = AL_NO_ERROR;
   uint32_t distanceModel = 0;
