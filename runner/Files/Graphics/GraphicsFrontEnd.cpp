@@ -2,6 +2,7 @@
 // recomputed when a view is set; the projection is built with a negative height so
 // room y grows downwards on the target.
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/Surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +263,7 @@ float Graphics_ClampDepth(float depth) { return std::clamp(depth, -kMaxDepth, kM
 void Graphics_SetDepth(float depth) { Graphics_DrawDepth = Graphics_ClampDepth(depth); }
 
 bool Graphics_ResetDisplay() {
+  Surface_FreeAll(); // their contents don't survive the reset; the room drawing makes its own again
   GraphicsResetM();
   GR_D3D_Clear(0, 1.0f, 0, kClearColour | kClearDepth | kClearStencil);
   RenderStateManager::FlushAll();

@@ -29,6 +29,7 @@
 #include "Graphics/Present.h"
 #include "Graphics/GLProgram.h"
 #include "Graphics/Shader.h"
+#include "Graphics/Surface.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
@@ -171,6 +172,7 @@ void Runtime_Reset() {
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
+  Surface_ResetState(); // records only: their textures go with the table
   TextureData_ResetState(); // the table's textures go while their device exists
   TextureTable_ResetState();
   GLDevice_ResetState(); // before the windows: its context lives on one
