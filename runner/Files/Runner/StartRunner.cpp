@@ -39,6 +39,7 @@
 #include "Window/MainWindow.h"
 #include "Window/WindowCoords.h"
 #include "Platform/Thread.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
@@ -443,6 +444,7 @@ void StartRunner_InstallLoopHooks() {
   Layer_InstallStepHooks();
   AsyncEvents_InstallHook();
   InputEvents_InstallHooks();
+  Camera_InstallHooks([] { return g_FrameTiming.frameCount; });
 }
 
 void StartRunner_Shutdown() {

@@ -54,6 +54,7 @@
 #include "Path/Path.h"
 #include "Platform/JobManager.h"
 #include "Platform/Report.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Room/TilemapCollision.h"
 #include "Run/CollisionEvents.h"
@@ -112,6 +113,7 @@ void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
   // The rooms go first, while the object lists their instances use still exist.
   RoomSwitch_ResetState();
+  Camera_ResetState(); // their script structs leave the container before the collector runs
   TimeSources_ResetState(); // their callback proxies leave the container first
   Layer_ResetState();
   DeferredChanges_ResetState();

@@ -13,12 +13,16 @@
 #include "Graphics/TextureTable.h"
 #include "Object/GC.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Sprite/Bitmap.h"
 #include "support/HeadlessGL.h"
+#include "support/TestValues.h"
 
 using headlessgl::HeadlessGL;
 
 namespace {
+
+using testvalues::ErrorOf;
 
 class SurfaceTest : public HeadlessGL {
 protected:
@@ -41,16 +45,6 @@ protected:
     GRTexture* t = Gpu(id);
     std::vector<uint32_t> pixels(size_t(t->width) * size_t(t->height), texel);
     GR_Texture_WritePixels(pixels.data(), t, 0, 0, t->width, t->height);
-  }
-  // The script error text of a call, or "" when it raised none.
-  template <typename F>
-  static std::string ErrorOf(F call) {
-    try {
-      call();
-    } catch (const KXRILException& e) {
-      return e.Message();
-    }
-    return "";
   }
 };
 
@@ -140,6 +134,27 @@ TEST_F(SurfaceTest, StackLimitsAndUnbalancedTexts) {
   Collect();
   EXPECT_FALSE(Surface_SetTargetExt(4, ids[0], -1));
   EXPECT_TRUE(Printed("surface_set_target failing as stage not valid 4 0\n"));
+}
+
+TEST_F(SurfaceTest, TheDefaultCameraMapsRoomToSurfacePixelsUntilTheReset) {
+  Camera_InstallHooks(nullptr);
+  Camera_CreateDefault();
+  int32_t id = Surface_Create(20, 10, -1, kTexFormatRGBA8);
+  ASSERT_TRUE(Surface_SetTarget(id));
+  CCamera* active = g_CameraManager.GetActiveCamera();
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->GetID(), g_DefaultCameraId);
+  EXPECT_EQ(Graphics_ViewRect.w, 20.0f);
+  EXPECT_EQ(Graphics_ViewRect.h, 10.0f);
+  ASSERT_TRUE(Surface_ResetTarget());
+  EXPECT_EQ(Graphics_ViewRect.w, float(kWidth));
+  EXPECT_EQ(Graphics_ViewRect.h, float(kHeight));
+  // A camera destroyed while its entry is on the stack is forgotten, not restored.
+  CCamera* other = g_CameraManager.CreateCamera();
+  g_CameraManager.SetActive(other);
+  ASSERT_TRUE(Surface_SetTarget(id));
+  g_CameraManager.DestroyCamera(other->GetID());
+  EXPECT_TRUE(Surface_ResetTarget());
 }
 
 TEST_F(SurfaceTest, FreeingOrResizingATarget) {
