@@ -24,6 +24,7 @@
 #include "Function/Function_FileIO.h"
 #include "Function/Function_Ini.h"
 #include "Graphics/DisplayReset.h"
+#include "Graphics/DrawColour.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GraphicsFrontEnd.h"
 #include "Graphics/Present.h"
@@ -188,6 +189,7 @@ void Runtime_Reset() {
   Present_ResetState();
   DisplayReset_ResetState();
   GraphicsFrontEnd_ResetState();
+  DrawColour_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
