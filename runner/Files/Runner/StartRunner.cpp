@@ -24,6 +24,7 @@
 #include "Debug/Error.h"
 #include "Function/Function_FileIO.h"
 #include "Graphics/GraphicsDevice.h"
+#include "Graphics/Shapes.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
 #include "Object/DeferredChanges.h"
@@ -213,6 +214,7 @@ bool InitSystems() {
   TimeSources_Init();
   Variable_BuiltIn_Init();
   ScoreState_Reset();
+  Draw_InitCircleTable();
   // Without a display the runner still runs: the queue carries posted messages.
   if (!s.headless && !Events_Init())
     DebugConsole->Output("No system event source: window and input events are not received\n");

@@ -30,6 +30,7 @@
 #include "Graphics/Present.h"
 #include "Graphics/GLProgram.h"
 #include "Graphics/Shader.h"
+#include "Graphics/Shapes.h"
 #include "Graphics/Surface.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
@@ -190,6 +191,7 @@ void Runtime_Reset() {
   DisplayReset_ResetState();
   GraphicsFrontEnd_ResetState();
   DrawColour_ResetState();
+  Shapes_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   UnzipJob_ResetState();
