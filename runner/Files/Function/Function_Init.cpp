@@ -14,7 +14,7 @@ struct FamilyStep {
 const FamilyStep kFamilies[] = {
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
-    // Graphic.. comes here once it exists.
+    {"Graphic..", Function_Graphics_Init},
     {"File..", Function_File_Init},
     // Resource.. comes here once it exists.
     {"Interaction..", Function_Interaction_Init},

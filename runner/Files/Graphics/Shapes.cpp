@@ -19,6 +19,8 @@
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 
+DrawSwitches g_DrawSwitches;
+
 namespace {
 
 struct Vertex16 {
@@ -373,6 +375,7 @@ void Draw_PrimitiveEnd() {
 }
 
 void Shapes_ResetState() {
+  g_DrawSwitches = {};
   Draw_InitCircleTable();
   s_whiteIndex = -1; // the table's reset frees the texture
   s_white = nullptr;

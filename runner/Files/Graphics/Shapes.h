@@ -62,4 +62,11 @@ void Draw_VertexTexture(float x, float y, float u, float v);
 void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha);
 void Draw_PrimitiveEnd();
 
+// Switches vector sprite drawing reads.
+struct DrawSwitches {
+  bool svgAA = false, swfAA = false;
+  float svgLevel = 1.0f, swfLevel = 1.0f; // 0..1
+};
+extern DrawSwitches g_DrawSwitches;
+
 void Shapes_ResetState();
