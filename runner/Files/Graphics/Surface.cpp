@@ -14,6 +14,7 @@
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/QuadDraw.h"
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
@@ -353,6 +354,47 @@ bool Surface_CheckBalanced() {
   if (s_depth == 0) return true;
   Error_Report("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {%d}\n", s_depth);
   return false;
+}
+
+void Surface_Draw(int32_t id, float x, float y) {
+  if (CSurface* s = Surface_Get(id)) Graphics_DrawTextureSimple(s->texture, x, y);
+}
+
+void Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                     float alpha) {
+  if (CSurface* s = Surface_Get(id))
+    Graphics_DrawTexture(s->texture, 0, 0, x, y, xscale, yscale, angle * kDegToRad, colour, alpha);
+}
+
+void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  if (CSurface* s = Surface_Get(id))
+    Graphics_DrawTextureGeneral(s->texture, left, top, w, h, x, y, xscale, yscale, angle * kDegToRad, c1, c2, c3,
+                                c4, alpha);
+}
+
+void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) {
+  CSurface* s = Surface_Get(id);
+  if (!s || !(w > 0) || !(h > 0) || s->width <= 0 || s->height <= 0) return;
+  Graphics_DrawTexture(s->texture, 0, 0, x, y, w / float(s->width), h / float(s->height), 0, colour, alpha);
+}
+
+void Surface_DrawTiled(int32_t id, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                       bool tileX, bool tileY, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                       uint32_t colour, float alpha) {
+  if (CSurface* s = Surface_Get(id))
+    Graphics_DrawTextureTiled(s->texture, xorig, yorig, x, y, xscale, yscale, tileX, tileY, areaLeft, areaTop,
+                              areaWidth, areaHeight, colour, alpha);
+}
+
+bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xscale,
+                      float yscale, uint32_t colour, float alpha) {
+  CSurface* s = Surface_Get(id);
+  if (!s) {
+    Error_Report("Trying to use non-existing surface.");
+    return false;
+  }
+  return Graphics_DrawTexturePart(s->texture, left, top, w, h, x, y, xscale, yscale, 0, colour, alpha);
 }
 
 TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -74,6 +74,21 @@ void Surface_ForgetCamera(int32_t cameraId);
 // The frame's end: an entry still on the stack is reported and the stack emptied.
 bool Surface_CheckBalanced();
 
+// Drawing a surface's colour texture; angles in degrees, colours 0xBBGGRR. A missing
+// surface draws nothing (the part form raises "Trying to use non-existing surface.").
+void Surface_Draw(int32_t id, float x, float y);
+void Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                     float alpha);
+void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+// Nothing unless both sizes and the surface's are above 0.
+void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha);
+void Surface_DrawTiled(int32_t id, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                       bool tileX, bool tileY, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                       uint32_t colour, float alpha);
+bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xscale,
+                      float yscale, uint32_t colour, float alpha);
+
 // A rectangle of an rgba8 surface as a new bitmap (parts outside read as zero); null
 // without a device, surface or texture, for another format or a non-positive size.
 TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -29,7 +29,6 @@ int32_t g_DrawingViewCameraId = -1;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr int32_t kCacheSize = 16;
 constexpr const char* kScriptKeys[3] = {"begin", "end", "update"};
 

@@ -15,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Camera.h"
 #include "Sprite/Bitmap.h"
+#include "support/DrawReadback.h"
 #include "support/HeadlessGL.h"
 #include "support/TestValues.h"
 
@@ -202,6 +203,31 @@ TEST_F(SurfaceTest, ScreenshotPartClipsToTheSurface) {
   delete bitmap;
   EXPECT_EQ(GR_Surface_Screenshot_Part(id, 0, 0, 0, 4), nullptr);
   EXPECT_EQ(GR_Surface_Screenshot_Part(id, 0, 0, 1 << 20, 1 << 20), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace headlessgl;
+
+class SurfaceDrawTest : public DrawReadback {};
+
+TEST_F(SurfaceDrawTest, ASurfaceDrawsLikeATexture) {
+  int32_t id = Surface_Create(8, 4, -1, kTexFormatRGBA8);
+  ASSERT_TRUE(Surface_SetTarget(id));
+  GR_D3D_Clear(kBlue, 1.0f, 0, kClearColour);
+  ASSERT_TRUE(Surface_ResetTarget());
+  Surface_Draw(id, 10, 10);
+  EXPECT_EQ(Pixel(17, 13), kBlue);
+  EXPECT_EQ(Pixel(18, 13), kBlack);
+  Surface_DrawStretched(id, 30, 10, 16, 8, 0xFFFFFF, 1);
+  EXPECT_EQ(Pixel(45, 17), kBlue);
+  Surface_DrawStretched(id, 0, 30, 0, 8, 0xFFFFFF, 1); // a width of 0: nothing
+  Surface_DrawExt(id + 1, 0, 30, 1, 1, 0, 0xFFFFFF, 1); // no such surface: nothing
+  EXPECT_EQ(VertexBuilder_Count(), 0);
+  EXPECT_EQ(ErrorOf([&] { Surface_DrawPart(id + 1, 0, 0, 1, 1, 0, 0, 1, 1, 0xFFFFFF, 1); }),
+            "Trying to use non-existing surface.");
 }
 
 } // namespace
