@@ -6,6 +6,9 @@
 #include <functional>
 
 #include "Buffer/Buffer.h"
+#include "Code/Method.h"
+#include "Object/GC.h"
+#include "Room/EventDispatch.h"
 #include "Code/Exception.h"
 #include "Graphics/GraphicsFrontEnd.h"
 #include "Graphics/Transforms.h"
@@ -154,6 +157,38 @@ TEST_F(CameraTest, APerspectiveCameraStaysPerspectiveAndBypassesTheCache) {
   Camera_ApplyView(5, 5, 50, 50, 0, camera);
   EXPECT_EQ(Camera_ViewCacheIndex(5, 5, 50, 50, 0), -1);
   EXPECT_EQ(Graphics_ViewRect.x, 5.0f);
+}
+
+int32_t g_updateRanFor = -1;
+RValue* UpdateScript(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_updateRanFor = Event_CurrentObject();
+  return result;
+}
+
+// A method kept only by the camera survives a collection and runs as the update step
+// (instead of following), with event_object naming the camera.
+TEST_F(CameraTest, AMethodScriptIsKeptForTheCollectorAndRuns) {
+  CCamera* camera = Following(500, 300, 100, 100);
+  {
+    RValue method;
+    Method_Make(&method, UpdateScript, nullptr);
+    camera->SetUpdateScript(method);
+  }
+  GC_CollectAll();
+  g_updateRanFor = -1;
+  camera->Update();
+  EXPECT_EQ(g_updateRanFor, camera->GetID());
+  EXPECT_EQ(camera->GetViewX(), 0.0f); // the script ran instead of the following
+  EXPECT_EQ(Event_CurrentObject(), -1);
+  int32_t id = camera->GetID();
+  IBuffer saved(16, eBuffer_Grow, 1);
+  g_CameraManager.Serialise(&saved); // a method is saved as no script
+  saved.Seek(eBuffer_SeekStart, 0);
+  g_CameraManager.Deserialise(&saved);
+  ASSERT_NE(g_CameraManager.GetCamera(id), nullptr);
+  RValue loaded;
+  g_CameraManager.GetCamera(id)->GetScript(2, &loaded);
+  EXPECT_EQ(Value_GetInt32(&loaded), -1);
 }
 
 TEST_F(CameraTest, ScriptsMustNameScripts) {
