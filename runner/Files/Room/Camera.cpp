@@ -25,6 +25,7 @@
 
 CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;
+int32_t g_ViewCurrent = 0;
 int32_t g_DrawingViewCameraId = -1;
 
 namespace {
@@ -624,6 +625,7 @@ void Camera_ResetState() {
     entry = nullptr;
   }
   g_DefaultCameraId = -1;
+  g_ViewCurrent = 0;
   g_DrawingViewCameraId = -1;
   s_frameNumber = nullptr;
 }

@@ -124,6 +124,8 @@ private:
 
 extern CCameraManager g_CameraManager;
 extern int32_t g_DefaultCameraId;
+// view_current: the view whose camera updates or that is being drawn; 0 outside.
+extern int32_t g_ViewCurrent;
 // The camera of the view being drawn (-1 outside the view loop): a surface reset that
 // restores another camera leaves the view's own alone.
 extern int32_t g_DrawingViewCameraId;

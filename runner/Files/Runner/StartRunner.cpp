@@ -50,6 +50,7 @@
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Run/Views.h"
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
 #include "Runner/Options.h"
@@ -447,6 +448,7 @@ void StartRunner_InstallLoopHooks() {
   AsyncEvents_InstallHook();
   InputEvents_InstallHooks();
   Camera_InstallHooks([] { return g_FrameTiming.frameCount; });
+  Views_InstallPortCameras();
 }
 
 void StartRunner_Shutdown() {
