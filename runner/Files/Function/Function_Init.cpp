@@ -14,7 +14,7 @@ struct FamilyStep {
 const FamilyStep kFamilies[] = {
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
-    // Graphic.. comes here once it exists.
+    {"Graphic..", Function_Graphics_Init},
     {"File..", Function_File_Init},
     {"Resource..", Function_Resource_Init},
     {"Interaction..", Function_Interaction_Init},

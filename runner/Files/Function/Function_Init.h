@@ -10,6 +10,7 @@ void Function_Init();
 // The families, in registration order.
 void Function_Game_Init();        // "Game..": game control, instances, collisions
 void Function_Math_Init();        // "Math..": kinds, methods, arrays, math, strings
+void Function_Graphics_Init();    // "Graphic..": drawing state, shapes and primitives
 void Function_File_Init();        // "File..": files, INI, HTTP, JSON, zip
 void Function_Resource_Init();    // "Resource..": assets at run time
 void Function_Interaction_Init(); // "Interaction..": keyboard, mouse, dialogs

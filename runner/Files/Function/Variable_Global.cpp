@@ -20,6 +20,7 @@
 #include "IO/WindowInput.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
 #include "Room/EventDispatch.h"
@@ -205,8 +206,7 @@ bool SV_ViewEnabled(CInstance*, int32_t, RValue* value) {
   if (Run_Room) Run_Room->m_enableViews = BuiltinValue_Flag(value);
   return true;
 }
-int32_t g_viewCurrent = 0; // the view being drawn, set by the room drawing
-bool GV_ViewCurrent(CInstance*, int32_t, RValue* out) { return Real(out, Run_Room ? g_viewCurrent : -1); }
+bool GV_ViewCurrent(CInstance*, int32_t, RValue* out) { return Real(out, Run_Room ? g_ViewCurrent : -1); }
 bool GV_ViewSurfaceId(CInstance*, int32_t index, RValue* out) {
   CView* v = ViewAt(index);
   return Ref(out, REFTYPE_SURFACE, v ? v->surfaceId : -1);
@@ -520,7 +520,7 @@ bool GV_DisplayAa(CInstance*, int32_t, RValue* out) { return Real(out, 0); }
 bool GV_DeltaTime(CInstance*, int32_t, RValue* out) { return Real(out, double(g_FrameTiming.deltaTime)); }
 bool GV_WebglEnabled(CInstance*, int32_t, RValue* out) { return Real(out, 1); }
 
-void Variable_Global_ResetState() { g_viewCurrent = 0, g_fontTexturePageSize = 1024; }
+void Variable_Global_ResetState() { g_fontTexturePageSize = 1024; }
 
 // The table is filled from here, above every system the accessors read.
 void Variable_BuiltIn_Init() {

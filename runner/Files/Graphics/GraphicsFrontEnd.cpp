@@ -2,6 +2,7 @@
 // recomputed when a view is set; the projection is built with a negative height so
 // room y grows downwards on the target.
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/Surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,13 +89,19 @@ bool GR_D3D_Init(WindowHandle window, int32_t width, int32_t height, uint32_t fl
     Graphics_SetViewport(0, 0, device.swapWidth, device.swapHeight);
   }
   Graphics_SetView(0.0f, 0.0f, float(device.swapWidth), float(device.swapHeight), 0.0f);
-  // Made once: it survives display resets (its pixels are kept on the CPU side).
-  if (s_whiteTexture < 0) {
+  Graphics_WhiteGPUTexture();
+  return made;
+}
+
+GRTexture* Graphics_WhiteGPUTexture() {
+  // Made once: it survives display resets (its pixels are kept on the CPU side); made
+  // again only when its slot was freed under it.
+  if (s_whiteTexture < 0 || !Texture_GetIfValid(s_whiteTexture)) {
     const uint32_t white = 0xFFFFFFFFu;
     s_whiteTexture = Texture_CreateFromPixels(1, 1, &white, 4, kTexFormatRGBA8, 0);
     s_whiteRecord = Texture_Get(s_whiteTexture, false, true, true, false);
   }
-  return made;
+  return s_whiteRecord ? s_whiteRecord->texture : nullptr;
 }
 
 int32_t Graphics_WhiteTexture() { return s_whiteTexture; }
@@ -282,6 +289,7 @@ float Graphics_ClampDepth(float depth) { return std::clamp(depth, -kMaxDepth, kM
 void Graphics_SetDepth(float depth) { Graphics_DrawDepth = Graphics_ClampDepth(depth); }
 
 bool Graphics_ResetDisplay() {
+  Surface_FreeAll(); // their contents don't survive the reset; the room drawing makes its own again
   GraphicsResetM();
   GR_D3D_Clear(0, 1.0f, 0, kClearColour | kClearDepth | kClearStencil);
   RenderStateManager::FlushAll();

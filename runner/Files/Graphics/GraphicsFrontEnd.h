@@ -11,6 +11,7 @@
 
 struct RValue;
 struct CTexture;
+struct GRTexture;
 
 struct GraphicsViewRectangle {
   float x, y, w, h, angle;
@@ -30,9 +31,12 @@ extern bool g_SpriteCullOff;
 // back buffer. False when the device could not be made. flags: the screen flags.
 // The first call also makes the white texture.
 bool GR_D3D_Init(WindowHandle window, int32_t width, int32_t height, uint32_t flags);
-// The 1 x 1 opaque white texture untextured primitives draw with (-1 / null before
-// GR_D3D_Init).
+// The 1 x 1 opaque white texture untextured primitives draw with (-1 / null until
+// GR_D3D_Init or the first untextured draw makes it).
 int32_t Graphics_WhiteTexture();
+// Untextured drawing (shapes, paths) samples the white texture, so it shares batches
+// with white-texture quads; made here if the front end has not made it yet.
+GRTexture* Graphics_WhiteGPUTexture();
 CTexture* Graphics_WhiteTextureRecord();
 // Runner shut-down: the white texture goes, then the device.
 void Graphics_Shutdown();

@@ -26,6 +26,7 @@
 #include "Object/ObjectBase.h"
 #include "Object/ObjectResource.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/RoomTable.h"
@@ -80,15 +81,12 @@ constexpr int32_t kDataVersionPhysics = 6;
 constexpr uint32_t kViewRecordSize = 56;
 constexpr uint32_t kInstanceRecordSize = 48;
 
-// The physics world, camera and sequence services a room calls. None of them exists
-// in this runner yet: a room gets no physics world, views get no camera, and no
-// sequence asset exists.
+// The physics world and sequence services a room calls. Neither exists in this runner
+// yet: a room gets no physics world, and no sequence asset exists.
 CPhysicsWorld* RoomPhysics_CreateWorld(float, int32_t, int32_t, int32_t) { return nullptr; }
 CPhysicsWorld* RoomPhysics_CopyWorld(const CPhysicsWorld*) { return nullptr; }
 void RoomPhysics_FreeWorld(CPhysicsWorld*) {}
 void RoomPhysics_CreateBody(CInstance*, CRoom*) {}
-int32_t RoomCamera_CreateForView(const CView&) { return -1; }
-int32_t RoomCamera_Clone(int32_t) { return -1; }
 bool RoomSequence_AssetExists(int32_t) { return false; }
 
 constexpr auto CopyText = MemoryManager_StrDup;
@@ -701,7 +699,8 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool createInstances) {
     int32_t reserved = to.reserved;
     to = from;
     to.reserved = reserved;
-    to.cameraId = from.cameraId >= 0 ? RoomCamera_Clone(from.cameraId) : -1;
+    CCamera* copy = from.cameraId >= 0 ? g_CameraManager.CloneCamera(from.cameraId) : nullptr;
+    to.cameraId = copy ? copy->GetID() : -1;
   }
 
   if (source->m_physicsWorld) {
@@ -862,7 +861,7 @@ bool CRoom::LoadFromChunk(DataReader& reader, const GameDataChunk& chunk, uint32
     view.vspeed = reader.I32At(at + 48);
     view.objectFollowed = reader.I32At(at + 52);
     view.angle = 0;
-    view.cameraId = RoomCamera_CreateForView(view);
+    view.cameraId = g_CameraManager.CreateFromRoomView(view)->GetID();
   }
 
   uint32_t instances = OpenList(reader, chunk, reader.U32At(entry + kEntryInstances), 4, "instance");

@@ -11,6 +11,7 @@
 #include "Code/Exception.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Room/Room.h"
 
 bool g_FirstRoomEntered = false;
@@ -113,6 +114,8 @@ bool Room_Load(const GameDataChunk& chunk) {
     g_table.rooms[i] = room;
     if (room->LoadFromChunk(reader, chunk, entry)) g_table.names[i] = CopyName(room->m_name);
   }
+  // Room copies below the cameras the data's views made belong to the data.
+  g_CameraManager.MarkSearchStart();
   if (reader.Ok()) return true;
   // Bad data leaves no rooms rather than a table that is partly built.
   DropAllTemplates();

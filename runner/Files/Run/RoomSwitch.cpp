@@ -25,6 +25,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Object/Struct.h"
+#include "Room/Camera.h"
 #include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
@@ -59,10 +60,6 @@ DebuggerMessageHook g_debuggerMessageHook = nullptr;
 void DebuggerLink_Message(int32_t kind, const char* text) {
   if (g_debuggerMessageHook) g_debuggerMessageHook(kind, text);
 }
-// The camera manager: cameras of a room's views kept for a persistent room, the others
-// freed; the views' cameras set up when a room starts.
-void Cameras_EndRoom(CRoom*) {}
-void Cameras_StartRoom(CRoom*) {}
 // Layer effects told "room_start" / "room_end".
 void Effects_RoomEvent(const char*) {}
 // Particle systems: the two built-in effect systems reset, a room's systems reset when
@@ -315,7 +312,7 @@ void StartRoom(int32_t index, bool firstRoom) {
   }
 
   CollisionTree_Rebuild(false);
-  Cameras_StartRoom(room);
+  g_CameraManager.RoomStart();
   Particles_ResetRoom(room);
   Render_PrepareRoom(room);
   Layer_AttachUILayers(room);
@@ -340,7 +337,10 @@ void StartRoom(int32_t index, bool firstRoom) {
 void EndRoom(bool gameEnding) {
   CRoom* room = Run_Room;
   if (!room) return;
-  Cameras_EndRoom(room);
+  // The cameras of a persistent room's views outlive it; the other room copies go.
+  for (CView* view : room->m_views)
+    if (CCamera* camera = g_CameraManager.GetCamera(view->cameraId)) camera->m_persistentRoom = room->m_persistent;
+  g_CameraManager.RoomEnd();
   ApplyDeferred();
   {
     // The end events run with no change pending, so that they reach every instance.

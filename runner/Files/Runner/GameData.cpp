@@ -29,6 +29,7 @@
 #include "Object/ObjectResource.h"
 #include "Object/ScriptRef.h"
 #include "Path/Path.h"
+#include "Room/Camera.h"
 #include "Room/Room.h"
 #include "Graphics/Shader.h"
 #include "Graphics/TextureGroups.h"
@@ -684,6 +685,8 @@ bool ProcessGameDataChunks(uint8_t* data, uint32_t size) {
   Script_Init();
   Object_Init();
   Room_Init(); // a file without ROOM has no rooms, not the previous file's
+  g_CameraManager.Clear(); // the default camera first, so it normally has id 0
+  Camera_CreateDefault();
   Path_FreeAll(); // nor the previous file's paths
   Shader_ResetState(); // nor its shaders, which point into its image
   Options_Reset();

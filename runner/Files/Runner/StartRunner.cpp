@@ -26,6 +26,7 @@
 #include "Graphics/BuiltinImages.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/Shapes.h"
 #include "Graphics/TextureGroups.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
@@ -42,6 +43,7 @@
 #include "Window/MainWindow.h"
 #include "Window/WindowCoords.h"
 #include "Platform/Thread.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
@@ -51,6 +53,7 @@
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
+#include "Run/Views.h"
 #include "Runner/CommandLine.h"
 #include "Runner/GameData.h"
 #include "Runner/Options.h"
@@ -215,6 +218,7 @@ bool InitSystems() {
   TimeSources_Init();
   Variable_BuiltIn_Init();
   ScoreState_Reset();
+  Draw_InitCircleTable();
   // Without a display the runner still runs: the queue carries posted messages.
   if (!s.headless && !Events_Init())
     DebugConsole->Output("No system event source: window and input events are not received\n");
@@ -446,6 +450,8 @@ void StartRunner_InstallLoopHooks() {
   Layer_InstallStepHooks();
   AsyncEvents_InstallHook();
   InputEvents_InstallHooks();
+  Camera_InstallHooks([] { return g_FrameTiming.frameCount; });
+  Views_InstallPortCameras();
 }
 
 void StartRunner_Shutdown() {

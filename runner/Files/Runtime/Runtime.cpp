@@ -30,6 +30,8 @@
 #include "Graphics/Present.h"
 #include "Graphics/GLProgram.h"
 #include "Graphics/Shader.h"
+#include "Graphics/Shapes.h"
+#include "Graphics/Surface.h"
 #include "Graphics/GLState.h"
 #include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
@@ -56,6 +58,7 @@
 #include "Path/Path.h"
 #include "Platform/JobManager.h"
 #include "Platform/Report.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Room/TilemapCollision.h"
 #include "Run/CollisionEvents.h"
@@ -117,6 +120,7 @@ void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
   // The rooms go first, while the object lists their instances use still exist.
   RoomSwitch_ResetState();
+  Camera_ResetState(); // their script structs leave the container before the collector runs
   TimeSources_ResetState(); // their callback proxies leave the container first
   Layer_ResetState();
   DeferredChanges_ResetState();
@@ -182,6 +186,7 @@ void Runtime_Reset() {
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
+  Surface_ResetState(); // records only: their textures go with the table
   TextureData_ResetState(); // the table's textures go while their device exists
   TextureTable_ResetState();
   GLDevice_ResetState(); // before the windows: its context lives on one
@@ -196,6 +201,7 @@ void Runtime_Reset() {
   DisplayReset_ResetState();
   GraphicsFrontEnd_ResetState();
   DrawColour_ResetState();
+  Shapes_ResetState();
   MessageBox_SetHook(nullptr);
   EventNames_ResetState();
   JobManager_ResetState();

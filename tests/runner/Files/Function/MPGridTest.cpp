@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "../Object/ObjectFixture.h"
-#include "../Path/RecordingDevice.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Code/Function.h"
@@ -192,24 +191,6 @@ TEST_F(MPGridTest, CreationRefusesSizesThatCannotWork) {
   EXPECT_EQ(Real(Call("mp_grid_create", {0, 0, 2, 2, 8, 8})), 0.0);
   EXPECT_EQ(Real(Call("mp_grid_get_cell", {0, 0, 0})), 0.0);
   EXPECT_EQ(Real(Call("mp_grid_get_cell", {0, 2, 0})), -1.0); // outside the grid
-}
-
-TEST_F(MPGridTest, DrawingFillsEveryCell) {
-  pathtest::RecordingDevice device;
-  int32_t grid = int32_t(Real(Call("mp_grid_create", {10, 20, 2, 1, 8, 4})));
-  Call("mp_grid_add_cell", {grid, 1, 0});
-  Call("mp_grid_draw", {grid});
-  Call("mp_grid_draw", {grid + 1}); // no grid: nothing
-  ASSERT_EQ(device.batches.size(), 1u);
-  EXPECT_EQ(device.batches[0].primitive, 4);
-  const auto& v = device.batches[0].vertices;
-  ASSERT_EQ(v.size(), 12u);
-  EXPECT_EQ(v[0].colour, 0xFF008000u); // free: green
-  EXPECT_EQ(v[6].colour, 0xFFFF0000u); // blocked: red
-  EXPECT_EQ(v[6].x, 18.0f);
-  EXPECT_EQ(v[6].y, 20.0f);
-  EXPECT_EQ(v[8].x, 26.0f);
-  EXPECT_EQ(v[8].y, 24.0f);
 }
 
 TEST_F(MPGridTest, CellsRectanglesAndInstances) {

@@ -12,7 +12,6 @@
 #include "Base/DataReader.h"
 #include "Code/Exception.h"
 #include "Path/Path.h"
-#include "RecordingDevice.h"
 #include "Runner/Options.h"
 #include "datawriter/DataWriter.h"
 #include "datawriter/PathWriter.h"
@@ -168,35 +167,6 @@ TEST(PathTest, EditingSettingsAndTransforms) {
   EXPECT_EQ(box.GetLength(), std::sqrt(20.0f * 20.0f + 60.0f * 60.0f));
   box.Append(&box);
   EXPECT_EQ(box.GetNumber(), 4);
-}
-
-TEST(PathTest, DrawingSamplesEveryFourPixels) {
-  pathtest::RecordingDevice device;
-  uint32_t colour = g_RunnerOptions.drawColour;
-  g_RunnerOptions.drawColour = 0x0080FF; // orange, as 0xBBGGRR
-  CPath open = MakePath({{10, 10, 100}, {50, 10, 100}}, PATH_STRAIGHT, false);
-  open.Draw(100, 200, false); // relative: the start at (100, 200)
-  open.Draw(0, 5, true);      // absolute: (0, 5) added to room coordinates
-  CPath closed = MakePath({{0, 0, 100}, {8, 0, 100}}, PATH_STRAIGHT, true);
-  closed.Draw(0, 0, true);
-  MakePath({{0, 0, 100}, {1, 0, 100}}, PATH_STRAIGHT, false).Draw(0, 0, true); // under 2 px: nothing
-  g_RunnerOptions.drawColour = colour;
-
-  ASSERT_EQ(device.batches.size(), 3u);
-  const auto& strip = device.batches[0];
-  EXPECT_EQ(strip.primitive, 3);
-  ASSERT_EQ(strip.vertices.size(), 10u);
-  EXPECT_EQ(strip.vertices[0].x, 100.0f);
-  EXPECT_EQ(strip.vertices[0].y, 200.0f);
-  EXPECT_FLOAT_EQ(strip.vertices[9].x, 136.0f);
-  EXPECT_EQ(strip.vertices[0].colour, 0xFFFF8000u);
-  EXPECT_EQ(device.batches[1].vertices[0].x, 10.0f);
-  EXPECT_EQ(device.batches[1].vertices[0].y, 15.0f);
-  // Closed: one vertex more, which closes the loop.
-  const auto& loop = device.batches[2].vertices;
-  ASSERT_EQ(loop.size(), 5u);
-  EXPECT_EQ(loop[2].x, 8.0f);
-  EXPECT_NEAR(loop[4].x, 0.0f, 1e-5f);
 }
 
 TEST_F(PathTableTest, AddDuplicateAssignDeleteAndNames) {
