@@ -820,5 +820,4 @@ void Layer_ResetState() {
   g_scriptSelf = nullptr;
   LayerIds_ResetState();
   LayerTarget_ResetState();
-  LayerHook_SetTilesetAnimationLookup(nullptr);
 }

@@ -16,16 +16,6 @@ bool LayerHook_MakeSequenceInstance(CRoom*, CLayerSequenceElement*, int32_t* ins
 
 void LayerHook_FreeSequenceInstance(int32_t) {}
 
-namespace {
-TilesetAnimationLookup g_tilesetLookup = nullptr;
-}
-
-void LayerHook_SetTilesetAnimationLookup(TilesetAnimationLookup lookup) { g_tilesetLookup = lookup; }
-
-bool LayerHook_TilesetAnimation(int32_t tilesetIndex, int32_t* frameCount, int64_t* frameTime) {
-  return g_tilesetLookup && g_tilesetLookup(tilesetIndex, frameCount, frameTime);
-}
-
 bool LayerHook_IsKnownEffect(const RValue&) { return false; }
 
 void LayerHook_SequenceWrapHead(CSequence*, float*, float*) {}
