@@ -28,13 +28,7 @@ namespace {
 constexpr int32_t kNoone = -4;
 constexpr int32_t kFirstInstanceId = 100000;
 
-// The layer argument i names: a string by name (ignoring case), anything else as a
-// layer id or layer handle.
-CLayer* LayerArg(CRoom* room, const RValue* args, int32_t i) {
-  if (args[i].Kind() == VALUE_STRING) return Layer_GetFromName(room, Arg_GetString(args, i));
-  int32_t id = Arg_GetRefIndex(args, i, REFTYPE_LAYER, 0, static_cast<const void* const*>(nullptr), true, false);
-  return Layer_GetFromId(room, id);
-}
+CLayer* LayerArg(CRoom* room, const RValue* args, int32_t i) { return Layer_FromArg(room, args, i); }
 
 enum class NoRoom { Warn, Quiet };
 
@@ -573,9 +567,16 @@ const BuiltinReg kLayerBuiltins[] = {
     {"layer_get_type", 1, Builtin<&LayerGetType>},
     {"instance_activate_layer", 1, Builtin<&LayerActivation<true>>},
     {"instance_deactivate_layer", 1, Builtin<&LayerActivation<false>>},
+};
+
+const BuiltinReg kInstanceElementBuiltins[] = {
     {"layer_instance_get_instance", 1, Builtin<&LayerInstanceGetInstance>},
 };
 
 } // namespace
 
-void Function_Layer_Init() { Function_AddTable(kLayerBuiltins); }
+void Function_Layer_Init() {
+  Function_AddTable(kLayerBuiltins);
+  Function_Tilemap_Register();
+  Function_AddTable(kInstanceElementBuiltins);
+}

@@ -166,7 +166,7 @@ struct CLayerTilemapElement : CLayerElementBase {
   // width x height cells the element owns (m_runBytes 0), or the run-length data of
   // the room data (never freed), m_runBytes long: what decodes to the cell count.
   uint32_t* m_cells = nullptr;
-  uint32_t m_dataMask = 0xFFFFFFFF;
+  uint32_t m_dataMask = 0x7FFFFFFF;
   uint32_t m_runBytes = 0;
 };
 
@@ -457,6 +457,9 @@ extern float g_LayerForcedDepth;
 // persistent, its template otherwise, and the current room when no room has the index.
 CRoom* Layer_GetTargetRoom();
 bool Layer_TargetIsCurrent(const CRoom* room);
+// The layer a built-in's argument i names in the room: a string by name (ignoring
+// case), anything else as a layer id or layer handle (other handles are reported).
+CLayer* Layer_FromArg(CRoom* room, const RValue* args, int32_t i);
 void LayerTarget_ResetState();
 // Decodes a data tilemap's run-length cells into cells it owns (the data stays
 // untouched); false when the tilemap has no cells.

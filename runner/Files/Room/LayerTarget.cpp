@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Code/Arguments.h"
+#include "Code/Conversions.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
+#include "Room/TilemapCollision.h"
 
 int32_t g_LayerTargetRoom = -1;
 bool g_LayerForceDrawDepth = false;
@@ -23,12 +26,19 @@ CRoom* Layer_GetTargetRoom() {
   return record ? record : Run_Room;
 }
 
+CLayer* Layer_FromArg(CRoom* room, const RValue* args, int32_t i) {
+  if (args[i].Kind() == VALUE_STRING) return Layer_GetFromName(room, Arg_GetString(args, i));
+  int32_t id = Arg_GetRefIndex(args, i, REFTYPE_LAYER, 0, static_cast<const void* const*>(nullptr), true, false);
+  return Layer_GetFromId(room, id);
+}
+
 bool Layer_TargetIsCurrent(const CRoom* room) { return room && room == Run_Room; }
 
 void LayerTarget_ResetState() {
   g_LayerTargetRoom = -1;
   g_LayerForceDrawDepth = false;
   g_LayerForcedDepth = 0.0f;
+  g_TileGlobalMask = 0x7FFFFFFF;
 }
 
 bool Tilemap_EnsureOwnedCells(CLayerTilemapElement* tilemap) {
