@@ -579,4 +579,5 @@ void Function_Layer_Init() {
   Function_AddTable(kLayerBuiltins);
   Function_Tilemap_Register();
   Function_AddTable(kInstanceElementBuiltins);
+  Function_LayerText_Register();
 }

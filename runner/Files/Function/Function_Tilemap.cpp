@@ -131,23 +131,10 @@ void LayerTilemapCreate(const BuiltinCall& c) {
   SetTilemapRef(c.result, t->m_id);
 }
 
-// Removes the element of that id whatever its kind: after the event group in the
-// current room, at once in another.
-void DestroyElement(const BuiltinCall& c, const char* name) {
+void LayerTilemapDestroy(const BuiltinCall& c) {
   Value_AssignReal(c.result, -1.0);
-  if (!CountIs(c, 1, name)) return;
-  CRoom* room = Layer_GetTargetRoom();
-  if (!room) return;
-  int32_t id = Arg_GetInt32(c.args, 0);
-  if (!Layer_TargetIsCurrent(room)) {
-    Layer_RemoveElementById(room, id, true, false, true);
-    return;
-  }
-  CLayer* layer = nullptr;
-  CLayerElementBase* e = Layer_GetElementFromId(room, id, &layer);
-  if (e && layer) LayerElement_QueueRemoval(e);
+  if (CountIs(c, 1, "layer_tilemap_destroy")) Layer_DestroyElementById(Layer_GetTargetRoom(), Arg_GetInt32(c.args, 0));
 }
-void LayerTilemapDestroy(const BuiltinCall& c) { DestroyElement(c, "layer_tilemap_destroy"); }
 
 void LayerTilemapExists(const BuiltinCall& c) {
   Value_AssignReal(c.result, 0.0);

@@ -820,4 +820,5 @@ void Layer_ResetState() {
   g_scriptSelf = nullptr;
   LayerIds_ResetState();
   LayerTarget_ResetState();
+  LayerHook_SetFontCount(nullptr);
 }

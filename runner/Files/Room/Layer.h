@@ -460,6 +460,10 @@ bool Layer_TargetIsCurrent(const CRoom* room);
 // The layer a built-in's argument i names in the room: a string by name (ignoring
 // case), anything else as a layer id or layer handle (other handles are reported).
 CLayer* Layer_FromArg(CRoom* room, const RValue* args, int32_t i);
+// Removes the element of that id whatever its kind: after the event group in the
+// current room (until then the kind word carries the pending bit), at once in another,
+// taking an emptied managed layer with it.
+void Layer_DestroyElementById(CRoom* room, int32_t id);
 void LayerTarget_ResetState();
 // Decodes a data tilemap's run-length cells into cells it owns (the data stays
 // untouched); false when the tilemap has no cells.

@@ -16,6 +16,13 @@ bool LayerHook_MakeSequenceInstance(CRoom*, CLayerSequenceElement*, int32_t* ins
 
 void LayerHook_FreeSequenceInstance(int32_t) {}
 
+namespace {
+FontCountLookup g_fontCount = nullptr;
+}
+
+void LayerHook_SetFontCount(FontCountLookup lookup) { g_fontCount = lookup; }
+int32_t LayerHook_FontCount() { return g_fontCount ? g_fontCount() : 0; }
+
 bool LayerHook_IsKnownEffect(const RValue&) { return false; }
 
 void LayerHook_SequenceWrapHead(CSequence*, float*, float*) {}

@@ -22,6 +22,11 @@ bool LayerHook_MakeSequenceInstance(CRoom* room, CLayerSequenceElement* element,
 // Clean Up and free of a sequence instance (nothing yet).
 void LayerHook_FreeSequenceInstance(int32_t instanceId);
 
+// The number of font slots (font arguments must lie below it). The font module installs
+// its count; until then there are no fonts.
+using FontCountLookup = int32_t (*)();
+void LayerHook_SetFontCount(FontCountLookup lookup);
+int32_t LayerHook_FontCount();
 // Whether an effect value names an effect the effects manager knows (none yet).
 bool LayerHook_IsKnownEffect(const RValue& effect);
 

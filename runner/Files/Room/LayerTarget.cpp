@@ -32,6 +32,17 @@ CLayer* Layer_FromArg(CRoom* room, const RValue* args, int32_t i) {
   return Layer_GetFromId(room, id);
 }
 
+void Layer_DestroyElementById(CRoom* room, int32_t id) {
+  if (!room) return;
+  if (!Layer_TargetIsCurrent(room)) {
+    Layer_RemoveElementById(room, id, true, false, true);
+    return;
+  }
+  CLayer* layer = nullptr;
+  CLayerElementBase* element = Layer_GetElementFromId(room, id, &layer);
+  if (element && layer) LayerElement_QueueRemoval(element);
+}
+
 bool Layer_TargetIsCurrent(const CRoom* room) { return room && room == Run_Room; }
 
 void LayerTarget_ResetState() {
