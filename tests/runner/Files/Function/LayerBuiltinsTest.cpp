@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../Run/FrameFixture.h"
+#include "LayerBuiltinFixture.h"
 #include "Code/Array.h"
-#include "Code/Conversions.h"
-#include "Code/Function.h"
-#include "Debug/Console.h"
-#include "Function/Function_Init.h"
 #include "Room/Layer.h"
-#include "support/CallBuiltin.h"
 
 RIL_EVENT(obj_lb_boom, Destroy, 0) {
   frametest::NoteSelf(self, "destroy");
@@ -26,30 +21,10 @@ using namespace frametest;
 using testvalues::Ref;
 using testvalues::Str;
 
-std::vector<std::string> g_output;
-
-class LayerBuiltins : public FrameFixture {
+class LayerBuiltins : public LayerBuiltinFixture {
 protected:
-  void SetUp() override {
-    FrameFixture::SetUp();
-    Function_FreeTable();
-    Function_Init();
-    g_output.clear();
-    Console_SetHook([](const char* text) { g_output.push_back(text); });
-  }
-  void TearDown() override {
-    Console_SetHook(nullptr);
-    FrameFixture::TearDown();
-  }
-
-  static RValue Call(const char* name, std::vector<RValue> args) {
-    return testvalues::CallBuiltin(name, std::move(args));
-  }
-  static std::string ErrorOf(const char* name, std::vector<RValue> args) {
-    return testvalues::CallBuiltinError(name, std::move(args));
-  }
   static double Real(const RValue& v) { return Value_GetReal(&v); }
-  static bool Bool(const RValue& v) { return Value_GetBool(&v); }
+  using LayerBuiltinFixture::Real;
   static int32_t LayerIndex(const RValue& v) {
     EXPECT_EQ(v.Kind(), uint32_t(VALUE_REF));
     EXPECT_EQ(Value_RefType(&v), REFTYPE_LAYER);
@@ -69,12 +44,6 @@ protected:
     RValue name = Call("layer_get_name", {layer});
     return Value_CStringOrEmpty(&name);
   }
-  static bool Printed(const std::string& text) {
-    for (const std::string& line : g_output)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
   // A room with an instance layer "Inst" (id 5) holding the room's instances and a
   // background layer "Back" (id 7).
   static TestRoom LayeredRoom(std::vector<int32_t> objects, const char* name = "rm_a") {
@@ -117,7 +86,7 @@ TEST_F(LayerBuiltins, CreatedIdsNamesAndKinds) {
   EXPECT_EQ(ErrorOf("layer_depth", {Str("HUD_gui_layer"), RValue(3)}), "Can't set depth on a UI layer");
   EXPECT_EQ(ErrorOf("layer_create", {}), "layer_create() - must have at least 1 argument");
   EXPECT_EQ(Real(Call("layer_get_type", {Str("missing")})), -1.0);
-  EXPECT_TRUE(g_output.empty());
+  EXPECT_TRUE(Output().empty());
 }
 
 TEST_F(LayerBuiltins, DepthMovesAndLookups) {
@@ -219,14 +188,14 @@ TEST_F(LayerBuiltins, AddingAndMovingInstances) {
             "layer_add_instance() - could not find specified instance");
   EXPECT_EQ(ErrorOf("layer_add_instance", {Str("none"), RValue(100000)}),
             "layer_add_instance() - could not find specified layer in current room");
-  EXPECT_TRUE(Bool(Call("layer_has_instance", {inst, RValue(0)}))); // the parent's index
+  EXPECT_TRUE(Bool("layer_has_instance", {inst, RValue(0)})); // the parent's index
 
   // Out of a managed layer: add_instance removes the emptied layer, element_move keeps it.
   RValue made = Call("instance_create_depth", {RValue(0), RValue(0), RValue(500), RValue(0)});
   int32_t madeId = Value_RefIndex(&made);
   CInstance* instance = Instance_FindById(madeId);
   int32_t managed = instance->m_layer;
-  EXPECT_FALSE(Bool(Call("layer_has_instance", {inst, RValue(madeId)})));
+  EXPECT_FALSE(Bool("layer_has_instance", {inst, RValue(madeId)}));
   Call("layer_add_instance", {inst, RValue(madeId)});
   EXPECT_EQ(Layer_GetFromId(Run_Room, managed), nullptr);
   EXPECT_EQ(instance->m_layer, 5);

@@ -5,26 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "../Run/FrameFixture.h"
-#include "Code/Conversions.h"
-#include "Code/Function.h"
-#include "Debug/Console.h"
-#include "Function/Function_Init.h"
+#include "LayerBuiltinFixture.h"
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
-#include "support/CallBuiltin.h"
 
 namespace {
 
 using namespace frametest;
 using testvalues::Str;
 
-class LayerTextBuiltins : public FrameFixture {
+class LayerTextBuiltins : public LayerBuiltinFixture {
 protected:
   void SetUp() override {
-    FrameFixture::SetUp();
-    Function_FreeTable();
-    Function_Init();
+    LayerBuiltinFixture::SetUp();
     LayerHook_SetFontCount([] { return 2; });
     TestRoom room = RoomOf({}, "rm_a");
     DataWriter::LayerDef words;
@@ -34,16 +27,6 @@ protected:
     Enter({room});
   }
 
-  static RValue Call(const char* name, std::vector<RValue> args) {
-    return testvalues::CallBuiltin(name, std::move(args));
-  }
-  static double Real(const char* name, std::vector<RValue> args) {
-    RValue v = Call(name, std::move(args));
-    return Value_GetReal(&v);
-  }
-  static std::string ErrorOf(const char* name, std::vector<RValue> args) {
-    return testvalues::CallBuiltinError(name, std::move(args));
-  }
   static RValue Create(RValue layer, RValue text = Str("hi")) {
     return Call("layer_text_create", {std::move(layer), RValue(4), RValue(5), RValue(1), std::move(text)});
   }

@@ -7,60 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "../Run/FrameFixture.h"
-#include "Code/Conversions.h"
-#include "Code/Function.h"
-#include "Debug/Console.h"
-#include "Function/Function_Init.h"
+#include "LayerBuiltinFixture.h"
 #include "Room/Layer.h"
 #include "Room/TilemapCollision.h"
-#include "support/CallBuiltin.h"
 
 namespace {
 
 using namespace frametest;
 using testvalues::Str;
 
-std::vector<std::string> g_output;
-
-class TilemapCellBuiltins : public FrameFixture {
+class TilemapCellBuiltins : public LayerBuiltinFixture {
 protected:
   void SetUp() override {
-    FrameFixture::SetUp();
-    Function_FreeTable();
-    Function_Init();
-    g_output.clear();
-    Console_SetHook([](const char* text) { g_output.push_back(text); });
+    LayerBuiltinFixture::SetUp();
     auto* tileset = new CBackground;
     tileset->m_tileWidth = 16;
     tileset->m_tileHeight = 8;
     tileset->m_tileCount = 4;
     m_tileset = Background_Add(tileset);
   }
-  void TearDown() override {
-    Console_SetHook(nullptr);
-    FrameFixture::TearDown();
-  }
 
-  static RValue Call(const char* name, std::vector<RValue> args) {
-    return testvalues::CallBuiltin(name, std::move(args));
-  }
-  static double Real(const char* name, std::vector<RValue> args) {
-    RValue v = Call(name, std::move(args));
-    return Value_GetReal(&v);
-  }
-  static bool Bool(const char* name, std::vector<RValue> args) {
-    RValue v = Call(name, std::move(args));
-    return Value_GetBool(&v);
-  }
-  static std::string ErrorOf(const char* name, std::vector<RValue> args) {
-    return testvalues::CallBuiltinError(name, std::move(args));
-  }
-  static bool Printed(const std::string& text) {
-    for (const std::string& line : g_output)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
   // A room with an empty layer "Tiles" and a tilemap layer "Map" of 3 x 2 cells 1..6.
   TestRoom TiledRoom(const char* name) const {
     TestRoom room = RoomOf({}, name);
