@@ -21,6 +21,9 @@ void Function_Data_Structures_Init(); // "DS..": the ds_* built-ins
 void Function_Buffer_Init();      // "Buffers..": buffers by handle
 void Function_Shader_Init();      // "Shaders..": shaders, then vertex formats
 void Function_Platform_Init();    // "Kexo..": the platform table
+void Function_Layer_Init();       // the layer rows that close "Kexo.."
+void Function_Tilemap_Register(); // its tilemap and tile-data rows
+void Function_LayerText_Register(); // its text-element rows
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 
 // Parts of the "Game.." family, registered from Function_Game_Init.

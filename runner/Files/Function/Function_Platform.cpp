@@ -100,4 +100,7 @@ const BuiltinReg kPlatformBuiltins[] = {
 
 } // namespace
 
-void Function_Platform_Init() { Function_AddTable(kPlatformBuiltins); }
+void Function_Platform_Init() {
+  Function_AddTable(kPlatformBuiltins);
+  Function_Layer_Init();
+}

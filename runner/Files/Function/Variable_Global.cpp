@@ -154,7 +154,7 @@ bool SV_RoomSpeed(CInstance*, int32_t, RValue* value) {
     Error_Report("Trying to set the room speed to a value <= 0.");
     return false;
   }
-  g_GameClock.SetFixedSpeed(speed);
+  g_GameClock.SetFPS(speed);
   return true;
 }
 bool GV_TransitionKind(CInstance*, int32_t, RValue* out) { return Real(out, g_ScoreState.transitionKind); }

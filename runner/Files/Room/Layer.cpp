@@ -508,6 +508,17 @@ void Layer_RemoveElementById(CRoom* room, int32_t id, bool removeEmptiedManaged,
   if (layer && layer->m_dynamic && layer->m_elements.count == 0) room->RemoveLayer(layerId);
 }
 
+void Layer_MoveElement(CRoom* room, CLayerElementBase* element, CLayer* target) {
+  CLayer* from = element ? element->m_layer : nullptr;
+  if (!room || !element || !target || from == target) return;
+  // An emptied managed layer stays: the element may come back to it.
+  if (from) UnlinkElement(from, element);
+  CInstance* instance = element->m_type == LAYER_ELEMENT_INSTANCE ? InstanceOf(element) : nullptr;
+  if (instance) instance->PlaceOnLayer(target->m_id, target->m_layerType);
+  Layer_InsertElement(room, target, element, false);
+  if (instance && IsRoomLayer(target)) MoveElementToEnd(target, element, HeldDeactivated(instance));
+}
+
 void LayerElement_QueueRemoval(CLayerElementBase* element) {
   if (!element || (element->m_type & kLayerElementRemovalPending)) return;
   element->m_type |= kLayerElementRemovalPending;
@@ -808,5 +819,6 @@ void Layer_ResetState() {
   if (g_scriptSelf) GC_SetRunnerHeldObject(0, nullptr);
   g_scriptSelf = nullptr;
   LayerIds_ResetState();
-  LayerHook_SetTilesetAnimationLookup(nullptr);
+  LayerTarget_ResetState();
+  LayerHook_SetFontCount(nullptr);
 }

@@ -18,6 +18,7 @@ class CSequence;
 struct CLayer;
 struct CLayerElementBase;
 struct CLayerInstanceElement;
+struct CLayerTilemapElement;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -166,7 +167,7 @@ struct CLayerTilemapElement : CLayerElementBase {
   // width x height cells the element owns (m_runBytes 0), or the run-length data of
   // the room data (never freed), m_runBytes long: what decodes to the cell count.
   uint32_t* m_cells = nullptr;
-  uint32_t m_dataMask = 0xFFFFFFFF;
+  uint32_t m_dataMask = 0x7FFFFFFF;
   uint32_t m_runBytes = 0;
 };
 
@@ -413,6 +414,9 @@ void Layer_PlaceInstanceElement(CRoom* room, CInstance* instance);
 void Layer_RemoveInstance(CRoom* room, CLayer* layer, CInstance* instance);
 void Layer_RemoveElementById(CRoom* room, int32_t id, bool removeEmptiedManaged, bool destroyInstance,
                              bool dropPendingRemoval);
+// Moves an element to another layer of the room, re-entering it in the maps; an
+// instance takes the layer's id and collision space but keeps its depth.
+void Layer_MoveElement(CRoom* room, CLayerElementBase* element, CLayer* target);
 // Moves a layer to a new depth; with merge a managed layer joins a managed layer of
 // that depth.
 void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge);
@@ -447,6 +451,30 @@ void Layer_ResetState();
 // The placeholder instance that runs layer scripts as self, made when missing.
 CInstance* Layer_EnsureScriptSelf();
 CInstance* Layer_ScriptSelf();
+
+// ---------------------------------------------------------------------------
+// The layer built-ins' room and draw depth
+
+// The room index the layer built-ins act on (-1: the current room).
+extern int32_t g_LayerTargetRoom;
+// While forced, every layer draws at the forced depth.
+extern bool g_LayerForceDrawDepth;
+extern float g_LayerForcedDepth;
+// The current room while the target is -1; else the room's running copy when it is
+// persistent, its template otherwise, and the current room when no room has the index.
+CRoom* Layer_GetTargetRoom();
+bool Layer_TargetIsCurrent(const CRoom* room);
+// The layer a built-in's argument i names in the room: a string by name (ignoring
+// case), anything else as a layer id or layer handle (other handles are reported).
+CLayer* Layer_FromArg(CRoom* room, const RValue* args, int32_t i);
+// Removes the element of that id whatever its kind: after the event group in the
+// current room (until then the kind word carries the pending bit), at once in another,
+// taking an emptied managed layer with it.
+void Layer_DestroyElementById(CRoom* room, int32_t id);
+void LayerTarget_ResetState();
+// Decodes a data tilemap's run-length cells into cells it owns (the data stays
+// untouched); false when the tilemap has no cells.
+bool Tilemap_EnsureOwnedCells(CLayerTilemapElement* tilemap);
 
 // ---------------------------------------------------------------------------
 // Room data

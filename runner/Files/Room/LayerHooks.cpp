@@ -17,14 +17,11 @@ bool LayerHook_MakeSequenceInstance(CRoom*, CLayerSequenceElement*, int32_t* ins
 void LayerHook_FreeSequenceInstance(int32_t) {}
 
 namespace {
-TilesetAnimationLookup g_tilesetLookup = nullptr;
+FontCountLookup g_fontCount = nullptr;
 }
 
-void LayerHook_SetTilesetAnimationLookup(TilesetAnimationLookup lookup) { g_tilesetLookup = lookup; }
-
-bool LayerHook_TilesetAnimation(int32_t tilesetIndex, int32_t* frameCount, int64_t* frameTime) {
-  return g_tilesetLookup && g_tilesetLookup(tilesetIndex, frameCount, frameTime);
-}
+void LayerHook_SetFontCount(FontCountLookup lookup) { g_fontCount = lookup; }
+int32_t LayerHook_FontCount() { return g_fontCount ? g_fontCount() : 0; }
 
 bool LayerHook_IsKnownEffect(const RValue&) { return false; }
 

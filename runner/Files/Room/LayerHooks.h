@@ -1,5 +1,5 @@
 // What the layer system asks of modules that are not built yet (particle systems,
-// sequence instances and playback, tile sets, the effects manager) and the script
+// sequence instances and playback, the effects manager) and the script
 // reference check of layer scripts. Each stand-in does the least its caller needs and
 // is replaced when its module lands.
 #pragma once
@@ -22,12 +22,11 @@ bool LayerHook_MakeSequenceInstance(CRoom* room, CLayerSequenceElement* element,
 // Clean Up and free of a sequence instance (nothing yet).
 void LayerHook_FreeSequenceInstance(int32_t instanceId);
 
-// A tile set's animation: frame count and frame time in microseconds; false when the
-// tile set does not exist. The tile set module installs its lookup; until then no tile
-// set exists.
-using TilesetAnimationLookup = bool (*)(int32_t tilesetIndex, int32_t* frameCount, int64_t* frameTime);
-void LayerHook_SetTilesetAnimationLookup(TilesetAnimationLookup lookup);
-bool LayerHook_TilesetAnimation(int32_t tilesetIndex, int32_t* frameCount, int64_t* frameTime);
+// The number of font slots (font arguments must lie below it). The font module installs
+// its count; until then there are no fonts.
+using FontCountLookup = int32_t (*)();
+void LayerHook_SetFontCount(FontCountLookup lookup);
+int32_t LayerHook_FontCount();
 // Whether an effect value names an effect the effects manager knows (none yet).
 bool LayerHook_IsKnownEffect(const RValue& effect);
 

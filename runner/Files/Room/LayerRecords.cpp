@@ -1,5 +1,6 @@
-// Layer and element records: the per-kind pools (32 records at first, then refills of
-// a doubling size; never shrunk), the id counters, the effect info's deep copy, the
+// Layer and element records: the per-kind pools (a first batch of 32 records, 256
+// instance, 64 sprite and 1024 single-tile elements, then refills of a doubling size;
+// never shrunk), the id counters, the effect info's deep copy, the
 // layer's own contents and the collector proxy of its script values. A record taken
 // from a pool always holds its kind's defaults.
 #include <cassert>
@@ -15,12 +16,11 @@
 
 namespace {
 
-constexpr int32_t kFirstBatch = 32;
-
 // A free list of records of one type, linked through their m_next; refilled with
 // fresh records in batches of a doubling size. Batches are never freed.
 template <typename T> class RecordPool {
 public:
+  explicit RecordPool(int32_t firstBatch = 32) : m_first(firstBatch), m_refill(firstBatch) {}
   T* Take() {
     if (!m_head) Refill();
     T* record = m_head;
@@ -38,7 +38,7 @@ public:
     ++m_count;
   }
   void Fill() {
-    if (m_refill == kFirstBatch && !m_head) Refill();
+    if (m_refill == m_first && !m_head) Refill();
   }
   int32_t FreeCount() const { return m_count; }
   int32_t RefillSize() const { return m_refill; }
@@ -56,17 +56,18 @@ private:
 
   T* m_head = nullptr;
   int32_t m_count = 0;
-  int32_t m_refill = kFirstBatch;
+  int32_t m_first;
+  int32_t m_refill;
 };
 
 RecordPool<CLayer> g_layerPool;
 RecordPool<CLayerBackgroundElement> g_backgroundPool;
-RecordPool<CLayerInstanceElement> g_instancePool;
+RecordPool<CLayerInstanceElement> g_instancePool{256};
 RecordPool<CLayerOldTilemapElement> g_oldTilemapPool;
-RecordPool<CLayerSpriteElement> g_spritePool;
+RecordPool<CLayerSpriteElement> g_spritePool{64};
 RecordPool<CLayerTilemapElement> g_tilemapPool;
 RecordPool<CLayerParticleElement> g_particlePool;
-RecordPool<CLayerTileElement> g_tilePool;
+RecordPool<CLayerTileElement> g_tilePool{1024};
 RecordPool<CLayerSequenceElement> g_sequencePool;
 RecordPool<CLayerTextElement> g_textPool;
 RecordPool<TileBlock> g_blockPool;

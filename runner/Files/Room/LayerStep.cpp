@@ -9,6 +9,7 @@
 #include "Object/DeferredChanges.h"
 #include "Object/Instance.h"
 #include "Room/Layer.h"
+#include "Room/TilemapCollision.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
 #include "Sprite/Sprite.h"
@@ -57,12 +58,11 @@ void StepSprite(CLayerSpriteElement* e, double fps) {
 }
 
 void StepTilemap(CLayerTilemapElement* e, double fps) {
-  int32_t frames = 0;
-  int64_t frameTime = 0;
-  if (fps == 0.0 || !LayerHook_TilesetAnimation(e->m_tilesetIndex, &frames, &frameTime)) return;
-  if (frames <= 0 || frameTime <= 0) return;
-  double time = double(e->m_animationTime) + 1e6 / double(frameTime) / fps;
-  e->m_animationTime = float(std::fmod(time, double(frames)));
+  const CBackground* tileset = Background_Get(e->m_tilesetIndex);
+  // A frame length of 0 or less would make the frame NaN, later a cell index.
+  if (fps == 0.0 || !tileset || tileset->m_frameCount <= 0 || tileset->m_frameLength <= 0) return;
+  double step = 1e6 / double(tileset->m_frameLength) / fps;
+  e->m_animationTime = std::fmod(e->m_animationTime + float(step), float(tileset->m_frameCount));
 }
 
 } // namespace

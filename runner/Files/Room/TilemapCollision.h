@@ -24,8 +24,9 @@ constexpr uint32_t kTileRotate = 1u << 30;
 extern uint32_t g_TileGlobalMask;
 
 // The tile set of a tilemap: tile size and separators in its image, the animation
-// frames of each tile (tile_count x frame_count tile images, image 0 = empty) and the
-// sprite whose collision masks hold the tile images.
+// frames of each tile (tile_count x frame_count tile images, image 0 = empty), the
+// time one animation frame shows, the tile set's sprite and the sprite whose collision
+// masks hold the tile images.
 class CBackground {
 public:
   int32_t m_tileWidth = 0;
@@ -36,6 +37,8 @@ public:
   int32_t m_frameCount = 1;
   std::vector<int32_t> m_frames;
   int32_t m_maskSprite = -1; // the default collision-mask sprite
+  int32_t m_spriteIndex = -1;
+  int64_t m_frameLength = 0; // microseconds; 0 or less: not animated
 };
 
 // The tile-set table: Background_Add takes ownership and returns the index.

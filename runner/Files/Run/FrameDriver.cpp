@@ -68,7 +68,7 @@ int32_t Tick() {
   t.lastTickTime = now;
   t.frameStart = std::min(t.frameStart, now);
   TimeSources_AdvanceRealTime(sinceLastTick);
-  Call(g_hooks.tickGameClock);
+  g_GameClock.Tick();
 
   // A game without a speed runs unpaced; the clock's own fallback rate only sizes
   // work that needs some rate.
@@ -262,7 +262,7 @@ void FrameDriver_ResetState() {
   g_hooks = FrameHooks{};
   g_frameOverride = nullptr;
   g_frameContext = nullptr;
-  g_GameClock = GameClock{};
+  g_GameClock.ResetState();
 }
 
 // ---------------------------------------------------------------------------

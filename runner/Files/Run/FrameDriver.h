@@ -69,7 +69,6 @@ struct FrameHooks {
   void (*spriteWait)() = nullptr;    // the sprite module's use of the wait
   double (*refreshRate)() = nullptr; // display refresh rate; null: no vertical sync pacing
   bool (*vsyncEnabled)() = nullptr;
-  void (*tickGameClock)() = nullptr;
 };
 void Frame_SetHooks(const FrameHooks& hooks);
 // Timing from now, no hooks, no frame override, and the game clock unpaced at no fixed

@@ -383,7 +383,7 @@ bool GEN8_Load(const GameDataChunk& chunk) {
   // Run-time ids continue after the rooms' ids, and never fall among object indices.
   g_InstanceCounter = std::max(g_GameHeader.lastInstanceId, kInstanceIdBase - 1);
   if (g_GameHeader.version >= 14 && std::isfinite(g_GameHeader.gameSpeed) && g_GameHeader.gameSpeed > 0.0f)
-    g_GameClock.SetFixedSpeed(g_GameHeader.gameSpeed);
+    g_GameClock.SetFPS(g_GameHeader.gameSpeed);
   return true;
 }
 

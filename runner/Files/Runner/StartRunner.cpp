@@ -367,7 +367,7 @@ bool PrepareGame() {
 void Game_Prepare() {
   g_RunnerOptions.drawColour = g_RunnerOptions.defaultDrawColour;
   // A game file that gives no speed leaves the clock as it is.
-  if (g_GameHeader.gameSpeed > 0.0f) g_GameClock.SetFixedSpeed(g_GameHeader.gameSpeed);
+  if (g_GameHeader.gameSpeed > 0.0f) g_GameClock.SetFPS(g_GameHeader.gameSpeed);
   Call(g_hooks.resetGameGlobals);
   Call(g_hooks.setWindowCursor, g_RunnerOptions.showCursor);
   Call(g_hooks.applyInterpolation);

@@ -9,6 +9,7 @@
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Room/Layer.h"
+#include "Room/TilemapCollision.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
 #include "Run/StepOrder.h"
@@ -21,14 +22,14 @@ protected:
   void SetUp() override {
     Sprite_Init();
     Layer_InitPools();
-    g_GameClock.SetFixedSpeed(50.0);
+    g_GameClock.SetFPS(50.0);
     m_layer = Layer_Create(&m_room, 0, nullptr, kLayerKindRoom);
   }
   void TearDown() override {
     Layer_FreeAll(&m_room);
     Sprite_Free();
-    g_GameClock.SetFixedSpeed(0.0);
-    LayerHook_SetTilesetAnimationLookup(nullptr);
+    g_GameClock.SetFPS(0.0);
+    Background_Free();
   }
   // A sprite of that many frames and playback speed.
   static int32_t Sprite(int32_t frames, float speed = 1.0f, int32_t speedType = 1) {
@@ -121,14 +122,18 @@ TEST_F(LayerStep, SkeletalSpritesCountOneFrame) {
 }
 
 TEST_F(LayerStep, TilemapAnimationTimeAdvancesAndWraps) {
-  LayerHook_SetTilesetAnimationLookup([](int32_t tileset, int32_t* frames, int64_t* frameTime) {
-    if (tileset != 3) return false;
-    *frames = 4;
-    *frameTime = 100000;
-    return true;
-  });
+  auto* tileset = new CBackground;
+  tileset->m_frameCount = 4;
+  tileset->m_frameLength = 100000;
+  // A frame length of 0 would make the time NaN: such a tile set is not animated.
+  auto* timeless = new CBackground;
+  timeless->m_frameCount = 4;
   CLayerTilemapElement* animated = LayerElement_AllocTilemap();
-  animated->m_tilesetIndex = 3;
+  animated->m_tilesetIndex = Background_Add(tileset);
+  CLayerTilemapElement* unanimated = LayerElement_AllocTilemap();
+  unanimated->m_tilesetIndex = Background_Add(timeless);
+  unanimated->m_animationTime = 2.0f;
+  Layer_AddElement(&m_room, m_layer, unanimated, true);
   animated->m_animationTime = 3.9f;
   Layer_AddElement(&m_room, m_layer, animated, true);
   CLayerTilemapElement* still = LayerElement_AllocTilemap();
@@ -140,6 +145,7 @@ TEST_F(LayerStep, TilemapAnimationTimeAdvancesAndWraps) {
   Layer_UpdateAll(&m_room);
   EXPECT_NEAR(animated->m_animationTime, 0.3f, 1e-5);
   EXPECT_EQ(still->m_animationTime, 1.0f);
+  EXPECT_EQ(unanimated->m_animationTime, 2.0f);
 }
 
 TEST_F(LayerStep, WalkEndsAtTheFirstDeactivatedInstance) {

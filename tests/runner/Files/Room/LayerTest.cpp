@@ -410,6 +410,32 @@ TEST_F(Layers, PoolsRefillInDoublingBatches) {
   EXPECT_EQ(LayerPool_FreeCount(pool), available + refill);
 }
 
+TEST_F(Layers, RoomMapsGrowAtTheSixthInsertAndCompareKeys) {
+  CLayerSpriteElement elements[6];
+  EXPECT_EQ(m_room.m_elementMap.Capacity(), 8);
+  for (int32_t i = 0; i < 6; ++i) {
+    m_room.m_elementMap.Insert(i, &elements[i]);
+    EXPECT_EQ(m_room.m_elementMap.Capacity(), i < 5 ? 8 : 16) << i;
+  }
+  // Equal modulo 2^31, so of one hash: the key itself must decide.
+  EXPECT_EQ(Layer_GetElementFromId(&m_room, -2147483643, nullptr), nullptr);
+  EXPECT_EQ(Layer_GetElementFromId(&m_room, 5, nullptr), &elements[5]);
+  m_room.m_elementMap.Reset(8);
+}
+
+TEST_F(Layers, PoolsStartWithTheirKindsFirstBatch) {
+  // Refills double the first batch, so each refill size is a power-of-two multiple of it.
+  struct Case {
+    int32_t pool, first;
+  } cases[] = {{0, 32}, {LAYER_ELEMENT_INSTANCE, 256}, {LAYER_ELEMENT_SPRITE, 64}, {LAYER_ELEMENT_TILE, 1024},
+               {LAYER_ELEMENT_TILEMAP, 32}, {LAYER_ELEMENT_TEXT, 32}};
+  for (const Case& c : cases) {
+    int32_t ratio = LayerPool_RefillSize(c.pool) / c.first;
+    EXPECT_EQ(LayerPool_RefillSize(c.pool) % c.first, 0) << c.pool;
+    EXPECT_TRUE(ratio >= 2 && (ratio & (ratio - 1)) == 0) << c.pool;
+  }
+}
+
 TEST_F(Layers, FreeAllDetachesUILayersAndAttachBringsThemBack) {
   CLayer* room = Layer_Create(&m_room, 0, nullptr, kLayerKindRoom);
   CLayer* ui = Layer_Create(&m_room, 0, nullptr, kLayerKindUI);

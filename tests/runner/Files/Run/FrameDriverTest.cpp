@@ -52,7 +52,7 @@ TEST_F(FrameDriver, AGameWithoutASpeedRunsUnpacedAtSixty) {
   EXPECT_EQ(g_FrameTiming.fps, 60.0);
   EXPECT_EQ(g_FrameTiming.sleepBudget, 0) << "no wait before the frame";
 
-  g_GameClock.SetFixedSpeed(200.0);
+  g_GameClock.SetFPS(200.0);
   EXPECT_EQ(Run_MainLoopTick(), 200);
   EXPECT_TRUE(g_FrameTiming.fpsSet);
   EXPECT_GT(g_FrameTiming.sleepBudget, 0);

@@ -36,6 +36,7 @@
 #include "Runtime/Runtime.h"
 #include "Sprite/Sprite.h"
 #include "datawriter/DataWriter.h"
+#include "datawriter/LayerWriter.h"
 
 namespace frametest {
 
@@ -95,6 +96,7 @@ struct TestRoom {
   bool persistent = false;
   int32_t creationCode = -1;
   std::vector<TestRoomInstance> instances;
+  std::vector<DataWriter::LayerDef> layers;
 };
 
 // Every room, live copy and carried instance goes (without the game-end events).
@@ -122,6 +124,7 @@ inline void BuildRooms(const std::vector<TestRoom>& rooms, std::vector<int32_t> 
     def.speed = room.speed;
     def.persistent = room.persistent;
     def.creationCode = room.creationCode;
+    def.layers = room.layers;
     for (const TestRoomInstance& i : room.instances) {
       DataWriter::RoomInstanceDef r;
       r.objectIndex = i.objectIndex;
