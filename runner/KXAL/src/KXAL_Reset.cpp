@@ -4,6 +4,7 @@
 #include "KXAL/src/Audio_MixClock.h"
 #include "KXAL/src/Audio_Platform.h"
 #include "KXAL/src/Audio_Tables.h"
+#include "KXAL/src/Effects/AudioEffect.h"
 #include "KXAL/src/GainFade.h"
 #include "KXAL/src/KXAL.h"
 #include "KXAL/src/KXOpenAL/AL.h"
@@ -13,6 +14,7 @@ void KXAL_ResetState() {
   ALCcontext_ResetState();
   AudioTables_ResetState();
   FadeList_ResetState();
+  AudioEffect_ResetState();
   AudioMixClock_ResetState();
   kxalGetError(); // the layer's last error is taken and dropped
   AudioPlatform_ResetState();
