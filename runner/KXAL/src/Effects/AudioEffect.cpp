@@ -11,6 +11,7 @@
 
 #include "KXAL/src/Effects/FilterEffects.h"
 #include "KXAL/src/Effects/LevelEffects.h"
+#include "KXAL/src/Effects/TimeEffects.h"
 
 namespace {
 
@@ -75,6 +76,12 @@ AudioEffect* MakeByKind(int32_t kind, const double* params, const OutputFormat& 
   switch (kind) {
   case EFFECT_BITCRUSHER:
     return new BitcrusherEffect(params);
+  case EFFECT_DELAY:
+    return new DelayEffect(params, format);
+  case EFFECT_REVERB1:
+    return new Reverb1Effect(params, format);
+  case EFFECT_TREMOLO:
+    return new TremoloEffect(params, format);
   case EFFECT_GAIN:
     return new GainEffect(params);
   case EFFECT_COMPRESSOR:
