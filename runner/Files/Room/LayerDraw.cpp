@@ -230,13 +230,19 @@ void Tile_Draw(CBackground* tileset, uint32_t word, float frame, float x, float 
   if (int32_t s = source.Shown(word, whole)) source.DrawCell(s, word, x, y, Draw_GetColour() & 0xFFFFFFu, Draw_GetAlpha());
 }
 
-void LayerInstance_Draw(CInstance* in) {
+namespace {
+
+// Whether an instance takes part in drawing: visible, live, active and of an object.
+bool Drawable(const CInstance* in) {
   constexpr uint32_t kHidden = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_DEFERRED;
+  return (in->m_instanceFlags & INSTANCE_VISIBLE) && !(in->m_instanceFlags & kHidden) && in->m_object;
+}
+
+} // namespace
+
+void LayerInstance_Draw(CInstance* in) {
   constexpr uint32_t kSequenceOwned = INSTANCE_SEQUENCE_HELD | INSTANCE_DRAWN_BY_SEQUENCE;
-  uint32_t flags = in->m_instanceFlags;
-  if (!(flags & INSTANCE_VISIBLE) || (flags & kHidden) || (flags & kSequenceOwned) == kSequenceOwned ||
-      !in->m_object)
-    return;
+  if (!Drawable(in) || (in->m_instanceFlags & kSequenceOwned) == kSequenceOwned) return;
   if (!in->m_object->HasEvent(EVENT_DRAW, 0)) return Instance_DrawDefault(in);
   // The instance is the drawing instance for its own draw event, and not after it,
   // however the event ends.
@@ -247,20 +253,49 @@ void LayerInstance_Draw(CInstance* in) {
   Instance_PerformEvent(in, in, EVENT_DRAW, 0);
 }
 
+namespace {
+
+// The drawing depth of a layer: the forced one when layer_force_draw_depth is on.
+void SetLayerDepth(const CLayer* layer) {
+  if (g_LayerForceDrawDepth)
+    Graphics_DrawDepth = g_LayerForcedDepth;
+  else
+    Graphics_SetDepth(float(layer->m_depth));
+}
+
+} // namespace
+
+void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask) {
+  Graphics_CullRect = r;
+  if (!Run_Room) return;
+  for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
+    if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
+    SetLayerDepth(layer);
+    bool roomLayer = layer->m_layerType == kLayerKindRoom;
+    for (CLayerElementBase* e = layer->m_elements.head; e; e = e->m_next) {
+      CInstance* in = e->Kind() == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(e)->m_instance : nullptr;
+      if (roomLayer && (!in || (in->m_instanceFlags & INSTANCE_DEACTIVATED))) break;
+      if (in && Drawable(in) && in->m_object->HasEvent(type, subtype)) Instance_PerformEvent(in, in, type, subtype);
+    }
+  }
+}
+
 void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
   if (!Run_Room) return;
   for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
     if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
-    if (g_LayerForceDrawDepth)
-      Graphics_DrawDepth = g_LayerForcedDepth;
-    else
-      Graphics_SetDepth(float(layer->m_depth));
-    for (CLayerElementBase* e = layer->m_elements.head; e; e = e->m_next) {
+    SetLayerDepth(layer);
+    bool walking = true;
+    for (CLayerElementBase* e = layer->m_elements.head; e && walking; e = e->m_next) {
       switch (e->Kind()) {
       case LAYER_ELEMENT_BACKGROUND: BackgroundElement_Draw(r, layer, static_cast<CLayerBackgroundElement*>(e)); break;
       case LAYER_ELEMENT_INSTANCE: {
         CInstance* in = static_cast<CLayerInstanceElement*>(e)->m_instance;
-        if (in) LayerInstance_Draw(in);
+        // Deactivated instances sit after the active ones on a room layer.
+        if (in && layer->m_layerType == kLayerKindRoom && (in->m_instanceFlags & INSTANCE_DEACTIVATED))
+          walking = false;
+        else if (in)
+          LayerInstance_Draw(in);
         break;
       }
       case LAYER_ELEMENT_OLD_TILEMAP: LegacyTiles_Draw(r, layer, static_cast<CLayerOldTilemapElement*>(e)); break;

@@ -28,3 +28,8 @@ void TilemapElement_Draw(const GraphicsCullRectangle& r, CLayer* layer, CLayerTi
 void Tile_Draw(CBackground* tileset, uint32_t word, float frame, float x, float y, float depth);
 // An instance element: its draw event when its object has one, else its sprite.
 void LayerInstance_Draw(CInstance* instance);
+// An event (draw begin, draw end, the GUI events...) on the instances of every visible
+// layer of the mask, greatest depth first; r becomes the culling rectangle. On a room
+// layer instances come first, so the walk stops at the first element that is not an
+// instance and at the first deactivated one.
+void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask);

@@ -4,7 +4,10 @@
 #include "../Run/FrameFixture.h"
 #include "Code/Exception.h"
 #include "Graphics/DrawFastPaths.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Room/Layer.h"
 #include "Room/LayerDraw.h"
+#include "Run/RoomDraw.h"
 
 namespace {
 
@@ -16,6 +19,9 @@ RIL_EVENT(obj_ld_draws, Draw, 0) {
   g_drawingSeen = g_DrawingInstance;
   frametest::NoteSelf(self, "draw");
 }
+RIL_EVENT(obj_ld_passes, Draw, 72) { frametest::NoteSelf(self, "begin"); }
+RIL_EVENT(obj_ld_passes, Draw, 0) { frametest::NoteSelf(self, "draw"); }
+RIL_EVENT(obj_ld_passes, Draw, 73) { frametest::NoteSelf(self, "end"); }
 RIL_EVENT(obj_ld_fails, Draw, 0) {
   g_drawingSeen = g_DrawingInstance;
   Error_Report("draw failed");
@@ -53,6 +59,40 @@ TEST_F(LayerInstanceDraw, TheDrawEventRunsAsTheDrawingInstanceWhichIsClearedOnEv
   g_drawingSeen = nullptr;
   LayerInstance_Draw(fails);
   EXPECT_EQ(g_drawingSeen, nullptr);
+}
+
+// A view runs draw begin, the layers (with the draw events) and draw end; the event
+// passes stop at the first element of a room layer that is not an instance, the
+// element drawing does not.
+TEST_F(LayerInstanceDraw, AViewRunsItsPassesInOrderAndEventPassesStopAtOtherElements) {
+  Load({Obj("obj_ld_passes", {Ev(EVENT_DRAW, 72, "ril_Object_obj_ld_passes_Draw_72"),
+                              Ev(EVENT_DRAW, 0, "ril_Object_obj_ld_passes_Draw_0"),
+                              Ev(EVENT_DRAW, 73, "ril_Object_obj_ld_passes_Draw_73")})});
+  Enter({RoomOf({0})});
+  CInstance* in = First(0);
+  ASSERT_NE(in, nullptr);
+  std::string id = std::to_string(in->m_id);
+  const GraphicsCullRectangle whole{0, 0, 640, 480};
+  Log().clear();
+  Room_DrawView(whole, 640, 480);
+  EXPECT_EQ(Log(), (std::vector<std::string>{id + ":begin", id + ":draw", id + ":end"}));
+
+  CLayer* layer = Layer_GetFromId(Run_Room, in->m_layer);
+  ASSERT_NE(layer, nullptr);
+  // A sprite element at the head of the list, ahead of the instance.
+  Layer_AddElement(Run_Room, layer, LayerElement_AllocSprite(), false);
+  LayerElementList& list = layer->m_elements;
+  ASSERT_EQ(list.tail->Kind(), LAYER_ELEMENT_SPRITE);
+  CLayerElementBase* sprite = list.tail;
+  list.tail = sprite->m_prev;
+  list.tail->m_next = nullptr;
+  sprite->m_prev = nullptr;
+  sprite->m_next = list.head;
+  list.head->m_prev = sprite;
+  list.head = sprite;
+  Log().clear();
+  Room_DrawView(whole, 640, 480);
+  EXPECT_EQ(Log(), (std::vector<std::string>{id + ":draw"}));
 }
 
 } // namespace
