@@ -4,6 +4,7 @@
 // instances drawn by their sprite.
 #include <cmath>
 
+#include "Code/Exception.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
 #include "Graphics/GraphicsFrontEnd.h"
@@ -35,7 +36,9 @@ protected:
     SpriteDef page = Sprite("spr_tiles", {4});
     page.width = 32;
     page.bboxRight = 31;
-    m_data.Build({Sprite("spr_four", {0, 1, 2, 3}), page}, {whole});
+    SpriteDef nine = Sprite("spr_nine", {0});
+    nine.nineSlice = NineSliceDef{};
+    m_data.Build({Sprite("spr_four", {0, 1, 2, 3}), page, Sprite("spr_centred", {0, 1, 2, 3}, 4, 4), nine}, {whole});
     ASSERT_TRUE(m_data.Load()) << GameData_LastError();
     m_tileset = new CBackground();
     m_tileset->m_tileWidth = m_tileset->m_tileHeight = 8;
@@ -145,6 +148,29 @@ TEST_F(LayerDrawTest, ABackgroundWithoutASpriteFillsTheTargetWhateverTheView) {
   Graphics_SetView(0, 0, 64, 48, 0);
   EXPECT_EQ(Pixel(0, 0), kRed);
   EXPECT_EQ(Pixel(63, 47), kRed);
+}
+
+TEST_F(LayerDrawTest, BackgroundSpritesTileFromTheLayerOffsetWhateverTheirOrigin) {
+  CLayerBackgroundElement* e = LayerElement_AllocBackground();
+  e->m_background = new CBackGM; // the element frees it
+  e->m_background->spriteIndex = Sprite_FindByName("spr_centred");
+  e->m_background->imageIndex = 2.7f; // frame 2
+  e->m_background->htiled = true;
+  m_layer->m_xoffset = 3;
+  Layer_AddElement(&m_room, m_layer, e, false);
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(1, 1), kBlue);  // the tile left of the offset
+  EXPECT_EQ(Pixel(60, 7), kBlue);
+  EXPECT_EQ(Pixel(1, 9), kBlack); // not tiled vertically
+  EXPECT_EQ(Sprite_Get(e->m_background->spriteIndex)->m_originX, 4);
+
+  e->m_background->spriteIndex = Sprite_FindByName("spr_nine");
+  try {
+    Layers_Draw(kWhole, kLayerPassRoom);
+    ADD_FAILURE() << "no error";
+  } catch (const KXRILException& x) {
+    EXPECT_STREQ(x.Message(), "Background can't draw sprites that have nine-slice drawing enabled\n");
+  }
 }
 
 TEST_F(LayerDrawTest, SpriteElementsAndInstancesDrawTheirSprites) {
