@@ -1,0 +1,312 @@
+// Layer element drawing. Tiles come from the tile set's sprite (frame 0), laid out as
+// the tile collisions read it: tile images in rows of (tile size + separator) strides.
+// Every cell is checked against the frame table before it is read; particle systems,
+// sequences and text are drawn by their own systems once they exist (skipped here).
+#include "Room/LayerDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Code/Exception.h"
+#include "Graphics/DrawColour.h"
+#include "Graphics/DrawFastPaths.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/RenderState.h"
+#include "Graphics/Transforms.h"
+#include "Graphics/VertexBatch.h"
+#include "Object/Instance.h"
+#include "Object/ObjectResource.h"
+#include "Room/EventDispatch.h"
+#include "Room/Layer.h"
+#include "Room/Room.h"
+#include "Room/TilemapCollision.h"
+#include "Sprite/Sprite.h"
+
+namespace {
+
+// trunc(v) held to [lo, hi] (NaN counts as 0), so no float-to-integer conversion
+// overflows.
+int32_t TruncClamped(double v, int32_t lo, int32_t hi) {
+  if (std::isnan(v)) v = 0.0;
+  if (v <= double(lo)) return lo;
+  if (v >= double(hi)) return hi;
+  return int32_t(std::trunc(v));
+}
+
+// What drawing a tile set needs, resolved once per tilemap; ok is false when the tile
+// set cannot place or show a tile (no sprite or frames, a tile size of 0, no column).
+struct TileSource {
+  CSprite* sprite = nullptr;
+  const CBackground* tileset = nullptr;
+  int32_t columns = 0;
+  bool ok = false;
+
+  explicit TileSource(const CBackground* set) : tileset(set) {
+    if (!set || set->m_tileWidth <= 0 || set->m_tileHeight <= 0 || set->m_frameCount <= 0) return;
+    sprite = Sprite_Get(set->m_spriteIndex);
+    int32_t stride = set->m_tileWidth + std::max(set->m_tileHorizontalSeparator, 0);
+    if (!sprite || sprite->m_frameCount < 1 || stride <= 0) return;
+    columns = sprite->m_width / stride;
+    ok = columns > 0;
+  }
+
+  // The tile image a masked word shows at a whole frame; 0 (nothing) for an empty cell
+  // or any index or frame outside the frame table.
+  int32_t Shown(uint32_t word, int64_t frame) const {
+    int64_t index = word & kTileIndexMask;
+    if (index == 0) return 0;
+    int64_t slot = frame + int64_t(tileset->m_frameCount) * index;
+    if (slot < 0 || slot >= int64_t(tileset->m_frames.size())) return 0;
+    return std::max(tileset->m_frames[size_t(slot)], 0);
+  }
+
+  // Tile image s into the cell whose top-left corner is (x, y): mirror and flip turn
+  // the image over first, then rotate turns it a quarter clockwise, staying in the cell.
+  void DrawCell(int32_t s, uint32_t word, float x, float y, uint32_t colour, float alpha) const {
+    const CBackground& t = *tileset;
+    float tw = float(t.m_tileWidth), th = float(t.m_tileHeight);
+    float left = float(s % columns) * float(t.m_tileWidth + std::max(t.m_tileHorizontalSeparator, 0));
+    float top = float(s / columns) * float(t.m_tileHeight + std::max(t.m_tileVerticalSeparator, 0));
+    bool mirror = word & kTileMirror, flip = word & kTileFlip, rotate = word & kTileRotate;
+    float ox, oy;
+    if (rotate) {
+      ox = flip ? 0.0f : th;
+      oy = mirror ? tw : 0.0f;
+    } else {
+      ox = mirror ? tw : 0.0f;
+      oy = flip ? th : 0.0f;
+    }
+    sprite->DrawGeneral(0, left, top, tw, th, x + ox, y + oy, mirror ? -1.0f : 1.0f, flip ? -1.0f : 1.0f,
+                        rotate ? -90.0f : 0.0f, colour, colour, colour, colour, alpha);
+  }
+};
+
+// Draws with the draw depth set to depth, then puts the earlier one back.
+class DepthScope {
+public:
+  explicit DepthScope(float depth) : m_saved(Graphics_DrawDepth) { Graphics_DrawDepth = depth; }
+  ~DepthScope() { Graphics_DrawDepth = m_saved; }
+  DepthScope(const DepthScope&) = delete;
+  DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+  float m_saved;
+};
+
+bool BoxMeets(const GraphicsCullRectangle& r, float x, float y, float w, float h) {
+  float x2 = x + w, y2 = y + h;
+  return r.right >= std::min(x, x2) && r.bottom >= std::min(y, y2) && std::max(x, x2) >= r.left &&
+         std::max(y, y2) >= r.top;
+}
+
+// The colour word of a background without a sprite: its blend with the alpha byte.
+uint32_t FillWord(const CBackGM& b) {
+  float a = b.blendAlpha * 255.0f;
+  uint32_t byte = !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : uint32_t(a);
+  return (uint32_t(b.blendColour) & 0xFFFFFFu) | byte << 24;
+}
+
+// Covers the whole render target whatever the view: a strip in clip space under
+// identity matrices, with culling and fog off for it.
+void FillTarget(uint32_t word) {
+  struct Vertex16 {
+    float x, y, z;
+    uint32_t colour;
+  };
+  float saved[3][16], identity[16];
+  const int32_t kinds[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
+  for (int32_t k = 0; k < 3; ++k)
+    Graphics_GetMatrix(kinds[k], saved[k]);
+  Matrix_Identity(identity);
+  Graphics_SetMatrices(identity, identity, identity);
+  RenderStateManager::SaveStates();
+  RenderStateManager::SetRenderState(8, 0);  // cull mode
+  RenderStateManager::SetRenderState(13, 0); // fog
+  if (auto* v = static_cast<Vertex16*>(VertexBuilder_Alloc(PR_TRIANGLESTRIP, Graphics_WhiteGPUTexture(), 16, 4))) {
+    v[0] = {-1, -1, 1, word};
+    v[1] = {-1, 1, 1, word};
+    v[2] = {1, -1, 1, word};
+    v[3] = {1, 1, 1, word};
+  }
+  VertexBuilder_Flush();
+  Graphics_SetMatrices(saved[0], saved[1], saved[2]);
+  RenderStateManager::RestoreStates(false);
+}
+
+void SpriteElement_Draw(CLayer* layer, CLayerSpriteElement* e) {
+  CSprite* s = Sprite_Get(e->m_spriteIndex);
+  if (!s) return;
+  float x = e->m_x + layer->m_xoffset, y = e->m_y + layer->m_yoffset;
+  uint32_t colour = e->m_imageBlend & 0xFFFFFFu;
+  s->Draw(e->m_imageIndex, x, y, e->m_imageXScale, e->m_imageYScale, e->m_imageAngle, colour, e->m_imageAlpha);
+}
+
+void TileElement_Draw(const GraphicsCullRectangle& r, CLayer* layer, CLayerTileElement* t) {
+  CSprite* s = Sprite_Get(t->m_spriteIndex);
+  if (!t->m_visible || !s) return;
+  if (!BoxMeets(r, t->m_x, t->m_y, float(t->m_width) * t->m_xscale, float(t->m_height) * t->m_yscale)) return;
+  s->DrawPart(0, float(t->m_xo), float(t->m_yo), float(t->m_width), float(t->m_height), t->m_x + layer->m_xoffset,
+              t->m_y + layer->m_yoffset, t->m_xscale, t->m_yscale, t->m_blend & 0xFFFFFFu, t->m_alpha);
+}
+
+void LegacyTiles_Draw(const GraphicsCullRectangle& r, CLayer* layer, CLayerOldTilemapElement* e) {
+  for (TileBlock* block = e->m_blocksHead; block; block = block->m_next)
+    for (int32_t k = 0; k < std::min(block->m_used, TileBlock::kTiles); ++k) {
+      const PreparedTile& t = block->m_tiles[k];
+      CSprite* s = Sprite_Get(t.spriteIndex);
+      if (!t.visible || !s || !BoxMeets(r, t.x, t.y, float(t.width) * t.xscale, float(t.height) * t.yscale))
+        continue;
+      s->DrawPart(0, float(t.sourceX), float(t.sourceY), float(t.width), float(t.height), t.x + layer->m_xoffset,
+                  t.y + layer->m_yoffset, t.xscale, t.yscale, t.blend & 0xFFFFFFu, t.alpha);
+    }
+}
+
+} // namespace
+
+void BackgroundElement_Draw(const GraphicsCullRectangle& r, CLayer* layer, CLayerBackgroundElement* element) {
+  CBackGM* b = element->m_background;
+  if (!b || !b->visible) return;
+  CSprite* s = Sprite_Get(b->spriteIndex);
+  if (!s) return FillTarget(FillWord(*b));
+  if (s->NineSliceEnabled()) {
+    Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
+    return;
+  }
+  float xscale = b->xscale, yscale = b->yscale;
+  if (b->stretch && Run_Room) {
+    xscale = float(Run_Room->m_width) / float(s->m_width);
+    yscale = float(Run_Room->m_height) / float(s->m_height);
+  }
+  // Backgrounds tile from their top-left corner whatever the sprite's origin.
+  int32_t ox = s->m_originX, oy = s->m_originY;
+  s->m_originX = s->m_originY = 0;
+  struct Restore {
+    CSprite* s;
+    int32_t x, y;
+    ~Restore() { s->m_originX = x, s->m_originY = y; }
+  } restore{s, ox, oy};
+  s->DrawTiled(std::trunc(b->imageIndex), layer->m_xoffset, layer->m_yoffset, xscale, yscale, b->htiled, b->vtiled,
+               r.left, r.top, r.right - r.left, r.bottom - r.top, uint32_t(b->blendColour) & 0xFFFFFFu,
+               b->blendAlpha);
+}
+
+void TilemapElement_Draw(const GraphicsCullRectangle& r, CLayer* layer, CLayerTilemapElement* e, float x, float y,
+                         float depth) {
+  TileSource source(Background_Get(e->m_tilesetIndex));
+  if (!source.ok || e->m_width <= 0 || e->m_height <= 0 || !Tilemap_EnsureOwnedCells(e)) return;
+  if (layer) {
+    x = layer->m_xoffset + e->m_x;
+    y = layer->m_yoffset + e->m_y;
+    depth = Graphics_DrawDepth;
+  }
+  DepthScope depthScope(depth);
+  uint32_t mask = e->m_dataMask & g_TileGlobalMask;
+  double tw = source.tileset->m_tileWidth, th = source.tileset->m_tileHeight;
+  int32_t c0 = 0, c1 = e->m_width, r0 = 0, r1 = e->m_height;
+  if (!g_SpriteCullOff) {
+    // Culled from the whole-pixel origin; the cells themselves sit at (x, y).
+    double x0 = std::trunc(double(x)), y0 = std::trunc(double(y));
+    c0 = TruncClamped((r.left - x0) / tw, 0, e->m_width);
+    c1 = TruncClamped((r.right - x0 + tw) / tw, 0, e->m_width);
+    r0 = TruncClamped((r.top - y0) / th, 0, e->m_height);
+    r1 = TruncClamped((r.bottom - y0 + th) / th, 0, e->m_height);
+  }
+  int64_t frame = int64_t(TruncClamped(e->m_animationTime, INT32_MIN, INT32_MAX));
+  for (int32_t row = r0; row < r1; ++row)
+    for (int32_t col = c0; col < c1; ++col) {
+      uint32_t word = e->m_cells[size_t(row) * size_t(e->m_width) + size_t(col)] & mask;
+      if (int32_t s = source.Shown(word, frame))
+        source.DrawCell(s, word, float(col * tw) + x, float(row * th) + y, 0xFFFFFF, 1.0f);
+    }
+}
+
+void Tile_Draw(CBackground* tileset, uint32_t word, float frame, float x, float y, float depth) {
+  TileSource source(tileset);
+  if (!source.ok) return;
+  word &= g_TileGlobalMask;
+  int64_t whole = int64_t(TruncClamped(frame, INT32_MIN, INT32_MAX)) % tileset->m_frameCount;
+  if (whole < 0) whole += tileset->m_frameCount;
+  DepthScope depthScope(depth);
+  if (int32_t s = source.Shown(word, whole)) source.DrawCell(s, word, x, y, Draw_GetColour() & 0xFFFFFFu, Draw_GetAlpha());
+}
+
+namespace {
+
+// Whether an instance takes part in drawing: visible, live, active and of an object.
+bool Drawable(const CInstance* in) {
+  constexpr uint32_t kHidden = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_DEFERRED;
+  return (in->m_instanceFlags & INSTANCE_VISIBLE) && !(in->m_instanceFlags & kHidden) && in->m_object;
+}
+
+} // namespace
+
+void LayerInstance_Draw(CInstance* in) {
+  constexpr uint32_t kSequenceOwned = INSTANCE_SEQUENCE_HELD | INSTANCE_DRAWN_BY_SEQUENCE;
+  if (!Drawable(in) || (in->m_instanceFlags & kSequenceOwned) == kSequenceOwned) return;
+  if (!in->m_object->HasEvent(EVENT_DRAW, 0)) return Instance_DrawDefault(in);
+  // The instance is the drawing instance for its own draw event, and not after it,
+  // however the event ends.
+  struct Clear {
+    ~Clear() { g_DrawingInstance = nullptr; }
+  } clear;
+  g_DrawingInstance = in;
+  Instance_PerformEvent(in, in, EVENT_DRAW, 0);
+}
+
+namespace {
+
+// The drawing depth of a layer: the forced one when layer_force_draw_depth is on.
+void SetLayerDepth(const CLayer* layer) {
+  if (g_LayerForceDrawDepth)
+    Graphics_DrawDepth = g_LayerForcedDepth;
+  else
+    Graphics_SetDepth(float(layer->m_depth));
+}
+
+} // namespace
+
+void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask) {
+  Graphics_CullRect = r;
+  if (!Run_Room) return;
+  for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
+    if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
+    SetLayerDepth(layer);
+    bool roomLayer = layer->m_layerType == kLayerKindRoom;
+    for (CLayerElementBase* e = layer->m_elements.head; e; e = e->m_next) {
+      CInstance* in = e->Kind() == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(e)->m_instance : nullptr;
+      if (roomLayer && (!in || (in->m_instanceFlags & INSTANCE_DEACTIVATED))) break;
+      if (in && Drawable(in) && in->m_object->HasEvent(type, subtype)) Instance_PerformEvent(in, in, type, subtype);
+    }
+  }
+}
+
+void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
+  if (!Run_Room) return;
+  for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
+    if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
+    SetLayerDepth(layer);
+    bool walking = true;
+    for (CLayerElementBase* e = layer->m_elements.head; e && walking; e = e->m_next) {
+      switch (e->Kind()) {
+      case LAYER_ELEMENT_BACKGROUND: BackgroundElement_Draw(r, layer, static_cast<CLayerBackgroundElement*>(e)); break;
+      case LAYER_ELEMENT_INSTANCE: {
+        CInstance* in = static_cast<CLayerInstanceElement*>(e)->m_instance;
+        // Deactivated instances sit after the active ones on a room layer.
+        if (in && layer->m_layerType == kLayerKindRoom && (in->m_instanceFlags & INSTANCE_DEACTIVATED))
+          walking = false;
+        else if (in)
+          LayerInstance_Draw(in);
+        break;
+      }
+      case LAYER_ELEMENT_OLD_TILEMAP: LegacyTiles_Draw(r, layer, static_cast<CLayerOldTilemapElement*>(e)); break;
+      case LAYER_ELEMENT_SPRITE: SpriteElement_Draw(layer, static_cast<CLayerSpriteElement*>(e)); break;
+      case LAYER_ELEMENT_TILEMAP:
+        TilemapElement_Draw(r, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
+        break;
+      case LAYER_ELEMENT_TILE: TileElement_Draw(r, layer, static_cast<CLayerTileElement*>(e)); break;
+      default: break; // particle systems, sequences and text: drawn by their systems
+      }
+    }
+  }
+  VertexBuilder_Flush();
+}

@@ -1,0 +1,202 @@
+// Layer element drawing read back from the GL device: tilemaps (culling from the whole
+// pixel, cells at the exact position, words without an index, cells and tile sets that
+// name no tile), a background without a sprite filling the target, sprite elements and
+// instances drawn by their sprite.
+#include <cmath>
+
+#include "Code/Exception.h"
+#include "Graphics/DrawColour.h"
+#include "Graphics/DrawFastPaths.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Object/Instance.h"
+#include "Object/ObjectResource.h"
+#include "Platform/MemoryManager.h"
+#include "Room/Layer.h"
+#include "Room/LayerDraw.h"
+#include "Room/Room.h"
+#include "Room/TilemapCollision.h"
+#include "Sprite/Sprite.h"
+#include "support/DrawReadback.h"
+#include "support/SpriteData.h"
+
+namespace {
+
+using namespace headlessgl;
+using namespace spritedata;
+
+constexpr GraphicsCullRectangle kWhole{0, 0, 64, 48};
+
+class LayerDrawTest : public DrawReadback {
+protected:
+  void SetUp() override {
+    DrawReadback::SetUp();
+    // The tile set's image is the whole page: tile images 0-3 are its four colours.
+    TexturePageEntryDef whole = Frame(0);
+    whole.width = whole.targetWidth = whole.boundingWidth = 32;
+    SpriteDef page = Sprite("spr_tiles", {4});
+    page.width = 32;
+    page.bboxRight = 31;
+    SpriteDef nine = Sprite("spr_nine", {0});
+    nine.nineSlice = NineSliceDef{};
+    m_data.Build({Sprite("spr_four", {0, 1, 2, 3}), page, Sprite("spr_centred", {0, 1, 2, 3}, 4, 4), nine}, {whole});
+    ASSERT_TRUE(m_data.Load()) << GameData_LastError();
+    m_tileset = new CBackground();
+    m_tileset->m_tileWidth = m_tileset->m_tileHeight = 8;
+    m_tileset->m_tileCount = 4;
+    m_tileset->m_frames = {0, 1, 2, 3}; // tile t shows image t
+    m_tileset->m_spriteIndex = Sprite_FindByName("spr_tiles");
+    m_tilesetIndex = Background_Add(m_tileset);
+    m_room.m_width = 64;
+    m_room.m_height = 48;
+    Room_SetCurrent(&m_room);
+    m_layer = Layer_Create(&m_room, 0, "lay_draw", kLayerKindRoom);
+  }
+  void TearDown() override {
+    Room_SetCurrent(nullptr);
+    Layer_FreeAll(&m_room);
+    DrawReadback::TearDown();
+  }
+  // A one-row tilemap of the given cells at (x, 0) on the layer.
+  CLayerTilemapElement* AddTilemap(std::vector<uint32_t> cells, float x) {
+    CLayerTilemapElement* e = LayerElement_AllocTilemap();
+    e->m_tilesetIndex = m_tilesetIndex;
+    e->m_x = x;
+    e->m_width = int32_t(cells.size());
+    e->m_height = 1;
+    e->m_cells = static_cast<uint32_t*>(MemoryManager::Alloc(cells.size() * 4, __FILE__, __LINE__, true));
+    std::copy(cells.begin(), cells.end(), e->m_cells);
+    Layer_AddElement(&m_room, m_layer, e, false);
+    return e;
+  }
+
+  SpriteFile m_data;
+  CBackground* m_tileset = nullptr; // the table's
+  int32_t m_tilesetIndex = -1;
+  CRoom m_room;
+  CLayer* m_layer = nullptr;
+};
+
+TEST_F(LayerDrawTest, TilemapCellsSitAtTheExactPositionAndSkipWordsWithoutATile) {
+  // Green, blue, a word with only bits above the index, yellow, an index past the table,
+  // and bit 31 with green (the global mask drops it).
+  AddTilemap({1, 2, 0x7FF80000u | kTileMirror, 3, 99, 0x80000001u}, 10.7f);
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Row(0, 10, 11), (std::vector<uint32_t>{kBlack, kGreen}));
+  EXPECT_EQ(Row(0, 18, 19), (std::vector<uint32_t>{kGreen, kBlue}));
+  EXPECT_EQ(Pixel(30, 4), kBlack);
+  EXPECT_EQ(Pixel(38, 4), kYellow);
+  EXPECT_EQ(Pixel(46, 4), kBlack);
+  EXPECT_EQ(Pixel(54, 4), kGreen);
+}
+
+TEST_F(LayerDrawTest, TilemapsCullFromTheWholePixelOrigin) {
+  AddTilemap({1, 2}, 10.7f);
+  // From x0 = 10 the first column ends at 18: culled, though at 10.7 it reaches 18.7.
+  Layers_Draw(GraphicsCullRectangle{18, 0, 64, 48}, kLayerPassRoom);
+  EXPECT_EQ(Pixel(14, 4), kBlack);
+  EXPECT_EQ(Pixel(20, 4), kBlue);
+}
+
+TEST_F(LayerDrawTest, TileSetsThatCannotPlaceATileDrawNothing) {
+  CLayerTilemapElement* e = AddTilemap({1, 2, 3}, 0);
+  e->m_animationTime = 1e30f; // a frame far past the table
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(VertexBuilder_Count(), 0);
+  e->m_animationTime = NAN;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(4, 4), kGreen); // a frame that is no number shows frame 0
+  struct Case {
+    const char* what;
+    void (*spoil)(CBackground*);
+  } cases[] = {
+      {"no frames per tile", [](CBackground* t) { t->m_frameCount = 0; }},
+      {"tile width 0", [](CBackground* t) { t->m_tileWidth = 0; }},
+      {"tile height 0", [](CBackground* t) { t->m_tileHeight = 0; }},
+      {"no sprite", [](CBackground* t) { t->m_spriteIndex = 999; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBackground saved = *m_tileset;
+    c.spoil(m_tileset);
+    Clear();
+    Layers_Draw(kWhole, kLayerPassRoom);
+    EXPECT_EQ(Pixel(4, 4), kBlack);
+    Tile_Draw(m_tileset, 1, 0, 30, 30, 0);
+    EXPECT_EQ(Pixel(34, 34), kBlack);
+    *m_tileset = saved;
+  }
+}
+
+TEST_F(LayerDrawTest, SingleTilesTakeTheFrameModuloAndTheDrawColour) {
+  m_tileset->m_frameCount = 2;
+  m_tileset->m_frames = {0, 0, 1, 3}; // tile 1: green, then yellow
+  Draw_SetColour(0xFFFFFF);
+  Tile_Draw(m_tileset, 1, 3, 0, 0, 0);
+  Tile_Draw(m_tileset, 1 | kTileFlip, -2, 10, 0, 0);
+  EXPECT_EQ(Pixel(4, 4), kYellow);
+  EXPECT_EQ(Pixel(14, 4), kGreen);
+}
+
+TEST_F(LayerDrawTest, ABackgroundWithoutASpriteFillsTheTargetWhateverTheView) {
+  CLayerBackgroundElement* e = LayerElement_AllocBackground();
+  e->m_background = new CBackGM; // the element frees it
+  e->m_background->blendColour = 0x0000FF; // red
+  m_layer->m_xoffset = 500;
+  Layer_AddElement(&m_room, m_layer, e, false);
+  Graphics_SetView(1000, 1000, 64, 48, 0);
+  Layers_Draw(GraphicsCullRectangle{1000, 1000, 1064, 1048}, kLayerPassRoom);
+  Graphics_SetView(0, 0, 64, 48, 0);
+  EXPECT_EQ(Pixel(0, 0), kRed);
+  EXPECT_EQ(Pixel(63, 47), kRed);
+}
+
+TEST_F(LayerDrawTest, BackgroundSpritesTileFromTheLayerOffsetWhateverTheirOrigin) {
+  CLayerBackgroundElement* e = LayerElement_AllocBackground();
+  e->m_background = new CBackGM; // the element frees it
+  e->m_background->spriteIndex = Sprite_FindByName("spr_centred");
+  e->m_background->imageIndex = 2.7f; // frame 2
+  e->m_background->htiled = true;
+  m_layer->m_xoffset = 3;
+  Layer_AddElement(&m_room, m_layer, e, false);
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(1, 1), kBlue);  // the tile left of the offset
+  EXPECT_EQ(Pixel(60, 7), kBlue);
+  EXPECT_EQ(Pixel(1, 9), kBlack); // not tiled vertically
+  EXPECT_EQ(Sprite_Get(e->m_background->spriteIndex)->m_originX, 4);
+
+  e->m_background->spriteIndex = Sprite_FindByName("spr_nine");
+  try {
+    Layers_Draw(kWhole, kLayerPassRoom);
+    ADD_FAILURE() << "no error";
+  } catch (const KXRILException& x) {
+    EXPECT_STREQ(x.Message(), "Background can't draw sprites that have nine-slice drawing enabled\n");
+  }
+}
+
+TEST_F(LayerDrawTest, SpriteElementsAndInstancesDrawTheirSprites) {
+  CLayerSpriteElement* s = LayerElement_AllocSprite();
+  s->m_spriteIndex = Sprite_FindByName("spr_four");
+  s->m_imageIndex = 1;
+  s->m_x = 2;
+  m_layer->m_yoffset = 2;
+  Layer_AddElement(&m_room, m_layer, s, false);
+  CObject object(0);
+  CInstance in(100);
+  in.m_object = &object;
+  in.m_spriteIndex = s->m_spriteIndex;
+  in.m_imageIndex = 3;
+  in.m_x = 30, in.m_y = 30;
+  in.m_instanceFlags |= INSTANCE_VISIBLE;
+  LayerInstance_Draw(&in);
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(3, 3), kGreen);
+  EXPECT_EQ(Pixel(33, 33), kYellow);
+  EXPECT_EQ(g_DrawingInstance, nullptr);
+  in.m_instanceFlags |= INSTANCE_DEACTIVATED;
+  Clear();
+  LayerInstance_Draw(&in);
+  EXPECT_EQ(Pixel(33, 33), kBlack);
+  in.m_object = nullptr;
+}
+
+} // namespace
