@@ -577,7 +577,9 @@ const BuiltinReg kInstanceElementBuiltins[] = {
 
 void Function_Layer_Init() {
   Function_AddTable(kLayerBuiltins);
+  Function_LayerSprite_Register();
   Function_Tilemap_Register();
+  Function_LayerTile_Register();
   Function_AddTable(kInstanceElementBuiltins);
   Function_LayerText_Register();
 }
