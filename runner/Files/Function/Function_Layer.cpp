@@ -573,6 +573,30 @@ const BuiltinReg kInstanceElementBuiltins[] = {
     {"layer_instance_get_instance", 1, Builtin<&LayerInstanceGetInstance>},
 };
 
+// Any sequence element of the target room playing the sequence, found through the room's
+// list of sequence element ids; one waiting for removal still plays.
+void SequenceInstanceExists(const BuiltinCall& c) {
+  Value_AssignBool(c.result, false);
+  if (c.argc != 1) {
+    Error_Report("sequence_instance_exists() - wrong number of arguments");
+    return;
+  }
+  int32_t sequence = Arg_GetInt32(c.args, 0);
+  CRoom* room = Layer_GetTargetRoom();
+  if (!room) return;
+  for (int32_t id : room->m_sequenceElements) {
+    auto* e = static_cast<CLayerSequenceElement*>(Layer_GetElementFromId(room, id, nullptr));
+    if (e && e->m_sequenceIndex == sequence) {
+      Value_AssignBool(c.result, true);
+      return;
+    }
+  }
+}
+
+const BuiltinReg kSequenceElementBuiltins[] = {
+    {"sequence_instance_exists", 1, Builtin<&SequenceInstanceExists>},
+};
+
 } // namespace
 
 void Function_Layer_Init() {
@@ -581,5 +605,6 @@ void Function_Layer_Init() {
   Function_Tilemap_Register();
   Function_LayerTile_Register();
   Function_AddTable(kInstanceElementBuiltins);
+  Function_AddTable(kSequenceElementBuiltins);
   Function_LayerText_Register();
 }

@@ -169,6 +169,7 @@ struct CLayerTilemapElement : CLayerElementBase {
   uint32_t* m_cells = nullptr;
   uint32_t m_dataMask = 0x7FFFFFFF;
   uint32_t m_runBytes = 0;
+  int32_t m_colmask = -1; // sprite whose masks the tile tests use; -1: the tile set's
 };
 
 struct CLayerParticleElement : CLayerElementBase {
