@@ -286,13 +286,6 @@ void LayerGetFlexpanelNode(const BuiltinCall& c) {
   Value_AssignUndefined(c.result);
 }
 
-// A script value names a script when it is a method or a number of 0 or more.
-bool NamesScript(const RValue& value) {
-  uint32_t kind = value.Kind();
-  if (kind == VALUE_OBJECT) return value.obj != nullptr;
-  if (kind == VALUE_STRING || kind == VALUE_UNDEFINED || kind == VALUE_ARRAY) return false;
-  return Value_GetReal(&value) >= 0.0;
-}
 
 template <bool kEnd> void LayerScript(const BuiltinCall& c) {
   Value_AssignReal(c.result, -1.0);
@@ -306,7 +299,7 @@ template <bool kEnd> void LayerScript(const BuiltinCall& c) {
     layer->SetEndScript(c.args[1]);
   else
     layer->SetBeginScript(c.args[1]);
-  if (NamesScript(c.args[1])) Layer_EnsureScriptSelf();
+  if (kEnd ? layer->HasEndScript() : layer->HasBeginScript()) Layer_EnsureScriptSelf();
 }
 
 template <bool kEnd> void LayerGetScript(const BuiltinCall& c) {

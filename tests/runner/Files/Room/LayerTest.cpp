@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Method.h"
 #include "Debug/Console.h"
 #include "Object/DeferredChanges.h"
 #include "Object/GC.h"
@@ -507,6 +508,40 @@ TEST_F(Layers, ProxyKeepsObjectScriptValuesAlive) {
   GC_CollectAll();
   EXPECT_EQ(weak->Target(), nullptr);
   ObjectContainer_Remove(weak);
+}
+
+// A method value as the end script makes the proxy on its own and outlives a full
+// collection; only numbers of 0 or more and method values name a script.
+TEST_F(Layers, EndScriptMethodAndWhatNamesAScript) {
+  CLayer* layer = Layer_Create(&m_room, 0, nullptr, kLayerKindRoom);
+  EXPECT_FALSE(layer->HasBeginScript());
+  RValue method;
+  Method_NewEmpty(&method);
+  KXObjectBase* object = method.obj;
+  CWeakRef* weak = new CWeakRef();
+  weak->SetTarget(object);
+  object->AddWeakRef(weak);
+  ObjectContainer_Add(weak);
+  layer->SetEndScript(method);
+  method = RValue(0.0);
+  ASSERT_NE(layer->m_gcProxy, nullptr);
+  EXPECT_TRUE(layer->HasEndScript());
+  GC_CollectAll();
+  GC_CollectAll();
+  EXPECT_EQ(weak->Target(), object);
+  EXPECT_TRUE(layer->HasEndScript());
+  ObjectContainer_Remove(weak);
+
+  RValue plain;
+  Struct_New(&plain);
+  const std::pair<RValue, bool> cases[] = {
+      {RValue(-1.0), false}, {RValue(-0.5), false}, {RValue(0.0), true},
+      {RValue(int64_t(7)), true}, {plain, false}, {RValue(), false},
+  };
+  for (const auto& [value, named] : cases) {
+    layer->SetBeginScript(value);
+    EXPECT_EQ(layer->HasBeginScript(), named);
+  }
 }
 
 TEST_F(Layers, EffectInfoCopyIsDeep) {
