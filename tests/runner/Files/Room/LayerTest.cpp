@@ -462,6 +462,29 @@ TEST_F(Layers, FreeAllDetachesUILayersAndAttachBringsThemBack) {
   EXPECT_EQ(Layer_DetachedCount(), 1);
 }
 
+// Parking leaves nothing of the layers in the room it leaves (a kept room's maps must not
+// name elements it no longer has, whose records the pools may hand out again), and the
+// next room takes them back last parked first, sequence elements listed.
+TEST_F(Layers, ParkedLayersLeaveTheKeptRoomAndComeBackSwapped) {
+  CLayer* first = Layer_Create(&m_room, 5, nullptr, kLayerKindUI);
+  CLayer* second = Layer_Create(&m_room, 5, nullptr, kLayerKindUI);
+  CLayerSequenceElement* seq = LayerElement_AllocSequence();
+  int32_t seqId = Layer_AddElement(&m_room, second, seq, false);
+  ASSERT_EQ(m_room.m_layersHead, first);
+  Layer_DetachUILayers(&m_room);
+  EXPECT_EQ(Layer_GetElementFromId(&m_room, seqId, nullptr), nullptr);
+  EXPECT_EQ(Layer_GetFromId(&m_room, second->m_id), nullptr);
+  EXPECT_EQ(m_room.m_elementMap.Count(), 0);
+
+  CRoom next;
+  Layer_AttachUILayers(&next);
+  EXPECT_EQ(next.m_layersHead, second);
+  EXPECT_EQ(next.m_layersHead->m_next, first);
+  EXPECT_EQ(Layer_GetElementFromId(&next, seqId, nullptr), seq);
+  EXPECT_EQ(next.m_sequenceElements, std::vector<int32_t>{seqId});
+  Layer_DetachUILayers(&next);
+}
+
 TEST_F(Layers, PendingRemovalWaitsForTheDeferredPassUnlessDropped) {
   CLayer* layer = Layer_CreateManaged(&m_room, 3);
   CLayerElementBase* kept = LayerElement_AllocSprite();
