@@ -24,6 +24,8 @@ void Function_Platform_Init();    // "Kexo..": the platform table
 void Function_Layer_Init();       // the layer rows that close "Kexo.."
 void Function_Tilemap_Register(); // its tilemap and tile-data rows
 void Function_LayerText_Register(); // its text-element rows
+void Function_LayerSprite_Register(); // its sprite-element rows
+void Function_LayerTile_Register(); // its single-tile rows
 void InternalBuiltins_Register(); // the 28 internal built-ins, in their fixed order, last
 
 // Parts of the "Game.." family, registered from Function_Game_Init.

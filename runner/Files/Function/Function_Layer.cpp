@@ -286,13 +286,6 @@ void LayerGetFlexpanelNode(const BuiltinCall& c) {
   Value_AssignUndefined(c.result);
 }
 
-// A script value names a script when it is a method or a number of 0 or more.
-bool NamesScript(const RValue& value) {
-  uint32_t kind = value.Kind();
-  if (kind == VALUE_OBJECT) return value.obj != nullptr;
-  if (kind == VALUE_STRING || kind == VALUE_UNDEFINED || kind == VALUE_ARRAY) return false;
-  return Value_GetReal(&value) >= 0.0;
-}
 
 template <bool kEnd> void LayerScript(const BuiltinCall& c) {
   Value_AssignReal(c.result, -1.0);
@@ -306,7 +299,7 @@ template <bool kEnd> void LayerScript(const BuiltinCall& c) {
     layer->SetEndScript(c.args[1]);
   else
     layer->SetBeginScript(c.args[1]);
-  if (NamesScript(c.args[1])) Layer_EnsureScriptSelf();
+  if (kEnd ? layer->HasEndScript() : layer->HasBeginScript()) Layer_EnsureScriptSelf();
 }
 
 template <bool kEnd> void LayerGetScript(const BuiltinCall& c) {
@@ -573,11 +566,38 @@ const BuiltinReg kInstanceElementBuiltins[] = {
     {"layer_instance_get_instance", 1, Builtin<&LayerInstanceGetInstance>},
 };
 
+// Any sequence element of the target room playing the sequence, found through the room's
+// list of sequence element ids; one waiting for removal still plays.
+void SequenceInstanceExists(const BuiltinCall& c) {
+  Value_AssignBool(c.result, false);
+  if (c.argc != 1) {
+    Error_Report("sequence_instance_exists() - wrong number of arguments");
+    return;
+  }
+  int32_t sequence = Arg_GetInt32(c.args, 0);
+  CRoom* room = Layer_GetTargetRoom();
+  if (!room) return;
+  for (int32_t id : room->m_sequenceElements) {
+    auto* e = static_cast<CLayerSequenceElement*>(Layer_GetElementFromId(room, id, nullptr));
+    if (e && e->m_sequenceIndex == sequence) {
+      Value_AssignBool(c.result, true);
+      return;
+    }
+  }
+}
+
+const BuiltinReg kSequenceElementBuiltins[] = {
+    {"sequence_instance_exists", 1, Builtin<&SequenceInstanceExists>},
+};
+
 } // namespace
 
 void Function_Layer_Init() {
   Function_AddTable(kLayerBuiltins);
+  Function_LayerSprite_Register();
   Function_Tilemap_Register();
+  Function_LayerTile_Register();
   Function_AddTable(kInstanceElementBuiltins);
+  Function_AddTable(kSequenceElementBuiltins);
   Function_LayerText_Register();
 }

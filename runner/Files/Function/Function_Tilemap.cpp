@@ -17,6 +17,7 @@
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/TilemapCollision.h"
+#include "Sprite/Sprite.h"
 
 namespace {
 
@@ -175,6 +176,51 @@ void LayerTilemapGetId(const BuiltinCall& c) {
   if (!found) return;
   Tilemap_EnsureOwnedCells(static_cast<CLayerTilemapElement*>(found));
   SetTilemapRef(c.result, found->m_id);
+}
+
+// The tilemap of argument 0 as the collision-mask built-ins take it: a 64-bit argument
+// cut to its low 32 bits, on a layer and with cells.
+CLayerTilemapElement* ColmaskTilemap(const BuiltinCall& c) {
+  CRoom* room = Layer_GetTargetRoom();
+  int32_t id = int32_t(Arg_GetInt64(c.args, 0));
+  CLayerElementBase* e = room ? Layer_GetElementFromId(room, id, nullptr) : nullptr;
+  if (!e || e->m_type != LAYER_ELEMENT_TILEMAP || !e->m_layer) return nullptr;
+  auto* t = static_cast<CLayerTilemapElement*>(e);
+  return t->m_cells ? t : nullptr;
+}
+
+// The sprite of the tile set's own image, null when the tile set or its sprite is missing.
+CSprite* TilesetSprite(const CLayerTilemapElement* t) {
+  const CBackground* tileset = Background_Get(t->m_tilesetIndex);
+  return tileset ? Sprite_Get(tileset->m_spriteIndex) : nullptr;
+}
+
+void LayerTilemapGetColmask(const BuiltinCall& c) {
+  Value_AssignRef(c.result, REFTYPE_SPRITE, -1);
+  CLayerTilemapElement* t = ColmaskTilemap(c);
+  if (!t) return;
+  if (t->m_colmask >= 0) {
+    Value_AssignRef(c.result, REFTYPE_SPRITE, t->m_colmask);
+  } else if (const CBackground* tileset = Background_Get(t->m_tilesetIndex)) {
+    Value_AssignRef(c.result, REFTYPE_SPRITE, tileset->m_spriteIndex);
+  }
+}
+
+// The new mask must have the tile set image's size, so a tile's place in it is the same.
+void LayerTilemapSetColmask(const BuiltinCall& c) {
+  Value_AssignReal(c.result, -1.0);
+  CLayerTilemapElement* t = ColmaskTilemap(c);
+  if (!t) return;
+  int32_t index = Arg_GetRefIndex(c.args, 1, REFTYPE_SPRITE, Sprite_Count(), static_cast<const void* const*>(nullptr),
+                                  false, false);
+  const CSprite* sprite = Sprite_Get(index);
+  const CSprite* own = TilesetSprite(t);
+  if (!sprite || !own) return;
+  if (sprite->m_width != own->m_width || sprite->m_height != own->m_height)
+    Error_Report("layer_tilemap_set_colmask size mismatch, expecting %d by %d and received %d by %d\n",
+                 own->m_width, own->m_height, sprite->m_width, sprite->m_height);
+  t->m_colmask = index;
+  Value_AssignReal(c.result, 0.0);
 }
 
 // --- cells
@@ -410,6 +456,8 @@ template <TilePart kPart> void TileGet(const BuiltinCall& c) {
 const BuiltinReg kTilemapElementBuiltins[] = {
     {"layer_tilemap_get_id", 1, Builtin<&LayerTilemapGetId>},
     {"layer_tilemap_exists", 2, Builtin<&LayerTilemapExists>},
+    {"layer_tilemap_get_colmask", 1, Builtin<&LayerTilemapGetColmask>},
+    {"layer_tilemap_set_colmask", 2, Builtin<&LayerTilemapSetColmask>},
     {"layer_tilemap_create", 6, Builtin<&LayerTilemapCreate>},
     {"layer_tilemap_destroy", 1, Builtin<&LayerTilemapDestroy>},
 };

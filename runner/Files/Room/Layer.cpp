@@ -771,17 +771,21 @@ void Layer_DetachUILayers(CRoom* room) {
 
 void Layer_AttachUILayers(CRoom* room) {
   if (!room) return;
-  while (CLayer* layer = g_detachedHead) {
-    g_detachedHead = layer->m_next;
-    if (g_detachedHead)
-      g_detachedHead->m_prev = nullptr;
+  // From the last parked back to the first, so layers of one kind group and depth come
+  // back in the reverse of their parking order.
+  while (CLayer* layer = g_detachedTail) {
+    g_detachedTail = layer->m_prev;
+    if (g_detachedTail)
+      g_detachedTail->m_next = nullptr;
     else
-      g_detachedTail = nullptr;
+      g_detachedHead = nullptr;
     --g_detachedCount;
     layer->m_next = layer->m_prev = nullptr;
     Layer_InsertIntoRoom(room, layer);
-    for (CLayerElementBase* e = layer->m_elements.head; e; e = e->m_next)
+    for (CLayerElementBase* e = layer->m_elements.head; e; e = e->m_next) {
       MapElement(room, e);
+      if (e->Kind() == LAYER_ELEMENT_SEQUENCE) room->AddSequenceElement(e->m_id);
+    }
   }
 }
 

@@ -169,6 +169,7 @@ struct CLayerTilemapElement : CLayerElementBase {
   uint32_t* m_cells = nullptr;
   uint32_t m_dataMask = 0x7FFFFFFF;
   uint32_t m_runBytes = 0;
+  int32_t m_colmask = -1; // sprite whose masks the tile tests use; -1: the tile set's
 };
 
 struct CLayerParticleElement : CLayerElementBase {
@@ -288,6 +289,9 @@ struct CLayer {
   // The script setters of a restored layer (value stored through the proxy's barrier).
   void SetBeginScript(const RValue& value);
   void SetEndScript(const RValue& value);
+  // Whether a slot names a script to run: an index of 0 or more, or a method value.
+  bool HasBeginScript() const;
+  bool HasEndScript() const;
   // The layer's effect: an effect struct, or undefined to clear it (stored the same way).
   void SetEffect(const RValue& value);
 

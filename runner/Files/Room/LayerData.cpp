@@ -517,22 +517,6 @@ CLayerElementBase* CopyElement(const CLayerElementBase* source) {
   }
 }
 
-// A script index of 0 or more, or a method.
-bool IsScriptOrMethod(const RValue& value) {
-  switch (value.Kind()) {
-  case VALUE_REAL:
-  case VALUE_BOOL:
-    return value.real >= 0.0;
-  case VALUE_INT32:
-    return value.v32 >= 0;
-  case VALUE_INT64:
-    return value.v64 >= 0;
-  case VALUE_OBJECT:
-    return value.obj && value.obj->IsCallable();
-  default:
-    return false;
-  }
-}
 
 } // namespace
 
@@ -611,7 +595,7 @@ void Layer_CopyAll(CRoom* destination, const CRoom* source) {
     layer->m_shaderID = from->m_shaderID;
     if (LayerHook_IsKnownEffect(layer->m_effect)) destination->AddEffectLayer(layer->m_id);
     if (from->m_effectInfo) layer->m_effectInfo = new CLayerEffectInfo(*from->m_effectInfo);
-    if (IsScriptOrMethod(layer->m_beginScript) || IsScriptOrMethod(layer->m_endScript))
+    if (layer->HasBeginScript() || layer->HasEndScript())
       Layer_EnsureScriptSelf();
     layer->m_ownsName = from->m_ownsName && from->m_name;
     layer->m_name = layer->m_ownsName ? String_Duplicate(from->m_name) : from->m_name;

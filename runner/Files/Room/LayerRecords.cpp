@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "Code/Conversions.h"
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
@@ -322,6 +323,31 @@ void CLayer::FreeContents() {
 void CLayer::SetBeginScript(const RValue& value) { Layer_CopyScriptValue(this, &m_beginScript, &value); }
 void CLayer::SetEndScript(const RValue& value) { Layer_CopyScriptValue(this, &m_endScript, &value); }
 void CLayer::SetEffect(const RValue& value) { Layer_CopyScriptValue(this, &m_effect, &value); }
+
+namespace {
+// A script index of 0 or more (a number or a script reference), or a method value; a
+// struct that is not a method names no script.
+bool NamesScript(const RValue& value) {
+  switch (value.Kind()) {
+  case VALUE_REAL:
+  case VALUE_BOOL:
+    return value.real >= 0.0;
+  case VALUE_INT32:
+    return value.v32 >= 0;
+  case VALUE_INT64:
+    return value.v64 >= 0;
+  case VALUE_REF:
+    return Value_RefIndex(&value) >= 0;
+  case VALUE_OBJECT:
+    return value.obj && value.obj->IsCallable();
+  default:
+    return false;
+  }
+}
+} // namespace
+
+bool CLayer::HasBeginScript() const { return NamesScript(m_beginScript); }
+bool CLayer::HasEndScript() const { return NamesScript(m_endScript); }
 
 // ---------------------------------------------------------------------------
 // The collector proxy

@@ -511,7 +511,7 @@ bool FindTilemapElement(int32_t elementId, TilemapElementInfo* out) {
   out->layerX = layer->m_xoffset;
   out->layerY = layer->m_yoffset;
   out->tilesetIndex = tilemap->m_tilesetIndex;
-  out->maskSprite = -1;
+  out->maskSprite = tilemap->m_colmask;
   out->width = tilemap->m_width;
   out->height = tilemap->m_height;
   out->cells = tilemap->m_cells;

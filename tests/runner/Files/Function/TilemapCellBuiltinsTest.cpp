@@ -9,7 +9,9 @@
 
 #include "LayerBuiltinFixture.h"
 #include "Room/Layer.h"
+#include "Room/Room.h"
 #include "Room/TilemapCollision.h"
+#include "Sprite/Sprite.h"
 
 namespace {
 
@@ -162,6 +164,63 @@ TEST_F(TilemapCellBuiltins, DestroyWaitsForTheEventGroupInTheCurrentRoom) {
   EXPECT_EQ(Layer_GetElementFromId(Run_Room, id, nullptr), nullptr);
   // A layer made by script stays when emptied.
   EXPECT_NE(Layer_GetFromName(Run_Room, "Tiles"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace frametest;
+
+// The collision-mask sprite: the tile set's own until set; a sprite of another size is
+// refused with the sizes named and the mask kept.
+TEST_F(TilemapCellBuiltins, CollisionMaskSprite) {
+  int32_t sprites[3];
+  const int32_t sizes[3][2] = {{48, 8}, {48, 8}, {32, 8}};
+  for (int32_t i = 0; i < 3; ++i) {
+    sprites[i] = Sprite_AddEmpty(nullptr);
+    Sprite_Get(sprites[i])->m_width = sizes[i][0];
+    Sprite_Get(sprites[i])->m_height = sizes[i][1];
+  }
+  Background_Get(m_tileset)->m_spriteIndex = sprites[0];
+  Enter({TiledRoom("rm_a")});
+  RValue t = Made();
+  RValue mask = Call("layer_tilemap_get_colmask", {t});
+  EXPECT_EQ(Value_RefType(&mask), REFTYPE_SPRITE);
+  EXPECT_EQ(Value_RefIndex(&mask), sprites[0]);
+
+  RValue same;
+  Value_InitRef(&same, REFTYPE_SPRITE, sprites[1]);
+  EXPECT_EQ(Real("layer_tilemap_set_colmask", {t, same}), 0.0);
+  mask = Call("layer_tilemap_get_colmask", {t});
+  EXPECT_EQ(Value_RefIndex(&mask), sprites[1]);
+
+  EXPECT_EQ(ErrorOf("layer_tilemap_set_colmask", {t, RValue(sprites[2])}),
+            "layer_tilemap_set_colmask size mismatch, expecting 48 by 8 and received 32 by 8\n");
+  mask = Call("layer_tilemap_get_colmask", {t});
+  EXPECT_EQ(Value_RefIndex(&mask), sprites[1]);
+  EXPECT_NE(ErrorOf("layer_tilemap_set_colmask", {t, RValue(sprites[2] + 1)}), "");
+
+  // No tilemap under the id: the defaults.
+  mask = Call("layer_tilemap_get_colmask", {RValue(-2147483643)});
+  EXPECT_EQ(Value_RefIndex(&mask), -1);
+  EXPECT_EQ(Real("layer_tilemap_set_colmask", {RValue(-2147483643), same}), -1.0);
+}
+
+TEST_F(TilemapCellBuiltins, SequenceInstanceExists) {
+  Enter({TiledRoom("rm_a")});
+  CRoom* room = Layer_GetTargetRoom();
+  CLayerSequenceElement* e = LayerElement_AllocSequence();
+  e->m_id = LayerElement_NewId();
+  e->m_sequenceIndex = 3;
+  Layer_InsertElement(room, room->m_layersHead, e, false);
+  room->AddSequenceElement(e->m_id);
+  EXPECT_TRUE(Bool("sequence_instance_exists", {RValue(3)}));
+  EXPECT_FALSE(Bool("sequence_instance_exists", {RValue(4)}));
+  // Waiting for removal still counts.
+  Call("layer_tilemap_destroy", {RValue(e->m_id)});
+  EXPECT_TRUE(Bool("sequence_instance_exists", {RValue(3)}));
+  EXPECT_EQ(ErrorOf("sequence_instance_exists", {}), "sequence_instance_exists() - wrong number of arguments");
 }
 
 } // namespace

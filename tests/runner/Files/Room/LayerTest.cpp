@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Method.h"
 #include "Debug/Console.h"
 #include "Object/DeferredChanges.h"
 #include "Object/GC.h"
@@ -461,6 +462,29 @@ TEST_F(Layers, FreeAllDetachesUILayersAndAttachBringsThemBack) {
   EXPECT_EQ(Layer_DetachedCount(), 1);
 }
 
+// Parking leaves nothing of the layers in the room it leaves (a kept room's maps must not
+// name elements it no longer has, whose records the pools may hand out again), and the
+// next room takes them back last parked first, sequence elements listed.
+TEST_F(Layers, ParkedLayersLeaveTheKeptRoomAndComeBackSwapped) {
+  CLayer* first = Layer_Create(&m_room, 5, nullptr, kLayerKindUI);
+  CLayer* second = Layer_Create(&m_room, 5, nullptr, kLayerKindUI);
+  CLayerSequenceElement* seq = LayerElement_AllocSequence();
+  int32_t seqId = Layer_AddElement(&m_room, second, seq, false);
+  ASSERT_EQ(m_room.m_layersHead, first);
+  Layer_DetachUILayers(&m_room);
+  EXPECT_EQ(Layer_GetElementFromId(&m_room, seqId, nullptr), nullptr);
+  EXPECT_EQ(Layer_GetFromId(&m_room, second->m_id), nullptr);
+  EXPECT_EQ(m_room.m_elementMap.Count(), 0);
+
+  CRoom next;
+  Layer_AttachUILayers(&next);
+  EXPECT_EQ(next.m_layersHead, second);
+  EXPECT_EQ(next.m_layersHead->m_next, first);
+  EXPECT_EQ(Layer_GetElementFromId(&next, seqId, nullptr), seq);
+  EXPECT_EQ(next.m_sequenceElements, std::vector<int32_t>{seqId});
+  Layer_DetachUILayers(&next);
+}
+
 TEST_F(Layers, PendingRemovalWaitsForTheDeferredPassUnlessDropped) {
   CLayer* layer = Layer_CreateManaged(&m_room, 3);
   CLayerElementBase* kept = LayerElement_AllocSprite();
@@ -507,6 +531,40 @@ TEST_F(Layers, ProxyKeepsObjectScriptValuesAlive) {
   GC_CollectAll();
   EXPECT_EQ(weak->Target(), nullptr);
   ObjectContainer_Remove(weak);
+}
+
+// A method value as the end script makes the proxy on its own and outlives a full
+// collection; only numbers of 0 or more and method values name a script.
+TEST_F(Layers, EndScriptMethodAndWhatNamesAScript) {
+  CLayer* layer = Layer_Create(&m_room, 0, nullptr, kLayerKindRoom);
+  EXPECT_FALSE(layer->HasBeginScript());
+  RValue method;
+  Method_NewEmpty(&method);
+  KXObjectBase* object = method.obj;
+  CWeakRef* weak = new CWeakRef();
+  weak->SetTarget(object);
+  object->AddWeakRef(weak);
+  ObjectContainer_Add(weak);
+  layer->SetEndScript(method);
+  method = RValue(0.0);
+  ASSERT_NE(layer->m_gcProxy, nullptr);
+  EXPECT_TRUE(layer->HasEndScript());
+  GC_CollectAll();
+  GC_CollectAll();
+  EXPECT_EQ(weak->Target(), object);
+  EXPECT_TRUE(layer->HasEndScript());
+  ObjectContainer_Remove(weak);
+
+  RValue plain;
+  Struct_New(&plain);
+  const std::pair<RValue, bool> cases[] = {
+      {RValue(-1.0), false}, {RValue(-0.5), false}, {RValue(0.0), true},
+      {RValue(int64_t(7)), true}, {plain, false}, {RValue(), false},
+  };
+  for (const auto& [value, named] : cases) {
+    layer->SetBeginScript(value);
+    EXPECT_EQ(layer->HasBeginScript(), named);
+  }
 }
 
 TEST_F(Layers, EffectInfoCopyIsDeep) {
