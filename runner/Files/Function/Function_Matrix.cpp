@@ -6,6 +6,7 @@
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
+#include "Function/Function_GpuState.h"
 #include "Function/Function_Init.h"
 #include "Graphics/BuiltinHelpers.h"
 #include "Graphics/Transforms.h"
@@ -324,7 +325,7 @@ void Function_Matrix_Init() {
   Function_AddTable(kMatrixBuiltins);
   // draw_texture_flush, draw_flush and the drawing colour come here.
   Function_AddTable(kMatrixStackBuiltins);
-  // The gpu_* setters and getters and the state stack built-ins come here.
+  GpuState_RegisterBuiltins();
   Function_AddTable(kLightBuiltins);
   MatrixStack_Clear();
 }
