@@ -480,14 +480,15 @@ void PopState() { RSM::RestoreStates(false); }
 
 // Four numbers, or a struct with all of "x", "y", "w" and "h". Any other count is an
 // error: the four values are never read past what the call gave.
+constexpr const char* kScissorNames[4] = {"x", "y", "w", "h"};
+
 void SetScissor(const BuiltinCall& call) {
   int32_t v[4];
   if (call.argc == 1 && call.args[0].IsObject()) {
-    static const char* const kNames[4] = {"x", "y", "w", "h"};
     KXObjectBase* s = call.args[0].obj;
     for (int32_t i = 0; i < 4; ++i) {
       RValue member;
-      if (!Struct_Get(s, kNames[i], &member)) return;
+      if (!Struct_Get(s, kScissorNames[i], &member)) return;
       v[i] = Value_GetInt32(&member);
     }
   } else if (call.argc == 4) {
@@ -498,6 +499,16 @@ void SetScissor(const BuiltinCall& call) {
   }
   VertexBuilder_Flush();
   GR_D3D_SetScissor(v[0], v[1], v[2], v[3]);
+}
+
+void GetScissor(const BuiltinCall& call) {
+  int32_t v[4];
+  GR_D3D_GetScissor(v);
+  Struct_CreateValue(call.result);
+  for (int32_t i = 0; i < 4; ++i) {
+    RValue member(double(v[i]));
+    Struct_Set(call.result->obj, kScissorNames[i], &member);
+  }
 }
 
 void SetSpriteCull(const BuiltinCall& call) {
@@ -611,6 +622,7 @@ const BuiltinReg kGpuBuiltins[] = {
     {"gpu_get_state", 0, Builtin<&GetStateMap>},
     {"gpu_set_state", 1, Builtin<&SetStateMap>},
     {"gpu_set_scissor", -1, Builtin<&SetScissor>},
+    {"gpu_get_scissor", 0, Builtin<&GetScissor>},
 };
 
 #undef SET

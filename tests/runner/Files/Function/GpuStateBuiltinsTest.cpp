@@ -5,6 +5,7 @@
 #include "DataStructures/DsMap.h"
 #include "Function/Function_Init.h"
 #include "Graphics/RenderState.h"
+#include "Object/Struct.h"
 #include "support/CallBuiltin.h"
 #include "support/DrawReadback.h"
 
@@ -73,6 +74,27 @@ TEST_F(GpuStateBuiltinsTest, RangesAreCheckedWhereTheyMatterAndCodesStoredElsewh
   EXPECT_EQ(Value_GetReal(&fog.arr->items[3]), 20);
   EXPECT_EQ(CallBuiltinError("gpu_set_scissor", {1, 2}),
             "gpu_set_scissor() - wrong number of parameters (takes (x, y, w, h) or a struct)");
+}
+
+TEST_F(GpuStateBuiltinsTest, TheScissorGoesOutAsNumbersAndComesBackAsAStruct) {
+  CallBuiltin("gpu_set_scissor", {1, 2, 30, 40});
+  RValue box = CallBuiltin("gpu_get_scissor", {});
+  ASSERT_TRUE(box.IsObject());
+  RValue w;
+  ASSERT_TRUE(Struct_Get(box.obj, "w", &w));
+  EXPECT_EQ(Value_GetReal(&w), 30);
+  // The struct form; one lacking a member changes nothing.
+  RValue partial;
+  Struct_CreateValue(&partial);
+  RValue x(5.0);
+  Struct_Set(partial.obj, "x", &x);
+  CallBuiltin("gpu_set_scissor", {partial});
+  RValue again = CallBuiltin("gpu_get_scissor", {});
+  RValue h;
+  ASSERT_TRUE(Struct_Get(again.obj, "h", &h));
+  EXPECT_EQ(Value_GetReal(&h), 40);
+  Struct_Get(again.obj, "x", &x);
+  EXPECT_EQ(Value_GetReal(&x), 1);
 }
 
 TEST_F(GpuStateBuiltinsTest, AStateMapGivesEverythingBack) {
