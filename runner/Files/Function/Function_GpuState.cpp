@@ -174,7 +174,7 @@ bool ReadInts(const BuiltinCall& call, int32_t n, bool atLeast, int32_t* out, co
       return false;
     }
     for (int32_t i = 0; i < n; ++i)
-      out[i] = Value_GetInt32(&call.args[0].arr->items[i]);
+      out[i] = Arg_GetInt32(call.args[0].arr->items, i);
     return true;
   }
   if (call.argc != n) {
