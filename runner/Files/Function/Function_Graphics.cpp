@@ -11,7 +11,12 @@
 #include "Graphics/Colour.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/Shapes.h"
+#include "Graphics/Surface.h"
+#include "Graphics/TextDraw.h"
+#include "Object/Instance.h"
 #include "Path/Path.h"
+#include "Room/Room.h"
+#include "Sprite/Sprite.h"
 
 namespace {
 
@@ -157,6 +162,242 @@ double GetLevel() {
   return g_DrawSwitches.*Level;
 }
 
+
+// --- Text state
+
+// Anything that names no font (a reference of another kind too) selects the default.
+void SetFont(const BuiltinCall& call) {
+  Font_SetCurrent(int32_t(Arg_GetRefOfType(call.args, 0, REFTYPE_FONT, true)));
+}
+RValue GetFont() { return Value_MakeRef(REFTYPE_FONT, Draw_GetFont()); }
+void SetHAlign(int32_t h) { Text_SetHAlign(h); }
+void SetVAlign(int32_t v) { Text_SetVAlign(v); }
+double GetHAlign() { return Text_GetHAlign(); }
+double GetVAlign() { return Text_GetVAlign(); }
+
+// --- Text drawing: one body for the twelve names. With `kExt` arguments 3 and 4 are
+// the separation and wrapping width; then the scale and angle with `kTransformed`;
+// then four colours and an alpha with `kColoured`.
+enum TextForm : uint8_t { kExt = 1, kTransformed = 2, kColoured = 4 };
+
+template <uint8_t kForm>
+void DrawTextForm(const BuiltinCall& call) {
+  const RValue* a = call.args;
+  float x = Arg_GetFloat(a, 0), y = Arg_GetFloat(a, 1);
+  const char* text = Arg_GetString(a, 2);
+  int32_t i = 3, sep = -1, wrap = -1;
+  if (kForm & kExt) {
+    sep = Arg_GetInt32(a, i++);
+    wrap = Arg_GetInt32(a, i++);
+  }
+  float xscale = 1, yscale = 1, angle = 0;
+  if (kForm & kTransformed) {
+    xscale = Arg_GetFloat(a, i++);
+    yscale = Arg_GetFloat(a, i++);
+    angle = Arg_GetFloat(a, i++);
+  }
+  if (!(kForm & kColoured)) {
+    if (kForm & kTransformed) return Text_DrawTransformed(x, y, text, sep, wrap, xscale, yscale, angle);
+    return Text_Draw(x, y, text, sep, wrap);
+  }
+  uint32_t c[4];
+  for (uint32_t& colour : c)
+    colour = uint32_t(Arg_GetInt32(a, i++));
+  float alpha = Arg_GetFloat(a, i);
+  if (kForm & kTransformed)
+    return Text_DrawTransformedColour(x, y, text, sep, wrap, xscale, yscale, angle, c[0], c[1], c[2], c[3], alpha);
+  Text_DrawColour(x, y, text, sep, wrap, c[0], c[1], c[2], c[3], alpha);
+}
+
+// --- Sprite drawing
+
+enum SpriteRefusal : uint8_t { kAnyKind = 0, kNoSkeletal = 1, kNoVector = 2 };
+
+// The frame (argument 1; a negative one from an instance is its image index) and the
+// sprite (argument 0), its kind checked; null after a report.
+CSprite* SpriteArgs(const BuiltinCall& call, const char* name, uint8_t refused, float* frame,
+                    const char* missing = "Unable to render sprite %d\n") {
+  *frame = Arg_GetFloat(call.args, 1);
+  CInstance* self = Object_AsInstance(call.self);
+  if (*frame < 0 && self) *frame = self->GetImageIndex();
+  int32_t index = Arg_GetRefIndex(call.args, 0, REFTYPE_SPRITE, Sprite_Count(), static_cast<const void* const*>(nullptr),
+                                  false, false);
+  CSprite* sprite = Sprite_Get(index);
+  if (!sprite) {
+    Error_Report(missing, index);
+    return nullptr;
+  }
+  bool vector = sprite->m_kind == SPRITE_KIND_SWF || sprite->m_kind == SPRITE_KIND_SVG;
+  if ((refused & kNoVector) && vector) {
+    Error_Report("%s: not supported for vector sprites", name);
+    return nullptr;
+  }
+  if ((refused & kNoSkeletal) && sprite->m_kind == SPRITE_KIND_SKELETAL) {
+    Error_Report("%s: not supported for skeleton based sprites", name);
+    return nullptr;
+  }
+  return sprite;
+}
+
+float F(const BuiltinCall& call, int32_t i) { return Arg_GetFloat(call.args, i); }
+uint32_t C(const BuiltinCall& call, int32_t i) { return uint32_t(Arg_GetInt32(call.args, i)); }
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+void DrawSprite(const BuiltinCall& call) {
+  float frame;
+  if (CSprite* s = SpriteArgs(call, "draw_sprite", kAnyKind, &frame)) s->DrawSimple(frame, F(call, 2), F(call, 3));
+}
+
+// Sets the drawing instance for one draw and puts the previous one back however the
+// draw ends (a script error thrown from inside included).
+struct DrawingInstanceScope {
+  CInstance* saved = g_DrawingInstance;
+  explicit DrawingInstanceScope(CInstance* instance) { g_DrawingInstance = instance; }
+  ~DrawingInstanceScope() { g_DrawingInstance = saved; }
+};
+
+void DrawSpriteExt(const BuiltinCall& call) {
+  float frame;
+  CSprite* s = SpriteArgs(call, "draw_sprite_ext", kAnyKind, &frame);
+  if (!s) return;
+  float alpha = F(call, 8);
+  uint32_t colour = C(call, 7);
+  float rot = F(call, 6), yscale = F(call, 5), xscale = F(call, 4), y = F(call, 3), x = F(call, 2);
+  CInstance* self = Object_AsInstance(call.self);
+  DrawingInstanceScope scope(self && Sprite_Get(self->m_spriteIndex) == s ? self : nullptr);
+  s->Draw(frame, x, y, xscale, yscale, rot, colour, alpha);
+}
+
+template <bool kExt>
+void DrawSpritePart(const BuiltinCall& call) {
+  float frame;
+  CSprite* s = SpriteArgs(call, kExt ? "draw_sprite_part_ext" : "draw_sprite_part", kNoVector | kNoSkeletal, &frame);
+  if (!s) return;
+  float alpha = kExt ? F(call, 11) : Draw_GetAlpha();
+  uint32_t colour = kExt ? C(call, 10) : kWhite;
+  float yscale = kExt ? F(call, 9) : 1, xscale = kExt ? F(call, 8) : 1;
+  s->DrawPart(frame, F(call, 2), F(call, 3), F(call, 4), F(call, 5), F(call, 6), F(call, 7), xscale, yscale, colour,
+              alpha);
+}
+
+void DrawSpriteGeneral(const BuiltinCall& call) {
+  float frame;
+  CSprite* s = SpriteArgs(call, "draw_sprite_general", kNoVector | kNoSkeletal, &frame);
+  if (!s) return;
+  s->DrawGeneral(frame, F(call, 2), F(call, 3), F(call, 4), F(call, 5), F(call, 6), F(call, 7), F(call, 8),
+                 F(call, 9), F(call, 10), C(call, 11), C(call, 12), C(call, 13), C(call, 14), F(call, 15));
+}
+
+void DrawSpritePos(const BuiltinCall& call) {
+  float frame;
+  CSprite* s =
+      SpriteArgs(call, "draw_sprite_pos", kNoVector | kNoSkeletal, &frame, "Trying to draw non-existing sprite.");
+  if (!s) return;
+  s->DrawPos(frame, F(call, 2), F(call, 3), F(call, 4), F(call, 5), F(call, 6), F(call, 7), F(call, 8), F(call, 9),
+             kWhite, F(call, 10));
+}
+
+template <bool kExt>
+void DrawSpriteStretched(const BuiltinCall& call) {
+  float frame;
+  CSprite* s = SpriteArgs(call, kExt ? "draw_sprite_stretched_ext" : "draw_sprite_stretched", kNoSkeletal, &frame);
+  if (!s) return;
+  float alpha = kExt ? F(call, 7) : Draw_GetAlpha();
+  uint32_t colour = kExt ? C(call, 6) : kWhite;
+  s->DrawStretched(frame, F(call, 2), F(call, 3), F(call, 4), F(call, 5), colour, alpha);
+}
+
+// Tiling covers the current room; between rooms there is nothing to tile, and the
+// arguments are not even looked at.
+template <bool kExt>
+void DrawSpriteTiled(const BuiltinCall& call) {
+  if (!Run_Room) return;
+  float frame;
+  CSprite* s = SpriteArgs(call, kExt ? "draw_sprite_tiled_ext" : "draw_sprite_tiled", kNoSkeletal, &frame);
+  if (!s) return;
+  float alpha = kExt ? F(call, 7) : Draw_GetAlpha();
+  uint32_t colour = kExt ? C(call, 6) : kWhite;
+  float yscale = kExt ? F(call, 5) : 1, xscale = kExt ? F(call, 4) : 1;
+  s->DrawTiled(frame, F(call, 2), F(call, 3), xscale, yscale, true, true, 0, 0, float(Run_Room->m_width),
+               float(Run_Room->m_height), colour, alpha);
+}
+
+void DrawSelf(const BuiltinCall& call) {
+  CInstance* self = Object_AsInstance(call.self);
+  if (!self) {
+    Error_Report("draw_self() can only be called from an instance\n");
+    return;
+  }
+  CSprite* s = Sprite_Get(self->m_spriteIndex);
+  if (!s) return;
+  float frame = self->GetImageIndex() + self->m_pendingFrameWrap;
+  self->m_pendingFrameWrap = 0;
+  DrawingInstanceScope scope(self);
+  s->Draw(frame, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale, self->m_imageAngle,
+          self->m_imageBlend, self->m_imageAlpha);
+  scope.saved = nullptr; // draw_self leaves no drawing instance behind
+}
+
+// --- Surface drawing
+
+// The surface of argument 0; -1 after "Trying to use non-existing surface.".
+int32_t SurfaceArg(const BuiltinCall& call) {
+  int32_t id = Arg_GetRefChecked(call.args, 0, REFTYPE_SURFACE, nullptr, true, false);
+  if (!Surface_Exists(id)) {
+    Error_Report("Trying to use non-existing surface.");
+    return -1;
+  }
+  return id;
+}
+
+void DrawSurface(const BuiltinCall& call) {
+  if (int32_t id = SurfaceArg(call); id >= 0) Surface_Draw(id, F(call, 1), F(call, 2));
+}
+
+void DrawSurfaceExt(const BuiltinCall& call) {
+  if (int32_t id = SurfaceArg(call); id >= 0)
+    Surface_DrawExt(id, F(call, 1), F(call, 2), F(call, 3), F(call, 4), F(call, 5), C(call, 6), F(call, 7));
+}
+
+void DrawSurfaceGeneral(const BuiltinCall& call) {
+  if (int32_t id = SurfaceArg(call); id >= 0)
+    Surface_DrawGeneral(id, F(call, 1), F(call, 2), F(call, 3), F(call, 4), F(call, 5), F(call, 6), F(call, 7),
+                        F(call, 8), F(call, 9), C(call, 10), C(call, 11), C(call, 12), C(call, 13), F(call, 14));
+}
+
+// The part forms hear of a missing surface from Surface_DrawPart itself.
+template <bool kExt>
+void DrawSurfacePart(const BuiltinCall& call) {
+  int32_t id = Arg_GetRefChecked(call.args, 0, REFTYPE_SURFACE, nullptr, true, false);
+  float alpha = kExt ? F(call, 10) : Draw_GetAlpha();
+  uint32_t colour = kExt ? C(call, 9) : kWhite;
+  float yscale = kExt ? F(call, 8) : 1, xscale = kExt ? F(call, 7) : 1;
+  Surface_DrawPart(id, F(call, 1), F(call, 2), F(call, 3), F(call, 4), F(call, 5), F(call, 6), xscale, yscale, colour,
+                   alpha);
+}
+
+template <bool kExt>
+void DrawSurfaceStretched(const BuiltinCall& call) {
+  int32_t id = SurfaceArg(call);
+  if (id < 0) return;
+  float alpha = kExt ? F(call, 6) : Draw_GetAlpha();
+  uint32_t colour = kExt ? C(call, 5) : kWhite;
+  Surface_DrawStretched(id, F(call, 1), F(call, 2), F(call, 3), F(call, 4), colour, alpha);
+}
+
+template <bool kExt>
+void DrawSurfaceTiled(const BuiltinCall& call) {
+  if (!Run_Room) return;
+  int32_t id = SurfaceArg(call);
+  if (id < 0) return;
+  float alpha = kExt ? F(call, 6) : Draw_GetAlpha();
+  uint32_t colour = kExt ? C(call, 5) : kWhite;
+  float yscale = kExt ? F(call, 4) : 1, xscale = kExt ? F(call, 3) : 1;
+  float x = F(call, 1), y = F(call, 2);
+  Surface_DrawTiled(id, 0, 0, x, y, xscale, yscale, true, true, 0, 0, float(Run_Room->m_width),
+                    float(Run_Room->m_height), colour, alpha);
+}
+
 const BuiltinReg kGraphicsBuiltins[] = {
     // Display state and queries, the window, screenshots and reading pixels come
     // first once they exist.
@@ -214,11 +455,49 @@ const BuiltinReg kGraphicsBuiltins[] = {
     {"draw_vertex_texture", 4, Builtin<&VertexTexture>},
     {"draw_vertex_texture_color", 6, Builtin<&VertexTextureColour>},
     {"draw_vertex_texture_colour", 6, Builtin<&VertexTextureColour>},
-    // Sprite and font information, textures, text state, measuring and drawing and
-    // sprite drawing come here once they exist.
+    // Sprite and font information and textures come here once they exist.
+    {"draw_get_font", 0, Builtin<&GetFont>},
+    {"draw_set_font", 1, Builtin<&SetFont>},
+    {"draw_get_halign", 0, Builtin<&GetHAlign>},
+    {"draw_set_halign", 1, Builtin<&SetHAlign>},
+    {"draw_get_valign", 0, Builtin<&GetVAlign>},
+    {"draw_set_valign", 1, Builtin<&SetVAlign>},
+    // Text measuring comes here once it exists.
+    {"draw_text", 3, Builtin<&DrawTextForm<0>>},
+    {"draw_text_ext", 5, Builtin<&DrawTextForm<kExt>>},
+    {"draw_text_transformed", 6, Builtin<&DrawTextForm<kTransformed>>},
+    {"draw_text_ext_transformed", 8, Builtin<&DrawTextForm<kExt | kTransformed>>},
+    {"draw_text_color", 8, Builtin<&DrawTextForm<kColoured>>},
+    {"draw_text_colour", 8, Builtin<&DrawTextForm<kColoured>>},
+    {"draw_text_transformed_color", 11, Builtin<&DrawTextForm<kTransformed | kColoured>>},
+    {"draw_text_transformed_colour", 11, Builtin<&DrawTextForm<kTransformed | kColoured>>},
+    {"draw_text_ext_color", 10, Builtin<&DrawTextForm<kExt | kColoured>>},
+    {"draw_text_ext_colour", 10, Builtin<&DrawTextForm<kExt | kColoured>>},
+    {"draw_text_ext_transformed_color", 13, Builtin<&DrawTextForm<kExt | kTransformed | kColoured>>},
+    {"draw_text_ext_transformed_colour", 13, Builtin<&DrawTextForm<kExt | kTransformed | kColoured>>},
+    {"draw_self", 0, Builtin<&DrawSelf>},
+    {"draw_sprite", 4, Builtin<&DrawSprite>},
+    {"draw_sprite_ext", 9, Builtin<&DrawSpriteExt>},
+    {"draw_sprite_pos", 11, Builtin<&DrawSpritePos>},
+    {"draw_sprite_stretched", 6, Builtin<&DrawSpriteStretched<false>>},
+    {"draw_sprite_stretched_ext", 8, Builtin<&DrawSpriteStretched<true>>},
+    {"draw_sprite_part", 8, Builtin<&DrawSpritePart<false>>},
+    {"draw_sprite_part_ext", 12, Builtin<&DrawSpritePart<true>>},
+    {"draw_sprite_general", 16, Builtin<&DrawSpriteGeneral>},
+    {"draw_sprite_tiled", 4, Builtin<&DrawSpriteTiled<false>>},
+    {"draw_sprite_tiled_ext", 8, Builtin<&DrawSpriteTiled<true>>},
     {"shader_enable_corner_id", 1, Builtin<&EnableCornerId>},
-    // Surfaces, surface drawing and contents, and skeletal animation come here once
-    // they exist.
+    // Surfaces come here once they exist.
+    {"draw_surface", 3, Builtin<&DrawSurface>},
+    {"draw_surface_ext", 8, Builtin<&DrawSurfaceExt>},
+    {"draw_surface_stretched", 5, Builtin<&DrawSurfaceStretched<false>>},
+    {"draw_surface_stretched_ext", 7, Builtin<&DrawSurfaceStretched<true>>},
+    {"draw_surface_part", 7, Builtin<&DrawSurfacePart<false>>},
+    {"draw_surface_part_ext", 11, Builtin<&DrawSurfacePart<true>>},
+    {"draw_surface_general", 15, Builtin<&DrawSurfaceGeneral>},
+    {"draw_surface_tiled", 3, Builtin<&DrawSurfaceTiled<false>>},
+    {"draw_surface_tiled_ext", 7, Builtin<&DrawSurfaceTiled<true>>},
+    // Surface contents and skeletal animation come here once they exist.
     {"draw_enable_swf_aa", 1, Builtin<&EnableSwitch<&DrawSwitches::swfAA>>},
     {"draw_set_swf_aa_level", 1, Builtin<&SetLevel<&DrawSwitches::swfLevel>>},
     {"draw_get_swf_aa_level", 0, Builtin<&GetLevel<&DrawSwitches::swfLevel>>},

@@ -6,9 +6,11 @@
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
+#include "Function/Function_GpuState.h"
 #include "Function/Function_Init.h"
 #include "Graphics/BuiltinHelpers.h"
 #include "Graphics/Transforms.h"
+#include "Graphics/VertexBatch.h"
 
 namespace {
 
@@ -284,6 +286,12 @@ void F_LightGet(const BuiltinCall& c) {
 
 uint32_t F_LightGetAmbient() { return LightTable_Get().ambient; }
 
+// Scripts force what the batch holds to the device.
+double F_DrawFlush() {
+  VertexBuilder_Flush();
+  return 0;
+}
+
 const BuiltinReg kMatrixBuiltins[] = {
     {"matrix_get", -1, Builtin<&F_MatrixGet>},
     {"matrix_set", 2, Builtin<&F_MatrixSet>},
@@ -296,6 +304,8 @@ const BuiltinReg kMatrixBuiltins[] = {
     {"matrix_multiply", -1, Builtin<&F_MatrixMultiply>},
     {"matrix_transform_vertex", 4, Builtin<&F_MatrixTransformVertex>},
     {"matrix_inverse", -1, Builtin<&F_MatrixInverse>},
+    // draw_texture_flush comes here once it exists.
+    {"draw_flush", 0, Builtin<&F_DrawFlush>},
 };
 
 const BuiltinReg kMatrixStackBuiltins[] = {
@@ -322,9 +332,9 @@ const BuiltinReg kLightBuiltins[] = {
 
 void Function_Matrix_Init() {
   Function_AddTable(kMatrixBuiltins);
-  // draw_texture_flush, draw_flush and the drawing colour come here.
+  // The drawing colour comes here.
   Function_AddTable(kMatrixStackBuiltins);
-  // The gpu_* setters and getters and the state stack built-ins come here.
+  GpuState_RegisterBuiltins();
   Function_AddTable(kLightBuiltins);
   MatrixStack_Clear();
 }

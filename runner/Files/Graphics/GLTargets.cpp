@@ -191,6 +191,8 @@ void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
   GR_D3D_SetScissor(x, y, width, height);
 }
 
+void GR_D3D_GetScissor(int32_t out[4]) { memcpy(out, s_scissor, sizeof s_scissor); }
+
 void GR_D3D_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
   s_scissor[0] = x, s_scissor[1] = y, s_scissor[2] = width, s_scissor[3] = height;
   if (!GR_D3D_State().deviceExists) return;

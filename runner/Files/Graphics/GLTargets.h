@@ -30,6 +30,8 @@ GRTexture* GR_RenderTarget(int32_t entry, int32_t slot); // slot 4: the depth ta
 
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_D3D_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height);
+// The rectangle last set: x, y, width, height.
+void GR_D3D_GetScissor(int32_t out[4]);
 
 // False (after the script error) when the texture is a colour target of any entry;
 // otherwise it is taken out of every entry and stage.

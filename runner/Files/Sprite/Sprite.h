@@ -212,6 +212,10 @@ public:
   bool m_ownsFrames = false;
 };
 
+// The instance whose own sprite is being drawn, or null: skeletal sprites drawn while
+// it is set pose from that instance's animation state.
+extern CInstance* g_DrawingInstance;
+
 // Destroys every sprite and empties the table and its name map.
 void Sprite_Init();
 // Reads the SPRT chunk into the table (after Sprite_Init). False after a report.

@@ -14,6 +14,8 @@
 #include "Object/Instance.h"
 #include "Sprite/Sprite.h"
 
+CInstance* g_DrawingInstance = nullptr;
+
 namespace {
 
 constexpr float kRadiansPerDegree = 3.1415927f / 180.0f;
