@@ -10,6 +10,7 @@
 #include "Function/Function_Init.h"
 #include "Graphics/Colour.h"
 #include "Graphics/DrawColour.h"
+#include "Graphics/DrawFastPaths.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/Surface.h"
 #include "Graphics/TextDraw.h"
@@ -322,21 +323,7 @@ void DrawSpriteTiled(const BuiltinCall& call) {
                float(Run_Room->m_height), colour, alpha);
 }
 
-void DrawSelf(const BuiltinCall& call) {
-  CInstance* self = Object_AsInstance(call.self);
-  if (!self) {
-    Error_Report("draw_self() can only be called from an instance\n");
-    return;
-  }
-  CSprite* s = Sprite_Get(self->m_spriteIndex);
-  if (!s) return;
-  float frame = self->GetImageIndex() + self->m_pendingFrameWrap;
-  self->m_pendingFrameWrap = 0;
-  DrawingInstanceScope scope(self);
-  s->Draw(frame, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale, self->m_imageAngle,
-          self->m_imageBlend, self->m_imageAlpha);
-  scope.saved = nullptr; // draw_self leaves no drawing instance behind
-}
+void DrawSelf(const BuiltinCall& call) { Draw_Self(call.self); }
 
 // --- Surface drawing
 

@@ -11,8 +11,6 @@
 #include "Object/Instance.h"
 #include "Sprite/Sprite.h"
 
-CInstance* g_DrawingInstance = nullptr;
-
 namespace {
 
 // Sets the drawing instance for one draw and puts back the earlier value on every exit

@@ -10,10 +10,6 @@ struct RValue;
 class CInstance;
 class KXObjectBase;
 
-// The instance whose own sprite is being drawn (skeletal sprites pose from it); null
-// otherwise.
-extern CInstance* g_DrawingInstance;
-
 void Draw_Self(KXObjectBase* self);
 void Draw_Sprite(KXObjectBase* self, int32_t sprite, float subimg, float x, float y);
 void Draw_SpriteExt(KXObjectBase* self, int32_t sprite, float subimg, float x, float y, float xscale, float yscale,
