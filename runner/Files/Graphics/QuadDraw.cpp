@@ -75,6 +75,10 @@ UVRect PageRect(const TexturePageEntry* e, const CTexture* t) {
   return UVRect{U16(e->x) * t->invGPUWidth, U16(e->y) * t->invGPUHeight, (U16(e->x) + U16(e->width)) * t->invGPUWidth,
                 (U16(e->y) + U16(e->height)) * t->invGPUHeight};
 }
+// The whole image of a texture slot, which may sit in a larger GPU texture.
+UVRect SlotRect(const CTexture* t) {
+  return UVRect{0.0f, 0.0f, float(t->width) * t->invGPUWidth, float(t->height) * t->invGPUHeight};
+}
 
 // Writes one quad (six vertices) or one fan (four) at v.
 void WriteQuad(Vertex24* v, const QuadCorners& q, const UVRect& uv, const uint32_t colours[4], bool fan) {
@@ -198,11 +202,10 @@ bool Graphics_DrawTexture(int32_t index, float xorig, float yorig, float x, floa
     t->invGPUWidth = t->invGPUHeight = 0.125f;
   }
   float left = -xorig * xscale, top = -yorig * yscale;
-  UVRect uv{0.0f, 0.0f, float(t->width) * t->invGPUWidth, float(t->height) * t->invGPUHeight};
   Emit(t->texture,
        Corners(x, y, left, top, left + float(t->width) * xscale, top + float(t->height) * yscale, angle,
                kRotateThreshold),
-       uv, Draw_GetQuadColours(colour, alpha));
+       SlotRect(t), Draw_GetQuadColours(colour, alpha));
   return true;
 }
 
@@ -261,7 +264,7 @@ bool Graphics_DrawTextureSimple(int32_t index, float x, float y) {
   if (!t) return false;
   float w = float(t->width), h = float(t->height);
   Emit(t->texture, Corners(x, y, 0.0f, 0.0f, w, h, 0.0f, kRotateThreshold),
-       UVRect{0.0f, 0.0f, w * t->invGPUWidth, h * t->invGPUHeight}, Draw_GetQuadColours(0xFFFFFF, Draw_GetAlpha()));
+       SlotRect(t), Draw_GetQuadColours(0xFFFFFF, Draw_GetAlpha()));
   return true;
 }
 
@@ -309,7 +312,7 @@ bool Graphics_DrawTextureTiled(int32_t index, float xorig, float yorig, float x,
   const uint32_t* colours = Draw_GetQuadColours(colour, alpha);
   uint32_t words[4] = {colours[0], colours[1], colours[2], colours[3]};
   float w = float(t->width) * xscale, h = float(t->height) * yscale;
-  UVRect uv{0.0f, 0.0f, float(t->width) * t->invGPUWidth, float(t->height) * t->invGPUHeight};
+  UVRect uv = SlotRect(t);
   for (double r = 0; r < rows; ++r)
     for (double col = 0; col < columns; ++col) {
       float left = float(x0 + col * tw) - xorig * xscale, top = float(y0 + r * th) - yorig * yscale;
