@@ -33,6 +33,9 @@ uint32_t ReadLE(const uint8_t* at) {
   return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
+// Where pixel i's centre lies across a side of the given length, from -1 to 1.
+double Across(uint32_t i, uint32_t side) { return (i + 0.5) / side * 2 - 1; }
+
 // Alpha of shape s at (x, y), both -1..1 across the image.
 double ShapeAlpha(int32_t s, double x, double y) {
   double r = std::sqrt(x * x + y * y), angle = std::atan2(y, x);
@@ -101,8 +104,8 @@ std::vector<uint8_t> DrawPng() {
   for (uint32_t y = 0; y < kPngSide; ++y) {
     raw.push_back(0); // no filter
     for (uint32_t x = 0; x < kPngSide; ++x) {
-      double u = (x + 0.5) / kPngSide * 2 - 1, v = (y + 0.5) / kPngSide * 2 - 1;
-      raw.insert(raw.end(), {0xFF, 0xFF, 0xFF, uint8_t(std::lround(255 * ShapeAlpha(9, u, v)))});
+      double alpha = ShapeAlpha(9, Across(x, kPngSide), Across(y, kPngSide));
+      raw.insert(raw.end(), {0xFF, 0xFF, 0xFF, uint8_t(std::lround(255 * alpha))});
     }
   }
   std::vector<uint8_t> zlib = {0x78,
@@ -143,7 +146,7 @@ std::vector<uint8_t> BuildTable() {
     PutU32(table, 8 + 8 * size_t(i), at);
     if (i < 15) {
       DrawRaw(table, at, kShapeSide, kShapeSide, [i](uint32_t x, uint32_t y) {
-        return ShapeAlpha(i, (x + 0.5) / kShapeSide * 2 - 1, (y + 0.5) / kShapeSide * 2 - 1);
+        return ShapeAlpha(i, Across(x, kShapeSide), Across(y, kShapeSide));
       });
     } else if (i == 15) {
       // The overlay's sheet: 8 x 8 cells outlined, so its regions are easy to see.

@@ -68,18 +68,15 @@ template <typename Pick> float UsedSize(int64_t value, Pick pick) {
 
 int32_t Texture_Count() { return int32_t(g_slots.size()); }
 
+// The first free slot, or a new one at the end.
 int32_t Texture_AllocSlot() {
-  for (size_t i = 0; i < g_slots.size(); ++i)
-    if (!g_slots[i]->valid) {
-      ClearSlot(g_slots[i]);
-      g_slots[i]->valid = 1;
-      return int32_t(i);
-    }
-  auto* slot = new CTexture;
-  ClearSlot(slot);
-  slot->valid = 1;
-  g_slots.push_back(slot);
-  return int32_t(g_slots.size() - 1);
+  size_t i = 0;
+  while (i < g_slots.size() && g_slots[i]->valid)
+    ++i;
+  if (i == g_slots.size()) g_slots.push_back(new CTexture);
+  ClearSlot(g_slots[i]);
+  g_slots[i]->valid = 1;
+  return int32_t(i);
 }
 
 CTexture* Texture_GetIfValid(int32_t index) {
