@@ -18,7 +18,6 @@
 
 #include "Buffer/BufferTable.h"
 #include "Debug/Console.h"
-#include "IO/BufferedFile.h"
 #include "IO/ByteStream.h"
 #include "IO/FilePlaces.h"
 #include "Platform/JobManager.h"
@@ -660,26 +659,10 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, 
                     int32_t bufferId) {
   assert(pixels && "write_png_file needs pixels");
   OwnedStream png;
-  if (!fileName) {
-    if (!EncodePng(&png.stream, pixels, width, height) || png.stream.position > kBufferSizeLimit)
-      return false;
-    // A buffer that cannot take the whole PNG (a full fixed buffer) is a failure too.
-    return Buffer_WriteRawByIndex(bufferId, png.stream.buffer, int32_t(png.stream.position)) == 0;
-  }
-  char path[kFilePathLimit];
-  if (File_MapToSaveArea(path, sizeof path, fileName) != 0) return false;
-  std::string folder = Path_GetDirectory(path, false);
-  if (!folder.empty()) Directory_Create(folder.c_str());
-  BufferedFile* file = BufferedFile_Open(path, "wb");
-  if (!file) return false;
-  if (!EncodePng(&png.stream, pixels, width, height) || png.stream.position > kBufferSizeLimit ||
-      BufferedFile_Write(png.stream.buffer, 1, int32_t(png.stream.position), file) !=
-          int32_t(png.stream.position)) {
-    BufferedFile_Discard(file);
-    return false;
-  }
-  // The bytes reach the disk only at the close: its result is the answer.
-  return BufferedFile_Close(file);
+  if (!EncodePng(&png.stream, pixels, width, height) || png.stream.position > kBufferSizeLimit) return false;
+  // A buffer that cannot take the whole PNG (a full fixed buffer) is a failure too.
+  if (!fileName) return Buffer_WriteRawByIndex(bufferId, png.stream.buffer, int32_t(png.stream.position)) == 0;
+  return File_SaveToSaveArea(fileName, png.stream.buffer, int64_t(png.stream.position));
 }
 
 void ImageCodecs_ResetState() {

@@ -527,8 +527,8 @@ TEST_F(PngWriting, IntoTheSaveAreaAnsweringTheCloseResult) {
   std::string bytes = testplaces::TempPlaces::Read(places->saveArea + "shots/a.png");
   int32_t w = 0, h = 0;
   EXPECT_EQ(DecodePng(Bytes(bytes.begin(), bytes.end()), &w, &h), AsPixels(pixels));
-  // A folder in the file's place: the write-back at the close fails, and so does
-  // the call (it once answered true).
+  // A folder in the file's place: the file cannot take its place, and the call
+  // fails (it once answered true).
   ASSERT_TRUE(Directory_Create((places->saveArea + "shots/b.png/inner").c_str()));
   EXPECT_FALSE(write_png_file("shots/b.png", pixels.data(), 3, 2, -1));
 }
