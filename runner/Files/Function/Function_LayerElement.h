@@ -30,3 +30,14 @@ T* LayerBuiltin_FindElement(const BuiltinCall& c, const char* name, bool countTe
   CLayerElementBase* e = room ? Layer_GetElementFromId(room, Arg_GetInt32(c.args, 0), nullptr) : nullptr;
   return e && e->m_type == kKind ? static_cast<T*>(e) : nullptr;
 }
+
+// Removes the element of argument 0 from the target room, whatever its kind; the result
+// stays -1.
+inline void LayerBuiltin_DestroyElement(const BuiltinCall& c, const char* name) {
+  Value_AssignReal(c.result, -1.0);
+  if (c.argc != 1) {
+    Error_Report("%s() - wrong number of arguments", name);
+    return;
+  }
+  Layer_DestroyElementById(Layer_GetTargetRoom(), Arg_GetInt32(c.args, 0));
+}

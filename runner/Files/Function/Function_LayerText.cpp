@@ -136,14 +136,7 @@ void TextCreate(const BuiltinCall& c) {
   Value_AssignReal(c.result, e->m_id);
 }
 
-void TextDestroy(const BuiltinCall& c) {
-  Value_AssignReal(c.result, -1.0);
-  if (c.argc != 1) {
-    Error_Report("layer_text_destroy() - wrong number of arguments");
-    return;
-  }
-  Layer_DestroyElementById(Layer_GetTargetRoom(), Arg_GetInt32(c.args, 0));
-}
+void TextDestroy(const BuiltinCall& c) { LayerBuiltin_DestroyElement(c, "layer_text_destroy"); }
 
 // The first element of the layer that match accepts, when it is a text element.
 template <typename Match> void FirstTextOf(const BuiltinCall& c, const char* name, Match match, double found) {

@@ -101,14 +101,7 @@ void TileCreate(const BuiltinCall& c) {
   Value_AssignReal(c.result, e->m_id);
 }
 
-void TileDestroy(const BuiltinCall& c) {
-  Value_AssignReal(c.result, -1.0);
-  if (c.argc != 1) {
-    Error_Report("layer_tile_destroy() - wrong number of arguments");
-    return;
-  }
-  Layer_DestroyElementById(Layer_GetTargetRoom(), Arg_GetInt32(c.args, 0));
-}
+void TileDestroy(const BuiltinCall& c) { LayerBuiltin_DestroyElement(c, "layer_tile_destroy"); }
 
 // One argument: any element of the id in the room's map, whatever its kind. Two: the
 // first element of the id on the layer, when it is a tile.
