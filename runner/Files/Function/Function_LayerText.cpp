@@ -13,6 +13,7 @@
 #include "Code/Exception.h"
 #include "Code/ValueText.h"
 #include "Function/Function_Init.h"
+#include "Function/Function_LayerElement.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
@@ -22,21 +23,9 @@ namespace {
 
 using Text = CLayerTextElement;
 
-// A built-in's name as a template argument.
-template <size_t N> struct Name {
-  constexpr Name(const char (&s)[N]) { std::copy_n(s, N, text); }
-  char text[N];
-};
-
 // The count test (when asked), then the text element of argument 0 in the target room.
 Text* FindText(const BuiltinCall& c, const char* name, bool countTest, int32_t argc) {
-  if (countTest && c.argc != argc) {
-    Error_Report("%s() - wrong number of arguments", name);
-    return nullptr;
-  }
-  CRoom* room = Layer_GetTargetRoom();
-  CLayerElementBase* e = room ? Layer_GetElementFromId(room, Arg_GetInt32(c.args, 0), nullptr) : nullptr;
-  return e && e->m_type == LAYER_ELEMENT_TEXT ? static_cast<Text*>(e) : nullptr;
+  return LayerBuiltin_FindElement<Text, LAYER_ELEMENT_TEXT>(c, name, countTest, argc);
 }
 
 // A font argument: a font handle or index of an existing font slot, else an argument error.
@@ -54,7 +43,7 @@ template <typename T> T Convert(const RValue* args, int32_t i) {
     return T(Arg_GetInt32(args, i)); // all 32 bits, also for the blend colour
 }
 
-template <auto kField, Name kName, int kDefault, bool kCount> void TextSet(const BuiltinCall& c) {
+template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void TextSet(const BuiltinCall& c) {
   Value_AssignReal(c.result, kDefault);
   if (Text* e = FindText(c, kName.text, kCount, 2)) {
     using T = std::remove_reference_t<decltype(e->*kField)>;
@@ -62,7 +51,7 @@ template <auto kField, Name kName, int kDefault, bool kCount> void TextSet(const
   }
 }
 
-template <auto kField, Name kName, int kDefault, bool kCount> void TextGet(const BuiltinCall& c) {
+template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void TextGet(const BuiltinCall& c) {
   Value_AssignReal(c.result, kDefault);
   if (Text* e = FindText(c, kName.text, kCount, 1)) {
     using T = std::remove_reference_t<decltype(e->*kField)>;
@@ -147,14 +136,7 @@ void TextCreate(const BuiltinCall& c) {
   Value_AssignReal(c.result, e->m_id);
 }
 
-void TextDestroy(const BuiltinCall& c) {
-  Value_AssignReal(c.result, -1.0);
-  if (c.argc != 1) {
-    Error_Report("layer_text_destroy() - wrong number of arguments");
-    return;
-  }
-  Layer_DestroyElementById(Layer_GetTargetRoom(), Arg_GetInt32(c.args, 0));
-}
+void TextDestroy(const BuiltinCall& c) { LayerBuiltin_DestroyElement(c, "layer_text_destroy"); }
 
 // The first element of the layer that match accepts, when it is a text element.
 template <typename Match> void FirstTextOf(const BuiltinCall& c, const char* name, Match match, double found) {
@@ -186,9 +168,9 @@ void TextGetId(const BuiltinCall& c) {
 }
 
 #define TEXT_SET(field, member, def, count)                                                                   \
-  {"layer_text_" field, 2, Builtin<&TextSet<&Text::member, Name{"layer_text_" field}, def, count>>}
+  {"layer_text_" field, 2, Builtin<&TextSet<&Text::member, LayerBuiltinName{"layer_text_" field}, def, count>>}
 #define TEXT_GET(field, member, def, count)                                                                   \
-  {"layer_text_get_" field, 1, Builtin<&TextGet<&Text::member, Name{"layer_text_get_" field}, def, count>>}
+  {"layer_text_get_" field, 1, Builtin<&TextGet<&Text::member, LayerBuiltinName{"layer_text_get_" field}, def, count>>}
 
 const BuiltinReg kTextBuiltins[] = {
     {"layer_text_get_id", 2, Builtin<&TextGetId>},

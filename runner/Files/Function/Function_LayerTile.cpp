@@ -12,6 +12,7 @@
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Function/Function_Init.h"
+#include "Function/Function_LayerElement.h"
 #include "Graphics/BuiltinHelpers.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
@@ -21,26 +22,8 @@ namespace {
 using Tile = CLayerTileElement;
 using Sprite = CLayerSpriteElement;
 
-// A built-in's message name as a template argument.
-template <size_t N> struct Name {
-  constexpr Name(const char (&s)[N]) { std::copy_n(s, N, text); }
-  char text[N];
-};
-
-// The count test (when asked), then the element of argument 0 in the target room when
-// its type word is exactly the kind.
-template <typename T, uint32_t kKind>
-T* FindElement(const BuiltinCall& c, const char* name, bool countTest, int32_t argc) {
-  if (countTest && c.argc != argc) {
-    Error_Report("%s() - wrong number of arguments", name);
-    return nullptr;
-  }
-  CRoom* room = Layer_GetTargetRoom();
-  CLayerElementBase* e = room ? Layer_GetElementFromId(room, Arg_GetInt32(c.args, 0), nullptr) : nullptr;
-  return e && e->m_type == kKind ? static_cast<T*>(e) : nullptr;
-}
 Tile* FindTile(const BuiltinCall& c, const char* name, int32_t argc) {
-  return FindElement<Tile, LAYER_ELEMENT_TILE>(c, name, true, argc);
+  return LayerBuiltin_FindElement<Tile, LAYER_ELEMENT_TILE>(c, name, true, argc);
 }
 
 template <typename T> T Convert(const RValue* args, int32_t i) {
@@ -52,12 +35,12 @@ template <typename T> T Convert(const RValue* args, int32_t i) {
     return T(Arg_GetInt32(args, i)); // all 32 bits, also for the blend colour
 }
 
-template <auto kField, Name kName> void TileSet(const BuiltinCall& c) {
+template <auto kField, LayerBuiltinName kName> void TileSet(const BuiltinCall& c) {
   Value_AssignReal(c.result, -1.0);
   if (Tile* e = FindTile(c, kName.text, 2)) e->*kField = Convert<std::remove_reference_t<decltype(e->*kField)>>(c.args, 1);
 }
 
-template <auto kField, Name kName> void TileGet(const BuiltinCall& c) {
+template <auto kField, LayerBuiltinName kName> void TileGet(const BuiltinCall& c) {
   Value_AssignReal(c.result, -1.0);
   if (Tile* e = FindTile(c, kName.text, 1)) {
     using T = std::remove_reference_t<decltype(e->*kField)>;
@@ -118,14 +101,7 @@ void TileCreate(const BuiltinCall& c) {
   Value_AssignReal(c.result, e->m_id);
 }
 
-void TileDestroy(const BuiltinCall& c) {
-  Value_AssignReal(c.result, -1.0);
-  if (c.argc != 1) {
-    Error_Report("layer_tile_destroy() - wrong number of arguments");
-    return;
-  }
-  Layer_DestroyElementById(Layer_GetTargetRoom(), Arg_GetInt32(c.args, 0));
-}
+void TileDestroy(const BuiltinCall& c) { LayerBuiltin_DestroyElement(c, "layer_tile_destroy"); }
 
 // One argument: any element of the id in the room's map, whatever its kind. Two: the
 // first element of the id on the layer, when it is a tile.
@@ -152,17 +128,17 @@ void TileExists(const BuiltinCall& c) {
 
 // --- sprite elements
 
-template <auto kField, Name kName, int kDefault, bool kCount> void SpriteSet(const BuiltinCall& c) {
+template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void SpriteSet(const BuiltinCall& c) {
   Value_AssignReal(c.result, kDefault);
-  if (Sprite* e = FindElement<Sprite, LAYER_ELEMENT_SPRITE>(c, kName.text, kCount, 2))
+  if (Sprite* e = LayerBuiltin_FindElement<Sprite, LAYER_ELEMENT_SPRITE>(c, kName.text, kCount, 2))
     e->*kField = Arg_GetFloat(c.args, 1);
 }
 
 // The position of a sprite that a UI layer placed belongs to its item in the UI layer's
 // layout, so it moves with the item's offset there, never by the element's own field.
-template <float Sprite::*kField, Name kName> void SpritePosition(const BuiltinCall& c) {
+template <float Sprite::*kField, LayerBuiltinName kName> void SpritePosition(const BuiltinCall& c) {
   Value_AssignReal(c.result, 0.0);
-  Sprite* e = FindElement<Sprite, LAYER_ELEMENT_SPRITE>(c, kName.text, false, 2);
+  Sprite* e = LayerBuiltin_FindElement<Sprite, LAYER_ELEMENT_SPRITE>(c, kName.text, false, 2);
   if (!e) return;
   if (e->m_layer && e->m_layer->m_layerType != kLayerKindRoom && e->m_uiItem) {
     return; // no UI layer holds items yet, so there is no item offset to move
@@ -171,16 +147,16 @@ template <float Sprite::*kField, Name kName> void SpritePosition(const BuiltinCa
 }
 
 #define TILE_SET(field, member)                                                                               \
-  {"layer_tile_" field, 2, Builtin<&TileSet<&Tile::member, Name{"\"layer_tile_" field "\""}>>}
+  {"layer_tile_" field, 2, Builtin<&TileSet<&Tile::member, LayerBuiltinName{"\"layer_tile_" field "\""}>>}
 #define TILE_GET(field, member)                                                                               \
-  {"layer_tile_get_" field, 1, Builtin<&TileGet<&Tile::member, Name{"\"layer_tile_get_" field "\""}>>}
+  {"layer_tile_get_" field, 1, Builtin<&TileGet<&Tile::member, LayerBuiltinName{"\"layer_tile_get_" field "\""}>>}
 
 const BuiltinReg kSpriteBuiltins[] = {
-    {"layer_sprite_speed", 2, Builtin<&SpriteSet<&Sprite::m_imageSpeed, Name{"layer_sprite_speed"}, -1, true>>},
-    {"layer_sprite_xscale", 2, Builtin<&SpriteSet<&Sprite::m_imageXScale, Name{"layer_sprite_xscale"}, -1, true>>},
-    {"layer_sprite_yscale", 2, Builtin<&SpriteSet<&Sprite::m_imageYScale, Name{"layer_sprite_yscale"}, -1, true>>},
-    {"layer_sprite_x", 2, Builtin<&SpritePosition<&Sprite::m_x, Name{"layer_sprite_x"}>>},
-    {"layer_sprite_y", 2, Builtin<&SpritePosition<&Sprite::m_y, Name{"layer_sprite_y"}>>},
+    {"layer_sprite_speed", 2, Builtin<&SpriteSet<&Sprite::m_imageSpeed, LayerBuiltinName{"layer_sprite_speed"}, -1, true>>},
+    {"layer_sprite_xscale", 2, Builtin<&SpriteSet<&Sprite::m_imageXScale, LayerBuiltinName{"layer_sprite_xscale"}, -1, true>>},
+    {"layer_sprite_yscale", 2, Builtin<&SpriteSet<&Sprite::m_imageYScale, LayerBuiltinName{"layer_sprite_yscale"}, -1, true>>},
+    {"layer_sprite_x", 2, Builtin<&SpritePosition<&Sprite::m_x, LayerBuiltinName{"layer_sprite_x"}>>},
+    {"layer_sprite_y", 2, Builtin<&SpritePosition<&Sprite::m_y, LayerBuiltinName{"layer_sprite_y"}>>},
 };
 
 const BuiltinReg kTileBuiltins[] = {
