@@ -236,7 +236,7 @@ double MapSecureSaveBuffer(Ds<CDS_Map> m, int32_t buffer) {
 
 RValue MapSecureLoad(const char* name) {
   int32_t length = 0;
-  uint8_t* data = File_LoadWhole(File_SaveAreaPath(name).c_str(), &length);
+  uint8_t* data = File_LoadFromSaveArea(name, &length);
   if (!data) return Value_MakeRef(REFTYPE_DS_MAP, -1);
   std::string bytes(reinterpret_cast<const char*>(data), size_t(length));
   MemoryManager::Free(data);
