@@ -12,8 +12,6 @@
 #include "Code/RValue.h"
 #include "IO/AsyncRequest.h"
 
-constexpr int32_t kAsyncEventSaveLoad = 72;
-
 // One file of a request.
 struct BufferAsyncEntry {
   BufferAsyncEntry* next = nullptr;

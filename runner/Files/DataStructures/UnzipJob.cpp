@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kUnzipEventSaveLoad = 72;
-
 void DeleteBuffer(int32_t index) {
   int32_t id;
   if (!Function_Find("buffer_delete", &id) || id >= kFunctionScriptBase) return;
@@ -29,7 +27,7 @@ void DeleteBuffer(int32_t index) {
 void Finish(UnzipJob* job) {
   Async_PostEvent(DsMap_CreateFromPairs(2, "id", double(job->id), nullptr, "status", double(job->status.load()),
                                         nullptr),
-                  kUnzipEventSaveLoad);
+                  kAsyncEventSaveLoad);
   UnzipJob_Destroy(job, 1);
 }
 

@@ -221,12 +221,6 @@ int32_t SecureMap(const std::string& header, const std::string& rest) {
   return Json_DecodeToDsMap(reinterpret_cast<const char*>(decoded.data()), -1);
 }
 
-RValue MapReference(int32_t index) {
-  RValue r;
-  Value_AssignRef(&r, REFTYPE_DS_MAP, index);
-  return r;
-}
-
 double MapSecureSave(Ds<CDS_Map> m, const char* name) {
   if (!m) return 0.0;
   std::string text = SecureText(m.index);
@@ -242,19 +236,19 @@ double MapSecureSaveBuffer(Ds<CDS_Map> m, int32_t buffer) {
 
 RValue MapSecureLoad(const char* name) {
   int32_t length = 0;
-  uint8_t* data = File_LoadWhole(File_SaveAreaPath(name).c_str(), &length);
-  if (!data) return MapReference(-1);
+  uint8_t* data = File_LoadFromSaveArea(name, &length);
+  if (!data) return Value_MakeRef(REFTYPE_DS_MAP, -1);
   std::string bytes(reinterpret_cast<const char*>(data), size_t(length));
   MemoryManager::Free(data);
   // Text: the rest ends at a zero byte as it does in a zero-filled read.
   std::string rest = length > int32_t(kDsSecureHeaderLength) ? bytes.substr(kDsSecureHeaderLength) : "";
-  return MapReference(SecureMap(bytes.substr(0, kDsSecureHeaderLength), rest.c_str()));
+  return Value_MakeRef(REFTYPE_DS_MAP, SecureMap(bytes.substr(0, kDsSecureHeaderLength), rest.c_str()));
 }
 
 RValue MapSecureLoadBuffer(const BuiltinCall& c) {
   BuiltinArgsAtLeast<1> padded(c.args, c.argc);
   IBuffer* buffer = Buffer_Get(Arg_GetRefChecked(padded.Values(), 0, REFTYPE_BUFFER, nullptr, true, false));
-  if (!buffer) return MapReference(-1);
+  if (!buffer) return Value_MakeRef(REFTYPE_DS_MAP, -1);
   std::string header(kDsSecureHeaderLength, '\0');
   header.resize(size_t(buffer->ReadBytes(header.data(), 1, int32_t(kDsSecureHeaderLength))));
   // The rest is measured from the buffer's size, as the runner always has; the read
@@ -262,7 +256,7 @@ RValue MapSecureLoadBuffer(const BuiltinCall& c) {
   int64_t wanted = std::max<int64_t>(int64_t(buffer->Size()) - int64_t(kDsSecureHeaderLength) + 1, 0);
   std::string rest(size_t(wanted), '\0');
   rest.resize(size_t(buffer->ReadBytes(rest.data(), 1, int32_t(std::min<int64_t>(wanted, INT32_MAX)))));
-  return MapReference(SecureMap(header, rest.c_str()));
+  return Value_MakeRef(REFTYPE_DS_MAP, SecureMap(header, rest.c_str()));
 }
 
 void DsExists(const BuiltinCall& c) {

@@ -33,6 +33,7 @@ enum : int32_t {
 // Asynchronous event kinds (subtypes of the Other event).
 constexpr int32_t kAsyncEventFirst = 60;
 constexpr int32_t kAsyncEventHttp = 62;
+constexpr int32_t kAsyncEventSaveLoad = 72;
 
 // A request thread writes status, counts, flags and HTTP status while the main thread
 // reads them for progress events, so those are atomic; buffer, size and error text
