@@ -124,12 +124,18 @@ void ApplyGeneral(const GeneralState& g) {
   g_FrameTiming.drawEnabled = g.drawEnabled;
 }
 
+// A block's count as read, sound only when its items can all lie in what is left, so
+// a bad count is caught before anything is read or allocated for it.
+bool CountFits(IBuffer* b, int32_t count, size_t itemBytes) {
+  return !b->Overrun() && count >= 0 && size_t(count) * itemBytes <= b->Remaining();
+}
+
 // Cameras: the runner keeps none of its own yet, so the block holds a count and only
 // absent cameras; a present one cannot be read back.
 void WriteCameras(IBuffer* b) { b->WriteS32(0); }
 bool ReadCameras(IBuffer* b) {
   int32_t count = b->ReadS32();
-  if (b->Overrun() || count < 0 || size_t(count) * 4 > b->Remaining()) return false;
+  if (!CountFits(b, count, 4)) return false;
   for (int32_t i = 0; i < count; ++i)
     if (b->ReadS32() != 0) return false;
   return !b->Overrun();
@@ -143,7 +149,7 @@ void WriteVirtualKeys(IBuffer* b) {
 bool ReadVirtualKeys(IBuffer* b) {
   if (b->ReadS32() != kFormatMark) return false;
   int32_t count = b->ReadS32();
-  if (b->Overrun() || count < 0 || size_t(count) * kVirtualKeyBytes > b->Remaining()) return false;
+  if (!CountFits(b, count, kVirtualKeyBytes)) return false;
   for (size_t skip = size_t(count) * kVirtualKeyBytes; skip >= 4; skip -= 4)
     b->ReadS32();
   return !b->Overrun();
@@ -195,7 +201,7 @@ bool ReadRoomStates(IBuffer* b, ReadRooms* read) {
   int32_t count = b->ReadS32();
   read->instanceCounter = b->ReadS32();
   read->secondCounter = b->ReadS32();
-  if (b->Overrun() || count < 0 || size_t(count) * 4 > b->Remaining()) return false;
+  if (!CountFits(b, count, 4)) return false;
   read->rooms.assign(size_t(count), nullptr);
   for (CRoom*& room : read->rooms) {
     int32_t present = b->ReadS32();
@@ -257,6 +263,13 @@ bool RestoreFrom(IBuffer* b, bool fromFile) {
   return true;
 }
 
+// A file load is still queued: a second load is refused until it has run.
+bool LoadAlreadyQueued() {
+  if (g_ownedLoadBuffer == -1) return false;
+  DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+  return true;
+}
+
 void DeleteOwnedBuffer() {
   if (g_ownedLoadBuffer >= 0) Buffer_Delete(g_ownedLoadBuffer);
   g_ownedLoadBuffer = -1;
@@ -303,8 +316,7 @@ void SaveGame_LoadFile(const char* fileName) {
   }
   MemoryManager::Free(data);
   if (!buffer) return;
-  if (g_ownedLoadBuffer != -1) {
-    DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+  if (LoadAlreadyQueued()) {
     Buffer_Delete(index);
     return;
   }
@@ -313,10 +325,7 @@ void SaveGame_LoadFile(const char* fileName) {
 }
 
 bool SaveGame_LoadBuffer(int32_t bufferIndex) {
-  if (g_ownedLoadBuffer != -1) {
-    DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
-    return false;
-  }
+  if (LoadAlreadyQueued()) return false;
   if (!Buffer_Get(bufferIndex)) {
     DebugConsole->Output("WARNING: No buffer available for %d\n", bufferIndex);
     return false;
