@@ -160,9 +160,10 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
   if (rotated || (precise && (m_imageAngle != 0.0f || other->m_imageAngle != 0.0f))) {
     if (!GetOrientedBox().Overlaps(other->GetOrientedBox())) return false;
   }
-  if (precise)
-    return CSprite::CollisionInstance(mine, Pose(this, m_x, m_y), theirs,
-                                      Pose(other, other->m_x, other->m_y));
+  if (precise) {
+    SpritePose p = Pose(this, m_x, m_y), q = Pose(other, other->m_x, other->m_y);
+    return g_CollisionCompatibility ? mine->CollideMasksInteger(p, theirs, q) : mine->CollideMasks(p, theirs, q);
+  }
   if (g_CollisionCompatibility) return true;
   float l = std::max(a.left, b.left), r = std::min(a.right, b.right);
   float top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
@@ -184,8 +185,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
     return false;
   if (!precise || sprite->m_collisionKind != SPRITE_COLLISION_PRECISE) return true;
   if (g_CollisionCompatibility)
-    return CSprite::CollisionPoint(sprite, Pose(this, Round(m_x), Round(m_y)), Round(px), Round(py), true);
-  return CSprite::CollisionPoint(sprite, Pose(this, std::trunc(m_x), std::trunc(m_y)), px, py, false);
+    return sprite->CollidePointInteger(Pose(this, Round(m_x), Round(m_y)), Round(px), Round(py));
+  return sprite->CollidePoint(Pose(this, std::trunc(m_x), std::trunc(m_y)), px, py);
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
@@ -203,9 +204,9 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   }
   if (precise && (m_instanceFlags & INSTANCE_PRECISE_BBOX)) {
     if (g_CollisionCompatibility)
-      return CSprite::CollisionRectangle(sprite, Pose(this, Round(m_x), Round(m_y)), Round(minX), Round(minY),
-                                         Round(maxX), Round(maxY), true);
-    return CSprite::CollisionRectangle(sprite, Pose(this, m_x, m_y), minX, minY, maxX, maxY, false);
+      return sprite->CollideRectInteger(Pose(this, Round(m_x), Round(m_y)), Round(minX), Round(minY), Round(maxX),
+                                        Round(maxY));
+    return sprite->CollideRect(Pose(this, m_x, m_y), minX, minY, maxX, maxY);
   }
   if (g_CollisionCompatibility) return true;
   float l = std::floor(std::max(minX, b.left) + 0.5f), r = std::floor(std::min(maxX, b.right) + 0.5f);
@@ -248,8 +249,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
       !GetOrientedBox().OverlapsEllipse(cx, cy, std::fabs(x1 - x2) / 2.0f, std::fabs(y2 - y1) / 2.0f))
     return false;
   if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
-  return CSprite::CollisionEllipse(sprite, Pose(this, Round(m_x), Round(m_y)), int32_t(Round(minX)),
-                                   int32_t(Round(minY)), int32_t(Round(maxX)), int32_t(Round(maxY)));
+  return sprite->CollideEllipse(Pose(this, Round(m_x), Round(m_y)), Round(minX), Round(minY), Round(maxX),
+                                Round(maxY));
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -285,7 +286,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return false;
   if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
   if (compat)
-    return CSprite::CollisionLine(sprite, Pose(this, Round(m_x), Round(m_y)), Round(x1), Round(y1), Round(x2),
-                                  Round(y2), true);
-  return CSprite::CollisionLine(sprite, Pose(this, m_x, m_y), x1, y1, x2, y2, false);
+    return sprite->CollideLineInteger(Pose(this, Round(m_x), Round(m_y)), Round(x1), Round(y1), Round(x2),
+                                      Round(y2));
+  return sprite->CollideLine(Pose(this, m_x, m_y), x1, y1, x2, y2);
 }

@@ -86,9 +86,8 @@ struct TileImageMap {
   bool PixelAt(double mx, double my) const {
     double px = std::min(std::max(mx, minX), maxX), py = std::min(std::max(my, minY), maxY);
     const CSprite* s = view.maskSprite;
-    if (!view.maskData || !(px >= 0.0 && py >= 0.0 && px < s->m_maskWidth && py < s->m_maskHeight))
-      return false;
-    return view.maskData[size_t(py) * size_t(s->m_maskWidth) + size_t(px)] != 0;
+    if (!view.maskData || !(px >= 0.0 && py >= 0.0 && px < s->m_width && py < s->m_height)) return false;
+    return s->MaskBitAt(int32_t(px), int32_t(py), view.maskData);
   }
   // Image position of the fractions (fx, fy) of the cell.
   void Map(double fx, double fy, double* mx, double* my) const {
@@ -200,7 +199,7 @@ bool InstanceCovers(const CInstance* self, const CSprite* sprite, double x, doub
                   self->m_imageXScale,
                   self->m_imageYScale,
                   self->m_imageAngle};
-  return CSprite::CollisionPoint(sprite, pose, float(x), float(y), false);
+  return sprite->CollidePoint(pose, float(x), float(y));
 }
 
 // The element behind a tilemap id, as the tests need it.
@@ -379,7 +378,7 @@ bool TilemapView_Point(const TilemapView& v, float x, float y) {
 
 bool TilemapView_Instance(const TilemapView& v, CInstance* self, bool prec) {
   const CSprite* sprite = InstanceSprite(self);
-  if (!sprite || sprite->m_maskCount == 0) return false;
+  if (!sprite || !CSprite::GetMaskData(sprite, 0)) return false;
   const BBox& b = self->m_bbox;
   float w = v.CellWidth(), h = v.CellHeight();
   float extentRight = v.originX + float(v.width) * w, extentBottom = v.originY + float(v.height) * h;
@@ -418,7 +417,7 @@ bool Tilemap_GetView(int32_t elementId, const char* testName, TilemapView* out) 
   // A tile set without a tile size cannot place a cell.
   if (tileset->m_tileWidth <= 0 || tileset->m_tileHeight <= 0) return false;
   const CSprite* sprite = Sprite_Get(e.maskSprite != -1 ? e.maskSprite : tileset->m_maskSprite);
-  if (!sprite || sprite->m_maskCount == 0) return false;
+  if (!sprite || !CSprite::GetMaskData(sprite, 0)) return false;
   out->originX = e.x + e.layerX;
   out->originY = e.y + e.layerY;
   out->width = e.width;

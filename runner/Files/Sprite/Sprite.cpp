@@ -1,4 +1,4 @@
-// The sprite record's life and queries, its collision tests, and the sprite table
+// The sprite record's life and queries, and the sprite table
 // with its name map. The map keys a name by its hash and always compares the text, so
 // two names of equal hash never answer for each other.
 #include "Sprite/Sprite.h"
@@ -168,14 +168,6 @@ void CSprite::UnloadTextures() {
     }
 }
 
-void CSprite::FreeRuntimeMasks() {
-  for (int32_t i = 0; i < m_maskCount; ++i)
-    MEM_FREE(m_masks[i]);
-  FreeBlock(m_masks);
-  m_maskCount = 0;
-  m_maskWidth = m_maskHeight = 0;
-}
-
 int32_t CSprite::WrapFrame(float frame) const {
   assert(m_frameCount > 0);
   if (!std::isfinite(frame)) return 0;
@@ -206,160 +198,6 @@ void CSprite::GetFrameBounds(int32_t frame, float out[4]) const {
     BitmapBounds b = m_bitmaps[frame]->GetOpaqueBounds();
     out[0] = b.left, out[1] = b.top, out[2] = b.right, out[3] = b.bottom;
   }
-}
-
-// ---------------------------------------------------------------------------
-// Collision masks and per-pixel tests
-
-void CSprite::AddMask(const uint8_t* pixels) {
-  if (m_maskCount == 0) {
-    m_maskWidth = std::max(m_width, 0);
-    m_maskHeight = std::max(m_height, 0);
-  }
-  // Every mask of a sprite has one size: the tests index them all alike.
-  assert(m_maskWidth == m_width && m_maskHeight == m_height);
-  size_t size = size_t(m_maskWidth) * size_t(m_maskHeight);
-  uint8_t* copy = static_cast<uint8_t*>(MEM_ALLOC(size ? size : 1));
-  if (size) std::memcpy(copy, pixels, size);
-  MemoryManager::ReAllocVar(m_masks, uint64_t(m_maskCount + 1) * sizeof(uint8_t*), __FILE__, __LINE__);
-  m_masks[m_maskCount++] = copy;
-}
-
-const uint8_t* CSprite::GetMaskData(const CSprite* sprite, int32_t frame) {
-  if (!sprite || sprite->m_maskCount == 0) return nullptr;
-  if (sprite->m_maskCount == 1) return sprite->m_masks[0];
-  int32_t n = sprite->m_maskCount;
-  return sprite->m_masks[((frame % n) + n) % n];
-}
-
-namespace {
-
-constexpr float kPi = 3.1415927f;
-// Room pixels a test may visit; beyond this a shape is sampled no further (a box that
-// large comes from absurd scales, and the test must still end).
-constexpr double kMaxSamples = 1 << 24;
-// Sample spacing along a line, in pixels.
-constexpr float kLineStep = 0.25f;
-
-// A posed frame: room point -> frame pixel.
-struct PosedMask {
-  const CSprite* sprite;
-  const uint8_t* mask;
-  float x, y, cosA, sinA, xscale, yscale;
-
-  PosedMask(const CSprite* s, const SpritePose& pose)
-      : sprite(s), mask(nullptr), x(pose.x), y(pose.y), xscale(pose.xscale), yscale(pose.yscale) {
-    int32_t frames = std::max(s->m_frameCount, 1);
-    mask = CSprite::GetMaskData(s, ((pose.frame % frames) + frames) % frames);
-    float a = pose.angle * kPi / 180.0f;
-    cosA = std::cos(a);
-    sinA = std::sin(a);
-  }
-
-  // Whether the frame pixel under the room point is set (inverse of the instance's
-  // transform X = x + cos a lx + sin a ly, Y = y + cos a ly - sin a lx).
-  bool Hit(float rx, float ry) const {
-    if (xscale == 0.0f || yscale == 0.0f) return false;
-    float dx = rx - x, dy = ry - y;
-    float lx = cosA * dx - sinA * dy;
-    float ly = sinA * dx + cosA * dy;
-    float u = std::floor(lx / xscale + float(sprite->m_originX));
-    float v = std::floor(ly / yscale + float(sprite->m_originY));
-    if (!mask)
-      return u >= std::min(sprite->m_bboxLeft, sprite->m_bboxRight) &&
-             u <= std::max(sprite->m_bboxLeft, sprite->m_bboxRight) &&
-             v >= std::min(sprite->m_bboxTop, sprite->m_bboxBottom) &&
-             v <= std::max(sprite->m_bboxTop, sprite->m_bboxBottom);
-    if (!(u >= 0.0f && v >= 0.0f && u < float(sprite->m_maskWidth) && v < float(sprite->m_maskHeight)))
-      return false;
-    return mask[size_t(v) * size_t(sprite->m_maskWidth) + size_t(u)] != 0;
-  }
-};
-
-// Calls visit(centreX, centreY) for the room pixels whose centres lie in the closed
-// area [x1, x2] x [y1, y2]; stops at the first true.
-template <typename F> bool AnyPixelCentre(double x1, double y1, double x2, double y2, F visit) {
-  if (!(x1 <= x2 && y1 <= y2)) return false; // also refuses NaN
-  double i0 = std::ceil(x1 - 0.5), i1 = std::floor(x2 - 0.5);
-  double j0 = std::ceil(y1 - 0.5), j1 = std::floor(y2 - 0.5);
-  if (i1 < i0 || j1 < j0) return false;
-  if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxSamples) return false;
-  for (double j = j0; j <= j1; ++j)
-    for (double i = i0; i <= i1; ++i)
-      if (visit(float(i + 0.5), float(j + 0.5))) return true;
-  return false;
-}
-
-// The room area a box covers: its right and bottom edges are the last pixel covered
-// for whole-pixel boxes.
-void BoxArea(const SpriteRect& box, bool integerForm, double* x1, double* y1, double* x2, double* y2) {
-  double extra = integerForm ? 1.0 : 0.0;
-  *x1 = std::min(box.left, box.right);
-  *y1 = std::min(box.top, box.bottom);
-  *x2 = std::max(box.left, box.right) + extra;
-  *y2 = std::max(box.top, box.bottom) + extra;
-}
-
-} // namespace
-
-bool CSprite::CollisionInstance(const CSprite* sprite, const SpritePose& pose, const CSprite* other,
-                                const SpritePose& otherPose) {
-  PosedMask a(sprite, pose), b(other, otherPose);
-  double ax1, ay1, ax2, ay2, bx1, by1, bx2, by2;
-  // Both boxes as areas one pixel wider: either kind of box is then fully sampled.
-  BoxArea(pose.box, true, &ax1, &ay1, &ax2, &ay2);
-  BoxArea(otherPose.box, true, &bx1, &by1, &bx2, &by2);
-  return AnyPixelCentre(std::max(ax1, bx1), std::max(ay1, by1), std::min(ax2, bx2), std::min(ay2, by2),
-                        [&](float x, float y) { return a.Hit(x, y) && b.Hit(x, y); });
-}
-
-bool CSprite::CollisionPoint(const CSprite* sprite, const SpritePose& pose, float px, float py,
-                             bool integerForm) {
-  PosedMask a(sprite, pose);
-  return integerForm ? a.Hit(px + 0.5f, py + 0.5f) : a.Hit(px, py);
-}
-
-bool CSprite::CollisionRectangle(const CSprite* sprite, const SpritePose& pose, float x1, float y1, float x2,
-                                 float y2, bool integerForm) {
-  PosedMask a(sprite, pose);
-  double extra = integerForm ? 1.0 : 0.0;
-  double bx1, by1, bx2, by2;
-  BoxArea(pose.box, true, &bx1, &by1, &bx2, &by2);
-  return AnyPixelCentre(std::max<double>(std::min(x1, x2), bx1), std::max<double>(std::min(y1, y2), by1),
-                        std::min<double>(std::max(x1, x2) + extra, bx2),
-                        std::min<double>(std::max(y1, y2) + extra, by2),
-                        [&](float x, float y) { return a.Hit(x, y); });
-}
-
-bool CSprite::CollisionEllipse(const CSprite* sprite, const SpritePose& pose, int32_t x1, int32_t y1,
-                               int32_t x2, int32_t y2) {
-  PosedMask a(sprite, pose);
-  double ex1 = std::min(x1, x2), ey1 = std::min(y1, y2);
-  double ex2 = double(std::max(x1, x2)) + 1.0, ey2 = double(std::max(y1, y2)) + 1.0;
-  double cx = (ex1 + ex2) / 2.0, cy = (ey1 + ey2) / 2.0, rx = (ex2 - ex1) / 2.0, ry = (ey2 - ey1) / 2.0;
-  double bx1, by1, bx2, by2;
-  BoxArea(pose.box, true, &bx1, &by1, &bx2, &by2);
-  return AnyPixelCentre(std::max(ex1, bx1), std::max(ey1, by1), std::min(ex2, bx2), std::min(ey2, by2),
-                        [&](float x, float y) {
-                          double nx = (x - cx) / rx, ny = (y - cy) / ry;
-                          return nx * nx + ny * ny <= 1.0 && a.Hit(x, y);
-                        });
-}
-
-bool CSprite::CollisionLine(const CSprite* sprite, const SpritePose& pose, float x1, float y1, float x2,
-                            float y2, bool integerForm) {
-  PosedMask a(sprite, pose);
-  float shift = integerForm ? 0.5f : 0.0f;
-  double dx = double(x2) - x1, dy = double(y2) - y1;
-  double length = std::sqrt(dx * dx + dy * dy);
-  if (!std::isfinite(length)) return false;
-  double steps = std::ceil(length / kLineStep);
-  if (steps > kMaxSamples) steps = kMaxSamples;
-  for (double k = 0; k <= steps; ++k) {
-    double t = steps > 0 ? k / steps : 0.0;
-    if (a.Hit(float(x1 + dx * t) + shift, float(y1 + dy * t) + shift)) return true;
-  }
-  return false;
 }
 
 SpriteRect CSprite::GetScaledBoxRect(float xs, float ys) const {

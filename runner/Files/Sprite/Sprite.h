@@ -37,6 +37,13 @@ struct SpriteRect {
   float left, top, right, bottom;
 };
 
+// One collision mask: bits packed most significant first, (W + 7) / 8 bytes per box
+// row, rows from the box top down.
+struct MaskEntry {
+  int32_t size;
+  uint8_t* bits;
+};
+
 // Nine-slice settings: drawn scaled, the sprite's borders keep their size and the
 // middle stretches.
 class CNineSliceData {
@@ -108,28 +115,45 @@ public:
     return NineSliceEnabled() ? GetNineSliceRect(xscale, yscale) : GetScaledBoxRect(xscale, yscale);
   }
 
-  // Appends a collision mask: width x height bytes, row by row, non-zero where the
-  // pixel collides. Made in code or by the loader; the sprite owns its copy.
+  // Appends a run-time collision mask built from a frame-sized image of bytes (row by
+  // row, non-zero where the pixel collides), packed to bits over the current box.
   void AddMask(const uint8_t* pixels);
-  // The mask of a frame (wrapped into the frame count; one shared mask serves every
-  // frame); null without masks.
+  // The mask bits of a frame (negative frames wrap to the end): the run-time masks
+  // when built, else the game data's; one shared mask serves every frame without
+  // separate masks. Null without masks.
   static const uint8_t* GetMaskData(const CSprite* sprite, int32_t frame);
+  // Mask bytes for the current box: (W + 7) / 8 per row times H rows, 64 bits; 0 for
+  // an empty box.
+  uint64_t MaskByteSize() const;
+  // The mask bit of image pixel (x, y); false outside the box.
+  bool MaskBitAt(int32_t x, int32_t y, const uint8_t* bits) const;
+  // Mask generation (the worker behind sprite_collision_mask for bitmap sprites).
+  // tolerance is shifted into the alpha byte's place (tolerance << 24).
+  void GenerateMasks(bool separate, int32_t bboxMode, const SpriteRect& box, int32_t maskKind,
+                     uint32_t tolerance);
+  // Fills one mask entry from a frame image, then ORs first into it when given.
+  void BuildMask(const MaskEntry* first, MaskEntry* entry, const CBitmap32* frameBitmap, int32_t maskKind,
+                 uint32_t threshold);
+  // Recomputes the cull radius and (unless manual) the box from the mode and kind.
+  void ComputeBoundingBox();
+  void ComputeBoundingRadius();
+  // The box relative to the instance position before rotation, nine-slice aware;
+  // right and bottom are reduced by 1 under the integer collision option.
+  SpriteRect GetScaledBoundingBox(float xscale, float yscale) const;
 
-  // Per-pixel tests: whether a set mask pixel of the posed frame meets the shape. A
-  // sprite without masks collides over its bounding box. integerForm (the
-  // collision-compatibility option) takes the coordinates as whole pixels, each
-  // standing for the pixel it names; otherwise coordinates are positions.
-  static bool CollisionInstance(const CSprite* sprite, const SpritePose& pose, const CSprite* other,
-                                const SpritePose& otherPose);
-  static bool CollisionPoint(const CSprite* sprite, const SpritePose& pose, float px, float py,
-                             bool integerForm);
-  static bool CollisionRectangle(const CSprite* sprite, const SpritePose& pose, float x1, float y1, float x2,
-                                 float y2, bool integerForm);
-  static bool CollisionLine(const CSprite* sprite, const SpritePose& pose, float x1, float y1, float x2,
-                            float y2, bool integerForm);
-  // The ellipse inscribed in the whole-pixel rectangle (x1, y1)-(x2, y2).
-  static bool CollisionEllipse(const CSprite* sprite, const SpritePose& pose, int32_t x1, int32_t y1,
-                               int32_t x2, int32_t y2);
+  // Precise tests. A pose gives the frame, the instance's box in room coordinates, its
+  // position, scales and angle. The integer forms take rounded positions and sample
+  // whole pixels with inclusive edges; the exact forms sample pixel centres.
+  bool MaskPointTest(float x, float y, const uint8_t* bits, float xscale, float yscale, bool floorFlag) const;
+  bool CollidePointInteger(const SpritePose& pose, float px, float py) const;
+  bool CollidePoint(const SpritePose& pose, float px, float py) const;
+  bool CollideLineInteger(const SpritePose& pose, float x1, float y1, float x2, float y2) const;
+  bool CollideLine(const SpritePose& pose, float x1, float y1, float x2, float y2) const;
+  bool CollideRectInteger(const SpritePose& pose, float left, float top, float right, float bottom) const;
+  bool CollideRect(const SpritePose& pose, float left, float top, float right, float bottom) const;
+  bool CollideEllipse(const SpritePose& pose, float left, float top, float right, float bottom) const;
+  bool CollideMasksInteger(const SpritePose& pose, const CSprite* other, const SpritePose& otherPose) const;
+  bool CollideMasks(const SpritePose& pose, const CSprite* other, const SpritePose& otherPose) const;
 
   // Drawing (frames are sub-images, wrapped into the frame count after flooring; a
   // frame that is not finite draws frame 0; angles in degrees; colours 0xBBGGRR).
@@ -198,11 +222,10 @@ public:
   // The game data's collision masks (bits packed per box row), read in place.
   const uint8_t* m_fileMasks = nullptr;
   int32_t m_fileMaskCount = 0;
-  // Masks made at run time or in code (one byte per frame pixel).
-  int32_t m_maskCount = 0;
-  uint8_t** m_masks = nullptr; // owned, m_maskCount of m_maskWidth x m_maskHeight bytes
-  int32_t m_maskWidth = 0;     // the frame size when the first mask was added
-  int32_t m_maskHeight = 0;
+  // Masks generated at run time or in code, one entry per frame, same layout.
+  MaskEntry* m_runtimeMasks = nullptr; // owned with their bits
+  int32_t m_runtimeMaskCount = 0;
+  bool m_runtimeMasksBuilt = false;
 
   bool m_fromGameData = false;
   bool m_transparent = true;

@@ -212,9 +212,9 @@ TEST_F(TilemapCollision, PlacedInstanceMeetsTiles) {
   // Edges that only touch after rounding do not meet.
   EXPECT_FALSE(at(141, 34, false));
   // Without masks the instance meets nothing.
-  Sprite_Get(sprite)->m_maskCount = 0;
+  Sprite_Get(sprite)->m_runtimeMaskCount = 0;
   EXPECT_FALSE(at(105, 55, false));
-  Sprite_Get(sprite)->m_maskCount = 1;
+  Sprite_Get(sprite)->m_runtimeMaskCount = 1;
 }
 
 } // namespace
