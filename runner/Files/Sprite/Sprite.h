@@ -44,18 +44,43 @@ struct MaskEntry {
   uint8_t* bits;
 };
 
-// Nine-slice settings: drawn scaled, the sprite's borders keep their size and the
-// middle stretches.
+// The drawing cache of a tiled nine-slice: the triangles built for one key (target
+// size, frame, sprite), positions relative to the sprite's top-left corner.
+struct NineSliceMesh {
+  bool dirty = true;
+  float width = 0.0f, height = 0.0f;
+  int32_t spriteIndex = -1, frame = -1;
+  float originX = 0.0f, originY = 0.0f; // the scaled origin
+  int32_t capacity = 0, count = 0;
+  float* positions = nullptr; // x, y per vertex (memory manager)
+  float* uvs = nullptr;       // u, v per vertex
+
+  void AddVertex(float x, float y, float u, float v);
+};
+
+// Nine-slice settings: drawn at another size, the frame is cut along four guides into
+// corners that keep their size, edges that follow one direction and a centre that
+// follows both; each edge and the centre stretch, repeat, mirror, show once or hide.
 class CNineSliceData {
 public:
+  CNineSliceData() = default;
+  ~CNineSliceData();
+  CNineSliceData(const CNineSliceData&) = delete;
+  CNineSliceData& operator=(const CNineSliceData&) = delete;
+
   int32_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
   bool m_enabled = false;
+  // Left, top, right and bottom edges and the centre: 0 stretch, 1 repeat, 2 mirror,
+  // 3 one copy, 4 hidden; any other value draws as 3.
   int32_t m_tileModes[5] = {};
-  bool m_meshDirty = true;
+  NineSliceMesh m_mesh;
 
-  // Nine-slice drawing is not built yet: a named hook that draws nothing.
+  // Draws the frame at target size (width, height; negative flips) at (x, y).
   void Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha,
             int32_t frame, CSprite* sprite, bool ignoreOrigin);
+  void BuildMesh(float width, float height, int32_t frame, const CSprite* sprite);
+  void DrawCachedMesh(float x, float y, float angle, uint32_t colour, float alpha, const CSprite* sprite,
+                      bool ignoreOrigin);
 };
 
 // Where an instance puts a sprite's frame for a per-pixel test: the frame (wrapped into

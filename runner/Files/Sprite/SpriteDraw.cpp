@@ -84,8 +84,6 @@ bool Graphics_SphereVisible(float x, float y, float z, float radius, bool transf
   return true;
 }
 
-void CNineSliceData::Draw(float, float, float, float, float, uint32_t, float, int32_t, CSprite*, bool) {}
-
 void CSprite::DrawSwf(int32_t, float, float, float, float, float, float, float, uint32_t, float) {}
 void CSprite::DrawSvg(int32_t, float, float, float, float, float, float, float, uint32_t, float) {}
 void CSprite::DrawSwfTiled(int32_t, float, float, float, float, bool, bool, float, float, float, float, uint32_t,

@@ -133,7 +133,7 @@ void ReadBlocks(DataReader& r, CSprite& s, uint32_t sequenceAt, uint32_t nineSli
     nine->m_enabled = r.I32() != 0;
     for (int32_t& mode : nine->m_tileModes)
       mode = r.I32();
-    nine->m_meshDirty = true;
+    nine->m_mesh.dirty = true;
     s.m_nineSlice = nine;
   }
 }

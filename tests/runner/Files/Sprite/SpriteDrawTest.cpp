@@ -131,8 +131,8 @@ TEST_F(SpriteDrawTest, NineSliceSpritesRefuseThePartialForms) {
       EXPECT_STREQ(e.Message(), "This function can't be used to draw sprites that have nine-slice drawing enabled");
     }
   }
-  nine->Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1); // the nine-slice hook: nothing yet
-  EXPECT_EQ(VertexBuilder_Count(), 0);
+  nine->Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1); // the slices, all stretched
+  EXPECT_EQ(VertexBuilder_Count(), 54);
 }
 
 TEST_F(SpriteDrawTest, InstancesDrawTheirImageWithTheirTransformAndBlend) {
