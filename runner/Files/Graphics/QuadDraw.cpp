@@ -15,14 +15,6 @@
 
 namespace {
 
-struct Vertex24 {
-  float u, v;
-  uint32_t colour;
-  float x, y, z;
-};
-static_assert(sizeof(Vertex24) == 24, "the batch's format 24");
-
-constexpr uint32_t kFormat24 = 24;
 constexpr float kRotateThreshold = 0.001f;
 constexpr float kGeneralRotateThreshold = 0.0001f;
 

@@ -27,12 +27,7 @@ struct Vertex16 {
   float x, y, z;
   uint32_t colour;
 };
-struct Vertex24 {
-  float u, v;
-  uint32_t colour;
-  float x, y, z;
-};
-static_assert(sizeof(Vertex16) == 16 && sizeof(Vertex24) == 24);
+static_assert(sizeof(Vertex16) == 16);
 
 struct Point {
   float x, y;

@@ -19,6 +19,15 @@ enum PrimitiveType : int32_t {
   PR_TRIANGLEFAN = 6,
 };
 
+// The textured, coloured vertex of format 24 that quads, shapes and sprites write.
+struct Vertex24 {
+  float u, v;
+  uint32_t colour;
+  float x, y, z;
+};
+static_assert(sizeof(Vertex24) == 24, "the batch's format 24");
+constexpr uint32_t kFormat24 = 24;
+
 constexpr uint32_t kVertexBufferDynamic = 0x2;
 constexpr int32_t kVertexBuilderMaxVerts = 16384;
 constexpr int32_t kVertexBuilderMaxChunkBytes = 0x90000;

@@ -14,14 +14,6 @@
 
 namespace {
 
-struct Vertex24 {
-  float u, v;
-  uint32_t colour;
-  float x, y, z;
-};
-static_assert(sizeof(Vertex24) == 24, "the batch's format 24");
-constexpr uint32_t kFormat24 = 24;
-
 // Where a frame's pixels lie: content offset and size inside the frame, page
 // position, content scale and the texture.
 struct FrameSource {

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct GameDataChunk;
+struct RValue;
 class DataReader;
 struct TexturePageEntry;
 class CBitmap32;
@@ -74,6 +75,13 @@ public:
   // 3 one copy, 4 hidden; any other value draws as 3.
   int32_t m_tileModes[5] = {};
   NineSliceMesh m_mesh;
+
+  // Script access to "left", "top", "right", "bottom", "enabled" and "tilemode": index
+  // is the access's array index (INT32_MIN for none). Misuse raises the runtime's
+  // error; an unknown name is false and changes nothing. Changes of the guides or tile
+  // modes mark the mesh dirty.
+  bool GetProperty(const char* name, int32_t index, RValue* out) const;
+  bool SetProperty(const char* name, const RValue* value, int32_t index);
 
   // Draws the frame at target size (width, height; negative flips) at (x, y).
   void Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha,
