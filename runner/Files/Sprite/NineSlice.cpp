@@ -1,11 +1,14 @@
 // Nine-slice drawing: a frame cut along four guides into a 3 x 3 grid of textured
 // quads. All-stretch definitions go straight into the batch (54 vertices); tiled ones
 // build a mesh once per (size, frame, sprite) and only move it on later draws.
-// Guides that leave no centre (L + R >= width) draw with centre factor 0.
+// Guides that leave no centre (L + R >= width) draw with centre factor 0; a region of
+// more copies than the tiled draw allows is skipped with its note.
 #include <algorithm>
 #include <cmath>
 
+#include "Debug/Console.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/QuadDraw.h"
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
@@ -204,14 +207,20 @@ struct Span {
   float t0, t1; // content-relative source, in drawing order
 };
 
+// Copies of a tile along one direction, in doubles (a tiny slice over a huge target
+// gives counts past any integer).
+double CopyCount(int32_t mode, float dst0, float dst1, float tile) {
+  if (mode == 3) return 1.0;
+  double n = std::ceil((double(dst1) - dst0) / tile);
+  return n > 0.0 ? n : 0.0;
+}
+
 // The copies along one direction: n copies of size tile from dst0, the visible part
 // [a0, a1] of each, cut at dst1; odd copies reversed in mirror mode.
 template <typename F>
 void ForEachCopy(int32_t mode, float dst0, float dst1, float src0, float tile, float a0, float a1, float content0,
                  F visit) {
-  double n = mode == 3 ? 1.0 : std::ceil(double(dst1 - dst0) / tile);
-  // A copy count beyond what any frame could show is cut rather than looped over.
-  n = std::min(n, 1048576.0);
+  double n = CopyCount(mode, dst0, dst1, tile);
   for (int32_t c = 0; c < int32_t(n); ++c) {
     bool flip = mode == 2 && (c & 1);
     float base = dst0 + float(c) * tile;
@@ -295,6 +304,12 @@ void CNineSliceData::BuildMesh(float width, float height, int32_t frame, const C
       float a0 = std::max(0.0f, src.cx - sl), a1 = sw - std::max(0.0f, sr - (src.cx + src.cw));
       float b0 = std::max(0.0f, src.cy - st), b1 = sh - std::max(0.0f, sb - (src.cy + src.ch));
       if (!(a1 > a0) || !(b1 > b0)) continue;
+      double across = CopyCount(mode, dl, dr, sw), down = CopyCount(mode, dt, db, sh), copies = across * down;
+      auto cap = double(kMaxTiledQuads);
+      if (!(across <= cap && down <= cap && copies <= cap)) {
+        DebugConsole->Output("Tiled draw of %.0f tiles skipped\n", copies);
+        continue;
+      }
       ForEachCopy(mode, dt, db, st, sh, b0, b1, src.cy, [&](const Span& row) {
         ForEachCopy(mode, dl, dr, sl, sw, a0, a1, src.cx,
                     [&](const Span& col) { quad(col.d0, row.d0, col.d1, row.d1, col.t0, row.t0, col.t1, row.t1); });

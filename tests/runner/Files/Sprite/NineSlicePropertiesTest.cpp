@@ -48,7 +48,7 @@ TEST_F(NineSlicePropertiesTest, TileModeArrayIsRepairedAndSizeChecked) {
   ASSERT_EQ(out.Kind(), VALUE_ARRAY);
   ASSERT_EQ(out.arr->length, 5);
   for (int32_t i = 0; i < 5; ++i)
-    EXPECT_EQ(out.arr->items[i].val, 0.0);
+    EXPECT_EQ(out.arr->items[i].real, 0.0);
 
   m_nine.m_mesh.dirty = false;
   RValue modes = Modes({1, 2, 7, 0, 4});
@@ -85,7 +85,7 @@ TEST_F(NineSlicePropertiesTest, PlainPropertiesRefuseIndicesAndEnabledLeavesTheM
   EXPECT_EQ(m_nine.m_right, 12);
   EXPECT_TRUE(m_nine.m_mesh.dirty);
   ASSERT_TRUE(m_nine.GetProperty("right", ARRAY_INDEX_WHOLE, &out));
-  EXPECT_EQ(out.val, 12.0);
+  EXPECT_EQ(out.real, 12.0);
   EXPECT_FALSE(m_nine.GetProperty("middle", ARRAY_INDEX_WHOLE, &out));
 }
 

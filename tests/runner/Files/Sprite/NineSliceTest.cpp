@@ -89,4 +89,13 @@ TEST_F(NineSliceTest, GuidesLeavingNoCentreDrawWithoutDividingByZero) {
   EXPECT_EQ(Pixel(20, 5), kBlack);
 }
 
+// A one-pixel centre repeated over a target of 10^7 pixels is ~10^13 copies: refused.
+TEST_F(NineSliceTest, CopyCountsPastTheTiledLimitAreSkipped) {
+  m_nine->m_left = m_nine->m_right = 7;
+  m_nine->m_top = m_nine->m_bottom = 7; // 2 x 2 centre
+  m_nine->m_tileModes[4] = 1;
+  m_nine->BuildMesh(1e7f, 1e7f, 0, m_sprite);
+  EXPECT_LT(m_nine->m_mesh.count, 100);
+}
+
 } // namespace
