@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Base/GameClock.h"
+#include "Particle/ParticleSystem.h"
 #include "Code/Method.h"
 #include "Code/Script.h"
 #include "IO/AsyncRequest.h"
@@ -208,7 +209,7 @@ void Run_Update() {
     ProcessDeferredChanges();
     if (g_PendingRoomChange != kRoomChangeNone) return;
   }
-  Call(g_hooks.particles);
+  ParticleSystem_UpdateAll();
   ProcessDeferredChanges();
 }
 
@@ -224,7 +225,7 @@ void ProcessDeferredChanges() {
   }
   g_RelinkList.Clear();
   Call(g_hooks.layerMoves);
-  Call(g_hooks.particleSystemsDestroy);
+  ParticleSystem_ProcessDeferred();
   Call(g_hooks.layerElementsRemove);
   Call(g_hooks.audioUpkeep);
 }
