@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchGL.h"
 #include "Base/Random.h"
+#include "BenchGL.h"
 #include "Graphics/BuiltinImages.h"
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
@@ -65,7 +65,8 @@ int32_t MakeSystem(int32_t n) {
   Random_SetSeed(7);
   int32_t ps = ParticleSystem_Create(-1, true, nullptr, -1);
   for (int32_t i = 0; i < n; ++i)
-    Particles_Create(ps, float(Random_Real(kTargetWidth)), float(Random_Real(kTargetHeight)), s_scene.type, 1);
+    Particles_Create(ps, float(Random_Real(kTargetWidth)), float(Random_Real(kTargetHeight)), s_scene.type,
+                     1);
   return ps;
 }
 

@@ -24,7 +24,6 @@
 #include "Particle/ParticleSystem.h"
 #include "Particle/ParticleType.h"
 #include "Room/Layer.h"
-#include "Room/Room.h"
 #include "Sequence/Sequence.h"
 #include "Sprite/Sprite.h"
 
@@ -408,11 +407,7 @@ void Translation(float m[16], float x, float y) {
 
 void ComputeTransform(CParticleSystem* ps) {
   float a[16], b[16], c[16], r[16];
-  CLayerParticleElement* e = nullptr;
-  if (ps->elementId >= 0 && Run_Room) {
-    CLayerElementBase* found = Layer_GetElementFromId(Run_Room, ps->elementId, nullptr);
-    if (found && found->Kind() == LAYER_ELEMENT_PARTICLE) e = static_cast<CLayerParticleElement*>(found);
-  }
+  CLayerParticleElement* e = ParticleSystem_Element(ps, nullptr);
   if (!e) {
     Translation(a, -ps->xorigin, -ps->yorigin);
     Translation(b, -ps->x, -ps->y);

@@ -34,14 +34,7 @@ std::unordered_map<int32_t, std::string> g_roomLayerNames;
 constexpr int32_t kMaxArrayId = kParticleSystemArrayIds - 1;
 
 CLayerParticleElement* ElementOf(const CParticleSystem* ps, CLayer** layer = nullptr) {
-  if (layer) *layer = nullptr;
-  if (!ps || ps->elementId < 0 || !Run_Room) return nullptr;
-  CLayerElementBase* e = Layer_GetElementFromId(Run_Room, ps->elementId, layer);
-  if (!e || e->Kind() != LAYER_ELEMENT_PARTICLE) {
-    if (layer) *layer = nullptr;
-    return nullptr;
-  }
-  return static_cast<CLayerParticleElement*>(e);
+  return ParticleSystem_Element(ps, layer);
 }
 
 void RemoveElement(CParticleSystem* ps) {
@@ -360,6 +353,16 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId) {
       return AddAtDepth(&ps, e);
     });
   });
+}
+
+CLayerParticleElement* ParticleSystem_Element(const CParticleSystem* ps, CLayer** layer) {
+  if (layer) *layer = nullptr;
+  if (!ps || ps->elementId < 0 || !Run_Room) return nullptr;
+  CLayer* holder = nullptr;
+  CLayerElementBase* e = Layer_GetElementFromId(Run_Room, ps->elementId, &holder);
+  if (!e || e->Kind() != LAYER_ELEMENT_PARTICLE) return nullptr;
+  if (layer) *layer = holder;
+  return static_cast<CLayerParticleElement*>(e);
 }
 
 int32_t ParticleSystem_GetLayer(int32_t id) {

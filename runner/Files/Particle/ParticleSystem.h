@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+struct CLayer;
 struct CLayerParticleElement;
 
 constexpr int32_t kParticleSystemArrayIds = 0x800000; // ids below this index the array
@@ -111,6 +112,9 @@ void ParticleSystem_SetDepth(int32_t id, float depth);
 void ParticleSystem_ApplyDepth(int32_t id);
 void ParticleSystem_SetLayer(int32_t id, int32_t layerId);
 int32_t ParticleSystem_GetLayer(int32_t id);
+// The system's layer element in the current room and, when asked, its layer; null
+// when it has none there.
+CLayerParticleElement* ParticleSystem_Element(const CParticleSystem* system, CLayer** layer);
 // Room end destroys the systems that are not persistent and takes the others off the
 // room, remembering their named layers; room start puts them back on a layer.
 void ParticleSystem_RoomEnd();

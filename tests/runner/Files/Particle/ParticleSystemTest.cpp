@@ -241,6 +241,25 @@ TEST_F(Particles, GravityTurnsTheDirection) {
   EXPECT_NEAR(p.speed, std::sqrt(4.25), 1e-5);
 }
 
+TEST_F(Particles, GlobalSpaceEmitsThroughTheTransformAndStaysPut) {
+  int32_t t = ParticleType_Create();
+  int32_t ps = SystemWithEmitter(t, 0);
+  ParticleSystem_SetGlobalSpace(ps, true);
+  ParticleSystem_SetPosition(ps, 50, 0);
+  ParticleSystem_Update(ps); // the transform of the position
+  Emitter_Burst(ps, 0, t, 1);
+  EXPECT_FLOAT_EQ(Particle(ps, 0).x, 60.0f);
+  EXPECT_FLOAT_EQ(Particle(ps, 0).y, 20.0f);
+  ParticleSystem_SetPosition(ps, 100, 0);
+  ParticleSystem_Update(ps);
+  EXPECT_FLOAT_EQ(Particle(ps, 0).x, 60.0f);
+  // Turned a quarter, new particles start turned with it.
+  ParticleSystem_SetAngle(ps, 90);
+  ParticleSystem_Update(ps);
+  Emitter_Burst(ps, 0, t, 1);
+  EXPECT_NEAR(std::fabs(Particle(ps, 1).direction), 90.0f, 1e-3);
+}
+
 TEST_F(Particles, StepSpawnOfItsOwnTypeIsAnError) {
   int32_t t = ParticleType_Create();
   ParticleType_SetStep(t, 1, t);
