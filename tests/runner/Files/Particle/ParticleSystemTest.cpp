@@ -17,6 +17,7 @@
 #include "Room/Room.h"
 #include "Run/StepOrder.h"
 #include "Runtime/Runtime.h"
+#include "Sprite/Sprite.h"
 
 namespace {
 
@@ -258,6 +259,44 @@ TEST_F(Particles, GlobalSpaceEmitsThroughTheTransformAndStaysPut) {
   ParticleSystem_Update(ps);
   Emitter_Burst(ps, 0, t, 1);
   EXPECT_NEAR(std::fabs(Particle(ps, 1).direction), 90.0f, 1e-3);
+}
+
+TEST_F(Particles, SpriteSubimagesFollowAnimateAndStretch) {
+  int32_t index = Sprite_AddEmpty("spr_particle");
+  CSprite* sprite = Sprite_Get(index);
+  ASSERT_NE(sprite, nullptr);
+  sprite->m_frameCount = 4;
+  int32_t t = ParticleType_Create();
+  ParticleType_SetLife(t, 8, 8);
+  ParticleType_SetSubimage(t, 1);
+  int32_t ps = SystemWithEmitter(t, 0);
+  struct Case {
+    bool animate, stretch;
+    float afterTwo; // subimage at age 2
+  } cases[] = {{false, false, 1.0f}, {true, true, 2.0f * 4 / 8 + 1}, {true, false, 3.0f}};
+  for (const Case& c : cases) {
+    ParticleType_SetSprite(t, index, c.animate, c.stretch, false);
+    ParticleSystem_ClearParticles(ps);
+    Particles_Create(ps, 0, 0, t, 1);
+    ParticleSystem_Update(ps);
+    ParticleSystem_Update(ps);
+    EXPECT_FLOAT_EQ(Particle(ps, 0).subimage, c.afterTwo) << c.animate << c.stretch;
+  }
+}
+
+TEST_F(Particles, ParticlesOfADestroyedTypeAgeButStayStill) {
+  int32_t t = ParticleType_Create();
+  ParticleType_SetLife(t, 3, 3);
+  ParticleType_SetSpeed(t, 5, 5, 0, 0);
+  int32_t ps = SystemWithEmitter(t, 0);
+  Particles_Create(ps, 0, 0, t, 1);
+  ParticleType_Destroy(t);
+  ParticleSystem_Update(ps);
+  ParticleSystem_Update(ps);
+  EXPECT_EQ(Particle(ps, 0).x, 0.0f);
+  EXPECT_EQ(Particle(ps, 0).age, 2);
+  ParticleSystem_Update(ps);
+  EXPECT_EQ(ParticleSystem_CountParticles(ps), 0);
 }
 
 TEST_F(Particles, StepSpawnOfItsOwnTypeIsAnError) {
