@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "Base/GameClock.h"
-#include "Particle/ParticleSystem.h"
 #include "Code/Method.h"
 #include "Code/Script.h"
 #include "IO/AsyncRequest.h"
@@ -20,6 +19,7 @@
 #include "Object/InstanceMotion.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
+#include "Particle/ParticleSystem.h"
 #include "Path/PathFollow.h"
 #include "Room/EffectsManager.h"
 #include "Room/EventDispatch.h"
