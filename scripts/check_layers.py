@@ -19,7 +19,7 @@ LAYERS = [
     ("values", ["Code", "Variable", "Support", "Debug", "Extension", "Networking"]),
     ("objects", ["Object", "Path", "DataStructures", "Buffer", "Sprite", "Sequence", "Graphics",
                  "IO"]),
-    ("rooms", ["Room", "UI"]),
+    ("rooms", ["Room", "UI", "Particle"]),
     ("run", ["Run", "Time", "Window"]),
     ("functions", ["Function"]),
     ("runner", ["Runner", "Runtime"]),

@@ -1,7 +1,7 @@
 // Layer element drawing. Tiles come from the tile set's sprite (frame 0), laid out as
 // the tile collisions read it: tile images in rows of (tile size + separator) strides.
-// Every cell is checked against the frame table before it is read; particle systems,
-// sequences and text are drawn by their own systems once they exist (skipped here).
+// Every cell is checked against the frame table before it is read; particle systems
+// draw through their own module; sequences and text are skipped until theirs exist.
 #include "Room/LayerDraw.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "Graphics/VertexBatch.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
+#include "Particle/ParticleSystem.h"
 #include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
@@ -304,7 +305,8 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
         TilemapElement_Draw(r, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
         break;
       case LAYER_ELEMENT_TILE: TileElement_Draw(r, layer, static_cast<CLayerTileElement*>(e)); break;
-      default: break; // particle systems, sequences and text: drawn by their systems
+      case LAYER_ELEMENT_PARTICLE: ParticleElement_Draw(static_cast<CLayerParticleElement*>(e)); break;
+      default: break; // sequences and text: drawn by their systems
       }
     }
   }

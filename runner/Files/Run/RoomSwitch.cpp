@@ -25,6 +25,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Object/Struct.h"
+#include "Particle/ParticleSystem.h"
 #include "Room/Camera.h"
 #include "Room/EventDispatch.h"
 #include "Room/Layer.h"
@@ -62,11 +63,8 @@ void DebuggerLink_Message(int32_t kind, const char* text) {
 }
 // Layer effects told "room_start" / "room_end".
 void Effects_RoomEvent(const char*) {}
-// Particle systems: the two built-in effect systems reset, a room's systems reset when
-// it starts and destroyed when it ends.
+// The two built-in effect particle systems reset.
 void Particles_ResetEffectSystems() {}
-void Particles_ResetRoom(CRoom*) {}
-void Particles_DestroyRoom(CRoom*) {}
 // Room drawing prepared for the room that starts.
 void Render_PrepareRoom(CRoom*) {}
 // Input: every connected gamepad announced again (restart).
@@ -313,7 +311,7 @@ void StartRoom(int32_t index, bool firstRoom) {
 
   CollisionTree_Rebuild(false);
   g_CameraManager.RoomStart();
-  Particles_ResetRoom(room);
+  ParticleSystem_RoomStart();
   Render_PrepareRoom(room);
   Layer_AttachUILayers(room);
   UILayers_LayoutRoom();
@@ -358,7 +356,7 @@ void EndRoom(bool gameEnding) {
       ApplyDeferred();
     }
   }
-  Particles_DestroyRoom(room);
+  ParticleSystem_RoomEnd();
   IO_Clear(); // keys held at the end of a room don't carry into the next
   Room_ApplyPendingActivations();
   Persistent_CollectFromRoom(true);

@@ -19,6 +19,7 @@
 #include "Object/InstanceMotion.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
+#include "Particle/ParticleSystem.h"
 #include "Path/PathFollow.h"
 #include "Room/EffectsManager.h"
 #include "Room/EventDispatch.h"
@@ -208,7 +209,7 @@ void Run_Update() {
     ProcessDeferredChanges();
     if (g_PendingRoomChange != kRoomChangeNone) return;
   }
-  Call(g_hooks.particles);
+  ParticleSystem_UpdateAll();
   ProcessDeferredChanges();
 }
 
@@ -224,7 +225,7 @@ void ProcessDeferredChanges() {
   }
   g_RelinkList.Clear();
   Call(g_hooks.layerMoves);
-  Call(g_hooks.particleSystemsDestroy);
+  ParticleSystem_ProcessDeferred();
   Call(g_hooks.layerElementsRemove);
   Call(g_hooks.audioUpkeep);
 }

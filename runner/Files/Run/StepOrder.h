@@ -33,9 +33,7 @@ struct StepHooks {
   void (*asyncRequests)() = nullptr;          // HTTP and other asynchronous requests
   void (*collisionEvents)() = nullptr;        // the collision event pass (rooms without physics)
   void (*sequencesEndStep)() = nullptr;       // sequences' end-step event
-  void (*particles)() = nullptr;              // particle systems' step
   void (*layerMoves)() = nullptr;             // deferred: instances moved between layers
-  void (*particleSystemsDestroy)() = nullptr; // deferred: particle systems destroyed
   void (*layerElementsRemove)() = nullptr;    // deferred: layer elements removed
   void (*audioUpkeep)() = nullptr;            // the audio module's per-step upkeep
 };

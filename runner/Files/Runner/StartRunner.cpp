@@ -34,6 +34,7 @@
 #include "Object/GC.h"
 #include "Object/Instance.h"
 #include "Object/ObjectLists.h"
+#include "Particle/ParticleSystem.h"
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
 #include "Platform/JobManager.h"
@@ -141,6 +142,7 @@ void StartRunnerSteps() {
   JobManager_Create();
   TextureLoadManager_Create();
   BuiltinImages_Register(BuiltinImages_Table());
+  Particles_Init();
 
   // The native game's tables are registered first: RunnerLoadGame takes them into
   // g_NativeGame and the main pass binds its functions once SCPT is loaded.
@@ -164,7 +166,7 @@ void StartRunnerSteps() {
   StartupLog->Output("Start Frame\n");
   Graphics_Device()->BeginFrame();
   StartupLog->Output("Part Create Textures\n");
-  Call(g_hooks.particleTextures);
+  ParticleShapes_CreateTextures();
   StartupLog->Output("Debug Init Remote Interface\n");
   StartupLog->Output("VM Init\n");
   Call(g_hooks.resetBreakpoints);
@@ -460,6 +462,7 @@ void StartRunner_Shutdown() {
   Error_SetFatalHook(nullptr);
   Splash_DrawFrame(-1);
   FileTables_CloseAll(); // binary files a script left open are written
+  Particles_Shutdown();
   // A headless run (or one that never ended its game) still has its rooms: they go
   // while the object lists their Clean Up events may use still exist; the instances
   // go to the collector.

@@ -20,7 +20,6 @@ struct StartupHooks {
   void (*initTilesetTextures)() = nullptr;
   void (*initSpriteTextures)() = nullptr;
   void (*finishTextures)() = nullptr;
-  void (*particleTextures)() = nullptr; // "Part Create Textures"
   void (*resetBreakpoints)() = nullptr; // "VM Init"
   void (*wallpaperLink)() = nullptr;    // live-wallpaper mode only
   void (*queueAudioStatus)() = nullptr; // the "audio_system_status" event after Run_Start

@@ -12,6 +12,7 @@
 #include "Debug/Console.h"
 #include "Graphics/TextureGroups.h"
 #include "Graphics/TextureTable.h"
+#include "Particle/ParticleSystem.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ void TextureData_Finish() {
   TextureGroups_RemapTextures(g_tex.pages);
   TextureGroups_AssignTextures();
   EmbeddedImages_FindFallback();
+  ParticleShapes_FindEmbedded();
 }
 
 void TextureData_ResetState() {

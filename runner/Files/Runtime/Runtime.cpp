@@ -53,6 +53,7 @@
 #include "Object/Instance.h"
 #include "Object/ObjectLists.h"
 #include "Object/ObjectResource.h"
+#include "Particle/ParticleSystem.h"
 #include "Path/MotionGrid.h"
 #include "Path/MotionPlan.h"
 #include "Path/Path.h"
@@ -118,6 +119,9 @@ void Runtime_SetChecks(bool on) {
 
 void Runtime_Reset() {
   // What other threads reported is dropped with the rest of the error state below.
+  // The particle records go before the rooms (whose layers hold their elements) and
+  // the shape textures while the device exists.
+  Particles_ResetState();
   // The rooms go first, while the object lists their instances use still exist.
   RoomSwitch_ResetState();
   Camera_ResetState(); // their script structs leave the container before the collector runs

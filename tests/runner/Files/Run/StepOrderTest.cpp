@@ -71,7 +71,6 @@ protected:
     FR_HOOK(sequencesUpkeep, "motion")
     FR_HOOK(asyncRequests, "async")
     FR_HOOK(collisionEvents, "collisions")
-    FR_HOOK(particles, "particles")
 #undef FR_HOOK
     Step_SetHooks(h);
     FrameHooks f;
@@ -91,7 +90,7 @@ TEST_F(StepOrder, GroupsRunInOrder) {
   std::vector<std::string> expected = {"layers",        "100000:begin", "networking",
                                        "100000:alarm0", "keyboard",     "joystick",   "mouse",
                                        "effects",       "100000:step",  "motion",     "async",
-                                       "collisions",    "100000:end",   "particles",  "draw"};
+                                       "collisions",    "100000:end",   "draw"};
   EXPECT_EQ(Log(), expected);
 }
 
