@@ -388,6 +388,9 @@ void LayerIds_ResetState();
 
 // A new layer with a new id, inserted into the room's list and layer map (room may be
 // null: the layer is only made).
+// The kind a layer's name asks for: "gui_gui_layer" in it a UI panel layer, else
+// "gui_layer" a UI layer, else a room layer (no name too).
+int32_t Layer_KindFromName(const char* name);
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind);
 CLayer* Layer_CreateManaged(CRoom* room, int32_t depth);
 // Links a layer into the room's list by kind and depth (after equal depths) and maps it.
