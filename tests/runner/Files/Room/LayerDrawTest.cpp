@@ -1,16 +1,19 @@
 // Layer element drawing read back from the GL device: tilemaps (culling from the whole
 // pixel, cells at the exact position, words without an index, cells and tile sets that
 // name no tile), a background without a sprite filling the target, sprite elements and
-// instances drawn by their sprite.
+// instances drawn by their sprite; UI layers of kind 2 drawn over the view's port.
 #include <cmath>
 
 #include "Code/Exception.h"
+#include "Code/Method.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "IO/Display.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Room/LayerDraw.h"
 #include "Room/Room.h"
@@ -197,6 +200,98 @@ TEST_F(LayerDrawTest, SpriteElementsAndInstancesDrawTheirSprites) {
   LayerInstance_Draw(&in);
   EXPECT_EQ(Pixel(33, 33), kBlack);
   in.m_object = nullptr;
+}
+
+std::vector<const char*> g_cameraScripts;
+RValue* CameraBegin(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_cameraScripts.push_back("begin");
+  return result;
+}
+RValue* CameraEnd(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_cameraScripts.push_back("end");
+  return result;
+}
+
+// The room's view 0 shows the room from (200, 100) on a 32 x 24 port at (16, 8), through
+// an active camera whose begin and end scripts note that they ran.
+class ViewSpaceDrawTest : public LayerDrawTest {
+protected:
+  void SetUp() override {
+    LayerDrawTest::SetUp();
+    g_cameraScripts.clear();
+    CView& view = *m_room.m_views[0];
+    view.visible = true;
+    view.portX = 16, view.portY = 8, view.portW = 32, view.portH = 24;
+    m_room.m_enableViews = true;
+    m_camera = g_CameraManager.CreateCamera();
+    RValue begin, end;
+    Method_Make(&begin, CameraBegin, nullptr);
+    Method_Make(&end, CameraEnd, nullptr);
+    m_camera->SetBeginScript(begin);
+    m_camera->SetEndScript(end);
+    g_CameraManager.SetActive(m_camera);
+    Graphics_SetViewport(16, 8, 32, 24);
+    Camera_ApplyView(200, 100, 32, 24, 0, m_camera);
+    // A green square at (0, 0) of the layer.
+    CLayerSpriteElement* s = LayerElement_AllocSprite();
+    s->m_spriteIndex = Sprite_FindByName("spr_four");
+    s->m_imageIndex = 1;
+    Layer_AddElement(&m_room, m_layer, s, false);
+  }
+  void ExpectViewportAndCameraAsBefore() {
+    int32_t vp[4];
+    Graphics_GetViewport(&vp[0], &vp[1], &vp[2], &vp[3]);
+    EXPECT_EQ(std::vector<int32_t>(vp, vp + 4), (std::vector<int32_t>{16, 8, 32, 24}));
+    EXPECT_EQ(m_camera->GetViewX(), 200.0f);
+    EXPECT_EQ(m_camera->GetViewY(), 100.0f);
+    EXPECT_EQ(m_camera->GetViewWidth(), 32.0f);
+  }
+  CCamera* m_camera = nullptr;
+};
+
+TEST_F(ViewSpaceDrawTest, AUILayerCoversThePortOfTheView) {
+  m_layer->m_layerType = kLayerKindUI;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(16, 8), kGreen) << "the element's (0, 0) is the port's top-left";
+  EXPECT_EQ(Pixel(23, 15), kGreen);
+  EXPECT_EQ(Pixel(24, 16), kBlack);
+  EXPECT_EQ(Pixel(15, 7), kBlack);
+  EXPECT_EQ(g_cameraScripts, (std::vector<const char*>{"begin", "end"}));
+  ExpectViewportAndCameraAsBefore();
+
+  // Drawn again with the port scaled by 2 (the surface twice the ports' size): the
+  // viewport covers the scaled port.
+  Clear();
+  g_Display.portScaleX = g_Display.portScaleY = 0.5f;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(8, 4), kGreen);
+  EXPECT_EQ(Pixel(11, 7), kGreen);
+  EXPECT_EQ(Pixel(12, 8), kBlack) << "8 room pixels over a half-size port";
+}
+
+TEST_F(ViewSpaceDrawTest, WithoutViewsAUILayerDrawsInRoomSpaceButTheScriptsRun) {
+  m_layer->m_layerType = kLayerKindUI;
+  m_room.m_enableViews = false;
+  Camera_ApplyView(0, 0, 32, 24, 0, m_camera);
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(16, 8), kGreen) << "room (0, 0) at the viewport's corner as the camera shows it";
+  EXPECT_EQ(g_cameraScripts, (std::vector<const char*>{"begin", "end"}));
+  EXPECT_EQ(m_camera->GetViewX(), 0.0f);
+}
+
+TEST_F(ViewSpaceDrawTest, OtherKindsLeaveViewportAndCameraAlone) {
+  for (int32_t kind : {kLayerKindRoom, kLayerKindUIPanel}) {
+    SCOPED_TRACE(kind);
+    m_layer->m_layerType = kind;
+    m_layer->BeginViewSpaceDraw();
+    ExpectViewportAndCameraAsBefore();
+    m_layer->EndViewSpaceDraw();
+    ExpectViewportAndCameraAsBefore();
+  }
+  m_layer->m_layerType = kLayerKindRoom;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(16, 8), kBlack) << "room (0, 0) is outside the camera's view";
+  EXPECT_TRUE(g_cameraScripts.empty());
 }
 
 } // namespace
