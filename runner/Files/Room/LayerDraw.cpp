@@ -47,9 +47,8 @@ struct TileSource {
   explicit TileSource(const CBackground* set) : tileset(set) {
     if (!set || set->m_tileWidth <= 0 || set->m_tileHeight <= 0 || set->m_frameCount <= 0) return;
     sprite = Sprite_Get(set->m_spriteIndex);
-    int32_t stride = set->m_tileWidth + std::max(set->m_tileHorizontalSeparator, 0);
-    if (!sprite || sprite->m_frameCount < 1 || stride <= 0) return;
-    columns = sprite->m_width / stride;
+    if (!sprite || sprite->m_frameCount < 1) return;
+    columns = set->ColumnsIn(sprite->m_width);
     ok = columns > 0;
   }
 

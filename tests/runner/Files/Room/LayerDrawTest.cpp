@@ -1,11 +1,12 @@
 // Layer element drawing read back from the GL device: tilemaps (culling from the whole
 // pixel, cells at the exact position, words without an index, cells and tile sets that
 // name no tile), a background without a sprite filling the target, sprite elements and
-// instances drawn by their sprite; UI layers of kind 2 drawn over the view's port.
+// instances drawn by their sprite; draw_tile and draw_tilemap; UI layers of kind 2 drawn over the view's port.
 #include <cmath>
 
 #include "Code/Exception.h"
 #include "Code/Method.h"
+#include "Function/Function_Init.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
 #include "Graphics/GraphicsFrontEnd.h"
@@ -19,6 +20,7 @@
 #include "Room/Room.h"
 #include "Room/TilemapCollision.h"
 #include "Sprite/Sprite.h"
+#include "support/CallBuiltin.h"
 #include "support/DrawReadback.h"
 #include "support/SpriteData.h"
 
@@ -200,6 +202,30 @@ TEST_F(LayerDrawTest, SpriteElementsAndInstancesDrawTheirSprites) {
   LayerInstance_Draw(&in);
   EXPECT_EQ(Pixel(33, 33), kBlack);
   in.m_object = nullptr;
+}
+
+// The script-facing pair: draw_tile at its place, draw_tilemap at the position asked
+// (the element's own position and layer left out).
+TEST_F(LayerDrawTest, TileDrawingBuiltinsDrawWhereAsked) {
+  Function_Init();
+  Draw_SetColour(0xFFFFFF);
+  testvalues::CallBuiltin("draw_tile", {RValue(m_tilesetIndex), RValue(2), RValue(0), RValue(30), RValue(30)});
+  EXPECT_EQ(Pixel(34, 34), kBlue);
+  CLayerTilemapElement* e = AddTilemap({1, 3}, 5);
+  m_layer->m_xoffset = 3;
+  testvalues::CallBuiltin("draw_tilemap", {RValue(e->m_id), RValue(40), RValue(20)});
+  EXPECT_EQ(Pixel(40, 20), kGreen);
+  EXPECT_EQ(Pixel(48, 27), kYellow);
+  EXPECT_EQ(Pixel(39, 20), kBlack);
+
+  // Scripts see the image tiles are cut from: the sprite's first frame.
+  RValue texture = testvalues::CallBuiltin("tileset_get_texture", {RValue(m_tilesetIndex)});
+  EXPECT_EQ(texture.Kind(), VALUE_PTR);
+  EXPECT_EQ(texture.ptr, reinterpret_cast<void*>(Sprite_Get(m_tileset->m_spriteIndex)->GetTexturePageEntry(0)));
+  RValue info = testvalues::CallBuiltin("tileset_get_info", {RValue(m_tilesetIndex)});
+  ASSERT_EQ(info.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(Value_GetReal(info.obj->FindVarByName("width")), 32.0);
+  EXPECT_EQ(Value_GetReal(info.obj->FindVarByName("tile_columns")), 4.0);
 }
 
 std::vector<const char*> g_cameraScripts;
