@@ -102,10 +102,7 @@ void LayerCreate(const BuiltinCall& c) {
   CLayer* layer = Layer_Create(room, depth, name, kLayerKindRoom);
   // The kind comes from the name only once the layer has its place.
   if (name) {
-    if (std::strstr(name, "gui_gui_layer"))
-      layer->m_layerType = kLayerKindUIPanel;
-    else if (std::strstr(name, "gui_layer"))
-      layer->m_layerType = kLayerKindUI;
+    layer->m_layerType = Layer_KindFromName(name);
   } else {
     char generated[16];
     std::snprintf(generated, sizeof generated, "%s_%x", "_layer", uint32_t(layer->m_id));

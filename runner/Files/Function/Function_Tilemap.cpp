@@ -1,20 +1,29 @@
 // Tilemaps and tile data words: tilemap elements on the target room's layers (create,
 // destroy, find) and their cells, size, position, tile set and masks, and the tile_*
-// built-ins that read and build tile words. Cells still in the game data's run-length
+// built-ins that read and build tile words; tile sets as scripts see them and the
+// draw_tile / draw_tilemap drawing built-ins. Cells still in the game data's run-length
 // form are decoded into owned cells before any read or write. Sizes are computed in
 // 64 bits: a map is refused when its cells would not fit, never made too small.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "Code/Builtins.h"
 #include "Code/Conversions.h"
 #include "Code/Exception.h"
 #include "Function/Function_Init.h"
+#include "Graphics/BuiltinHelpers.h"
+#include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/TextureTable.h"
+#include "Object/Instance.h"
+#include "Object/Struct.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Layer.h"
+#include "Room/LayerDraw.h"
 #include "Room/Room.h"
 #include "Room/TilemapCollision.h"
 #include "Sprite/Sprite.h"
@@ -225,15 +234,22 @@ void LayerTilemapSetColmask(const BuiltinCall& c) {
 
 // --- cells
 
-void TilemapGet(const BuiltinCall& c) {
+// What tilemap_get and draw_tilemap start with: result -1, the count, the tilemap (a
+// warning when missing) and its cells ("tilemap element corrupted" without them).
+CLayerTilemapElement* TilemapWithCells(const BuiltinCall& c, int32_t argc, const char* name) {
   Value_AssignReal(c.result, -1.0);
-  if (!CountIs(c, 3, "tilemap_get")) return;
-  CLayerTilemapElement* t = FindTilemap(c, Missing::Warn, "tilemap_get");
-  if (!t) return;
-  if (!CellsOf(t)) {
-    Error_Report("tilemap_get() - tilemap element corrupted");
-    return;
+  if (!CountIs(c, argc, name)) return nullptr;
+  CLayerTilemapElement* t = FindTilemap(c, Missing::Warn, name);
+  if (t && !CellsOf(t)) {
+    Error_Report("%s() - tilemap element corrupted", name);
+    return nullptr;
   }
+  return t;
+}
+
+void TilemapGet(const BuiltinCall& c) {
+  CLayerTilemapElement* t = TilemapWithCells(c, 3, "tilemap_get");
+  if (!t) return;
   int32_t cx = Arg_GetInt32(c.args, 1), cy = Arg_GetInt32(c.args, 2);
   if (cx >= 0 && cx < t->m_width && cy >= 0 && cy < t->m_height)
     Value_AssignReal(c.result, double(t->m_cells[int64_t(cy) * t->m_width + cx]));
@@ -412,6 +428,137 @@ void TilemapSetGlobalMask(const BuiltinCall& c) {
   if (CountIs(c, 1, "tilemap_set_global_mask")) g_TileGlobalMask = Arg_GetUint32(c.args, 0);
 }
 
+// --- tile sets and tile drawing
+
+// The depth draw_tile and draw_tilemap draw at: the forced one while forcing is on,
+// else the calling instance's (draw_tile only), else the current draw depth.
+float TileDrawDepth(KXObjectBase* self, bool fromInstance) {
+  if (g_LayerForceDrawDepth) return g_LayerForcedDepth;
+  if (fromInstance && self && self->m_kind == OBJECT_KIND_INSTANCE)
+    return Graphics_ClampDepth(static_cast<CInstance*>(self)->m_depth);
+  return Graphics_DrawDepth;
+}
+
+void DrawTile(const BuiltinCall& c) {
+  Value_AssignReal(c.result, -1.0);
+  if (!CountIs(c, 5, "draw_tile")) return;
+  CBackground* tileset = Background_Get(Arg_GetInt32(c.args, 0));
+  if (!tileset) {
+    Error_ShowWarning("draw_tile() - couldn't find specified tilemap\n");
+    return;
+  }
+  int32_t data = Arg_GetInt32(c.args, 1);
+  if (int32_t(data & kTileIndexMask) >= tileset->m_tileCount) {
+    Error_ShowWarning("draw_tile() - tile index outside tile set count\n");
+    return;
+  }
+  float frame = float(Arg_GetInt32(c.args, 2));
+  Tile_Draw(tileset, uint32_t(data), frame, Arg_GetFloat(c.args, 3), Arg_GetFloat(c.args, 4),
+            TileDrawDepth(c.self, true));
+}
+
+void DrawTilemap(const BuiltinCall& c) {
+  CLayerTilemapElement* t = TilemapWithCells(c, 3, "draw_tilemap");
+  if (!t) return;
+  TilemapElement_Draw(Graphics_CullRect, nullptr, t, Arg_GetFloat(c.args, 1), Arg_GetFloat(c.args, 2),
+                      TileDrawDepth(c.self, false));
+}
+
+// A tile set's image: until tile sets carry their own, the first frame of their sprite,
+// the image tile drawing cuts tiles from. Null when the sprite has no frame.
+const TexturePageEntry* TilesetEntry(const CBackground* tileset) {
+  const CSprite* sprite = Sprite_Get(tileset->m_spriteIndex);
+  if (!sprite || sprite->m_frameCount < 1) return nullptr;
+  return reinterpret_cast<const TexturePageEntry*>(sprite->GetTexturePageEntry(0));
+}
+
+// The tile set of argument 0 for the texture built-ins; a missing one is an error.
+const CBackground* TextureTileset(const BuiltinCall& c) {
+  const CBackground* tileset = Background_Get(Arg_GetInt32(c.args, 0));
+  if (!tileset) Error_Report("Trying to get texture from non-existing tileset.");
+  return tileset;
+}
+
+void TilesetGetTexture(const BuiltinCall& c) {
+  const CBackground* tileset = TextureTileset(c);
+  if (!tileset) return;
+  RValue texture;
+  texture.kind = VALUE_PTR;
+  texture.ptr = const_cast<TexturePageEntry*>(TilesetEntry(tileset));
+  *c.result = std::move(texture);
+}
+
+void TilesetGetUvs(const BuiltinCall& c) {
+  const CBackground* tileset = TextureTileset(c);
+  if (!tileset) return;
+  double uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+  const TexturePageEntry* e = TilesetEntry(tileset);
+  const CTexture* page = e ? Texture_GetIfValid(e->texture) : nullptr;
+  if (page && page->width > 0 && page->height > 0 && e->boundingWidth > 0 && e->boundingHeight > 0) {
+    double w = page->width, h = page->height;
+    double from[8] = {e->x / w,        e->y / h,       (e->x + e->width) / w, (e->y + e->height) / h,
+                      double(e->targetX), double(e->targetY), double(e->targetWidth) / e->boundingWidth,
+                      double(e->targetHeight) / e->boundingHeight};
+    std::copy(std::begin(from), std::end(from), uvs);
+  }
+  Array_MakeReals(c.result, 8, uvs);
+}
+
+std::string TilesetGetName(int32_t index) {
+  const CBackground* tileset = Background_Get(index);
+  return tileset && !tileset->m_name.empty() ? tileset->m_name : "<undefined>";
+}
+
+// Tiles whose animation shows other tiles: the frames of each, up to the first 0, under
+// the tile's number; a tile starting with 0 or showing only itself is left out.
+KXObjectBase* AnimatedTiles(const CBackground* t) {
+  KXObjectBase* frames = Struct_Create();
+  int64_t perTile = std::max(t->m_frameCount, 0);
+  for (int32_t i = 0; i < t->m_tileCount; ++i) {
+    std::vector<double> shown;
+    for (int64_t f = 0; f < perTile; ++f) {
+      size_t slot = size_t(int64_t(i) * perTile + f);
+      int32_t tile = slot < t->m_frames.size() ? t->m_frames[slot] : 0;
+      if (tile == 0) break;
+      shown.push_back(tile);
+    }
+    if (shown.empty() || std::all_of(shown.begin(), shown.end(), [&](double s) { return s == i; })) continue;
+    RValue array;
+    Array_MakeReals(&array, int32_t(shown.size()), shown.data());
+    frames->AddRValue(std::to_string(i).c_str(), &array, 0);
+  }
+  return frames;
+}
+
+void TilesetGetInfo(const BuiltinCall& c) {
+  const CBackground* t = Background_Get(Arg_GetInt32(c.args, 0));
+  if (!t) return;
+  const CSprite* sprite = Sprite_Get(t->m_spriteIndex);
+  const TexturePageEntry* entry = TilesetEntry(t);
+  int32_t width = sprite ? sprite->m_width : 0, height = sprite ? sprite->m_height : 0;
+  KXObjectBase* info = Struct_Create();
+  Value_AssignObject(c.result, info);
+  const std::pair<const char*, double> head[] = {
+      {"width", width},
+      {"height", height},
+      {"texture", entry ? entry->texture : -1},
+      {"tile_width", t->m_tileWidth},
+      {"tile_height", t->m_tileHeight},
+      {"tile_horizontal_separator", t->m_tileHorizontalSeparator},
+      {"tile_vertical_separator", t->m_tileVerticalSeparator},
+      {"tile_border_x", 0}, // tiles are laid out without a border
+      {"tile_border_y", 0},
+      {"tile_columns", t->ColumnsIn(width)},
+      {"tile_count", t->m_tileCount},
+      {"frame_count", t->m_frameCount},
+      {"frame_length_ms", double(t->m_frameLength) / 1000.0},
+  };
+  for (const auto& [key, value] : head)
+    info->AddReal(key, value, 0);
+  info->AddObject("frames", AnimatedTiles(t), 0);
+  info->AddReal("sprite_index", t->m_spriteIndex, 0);
+}
+
 // --- tile data words
 
 constexpr uint32_t kTileKeptBits = 0xFFF80000; // all but the index
@@ -468,6 +615,10 @@ const BuiltinReg kTilemapBuiltins[] = {
     {"tilemap_y", 2, Builtin<&TilemapY>},
     {"tilemap_set", 4, Builtin<&TilemapSet>},
     {"tilemap_set_at_pixel", 4, Builtin<&TilemapSetAtPixel>},
+    {"tileset_get_texture", 1, Builtin<&TilesetGetTexture>},
+    {"tileset_get_uvs", 1, Builtin<&TilesetGetUvs>},
+    {"tileset_get_name", 1, Builtin<&TilesetGetName>},
+    {"tileset_get_info", 1, Builtin<&TilesetGetInfo>},
     {"tilemap_get_tileset", 1, Builtin<&TilemapGetTileset>},
     {"tilemap_get_tile_width", 1, Builtin<&TilemapGetTileWidth>},
     {"tilemap_get_tile_height", 1, Builtin<&TilemapGetTileHeight>},
@@ -482,6 +633,8 @@ const BuiltinReg kTilemapBuiltins[] = {
     {"tilemap_get_cell_x_at_pixel", 3, Builtin<&TilemapAtPixel<PixelRead::Column>>},
     {"tilemap_get_cell_y_at_pixel", 3, Builtin<&TilemapAtPixel<PixelRead::Row>>},
     {"tilemap_clear", 2, Builtin<&TilemapClear>},
+    {"draw_tilemap", 3, Builtin<&DrawTilemap>},
+    {"draw_tile", 5, Builtin<&DrawTile>},
     {"tilemap_set_global_mask", 1, Builtin<&TilemapSetGlobalMask>},
     {"tilemap_get_global_mask", 0, Builtin<&TilemapGetGlobalMask>},
     {"tilemap_set_mask", 2, Builtin<&TilemapSetMask>},

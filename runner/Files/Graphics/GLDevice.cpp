@@ -213,6 +213,11 @@ bool GR_D3D_ExclusiveFullscreenWanted() {
   return g_SharedRunnerBlock->fullscreenWanted && !g_SharedRunnerBlock->borderlessFullscreen;
 }
 
+void GR_D3D_LeaveExclusiveFullscreen() {
+  if (s_window && PlatformGL_IsFullscreen(s_window)) PlatformGL_SetFullscreen(s_window, false);
+  g_SharedRunnerBlock->exclusiveFullscreen = 0;
+}
+
 bool GR_D3D_SwapChainNeedsRecreate(uint32_t flags) {
   if (s_state.vsyncWanted != s_state.createdWithVSync) {
     DebugConsole->Output("VSync setting changed (was: %d, want: %d) - need to recreate swap chain\n",

@@ -63,6 +63,9 @@ void GR_D3D_SetDebugActivation(bool on);
 bool GR_D3D_SamplesSupported(uint32_t glFormat, int32_t count);
 // Exclusive full screen: wanted in the shared runner block, borderless full screen off.
 bool GR_D3D_ExclusiveFullscreenWanted();
+// Takes the window out of exclusive full screen (game_change, before the new runner
+// takes the display); full screen stays wanted in the block for that runner.
+void GR_D3D_LeaveExclusiveFullscreen();
 // Acts on the result of a present: a lost or reset device is rebuilt, an invalid call
 // makes the swap chain and screen texture again.
 void HandleDeviceLost(int32_t result);

@@ -454,11 +454,17 @@ void CCameraManager::Serialise(IBuffer* buffer) const {
 void CCameraManager::Deserialise(IBuffer* buffer) {
   for (int32_t i = 0; i < m_capacity; ++i)
     if (m_table[i]) DestroyCamera(m_table[i]->m_id);
+  ReadBlock(buffer, this);
+}
+
+bool CCameraManager::CheckSerialised(IBuffer* buffer) { return ReadBlock(buffer, nullptr); }
+
+bool CCameraManager::ReadBlock(IBuffer* buffer, CCameraManager* into) {
   Reader in{buffer};
   // Every saved index takes at least its 4-byte flag, so a true count fits in what is
   // left; with ids below the count, no id can size the table past the save's own size.
-  int32_t count = in.S32();
-  count = int32_t(std::clamp<int64_t>(count, 0, int64_t(buffer->Remaining() / 4)));
+  int32_t saved = in.S32();
+  int32_t count = int32_t(std::clamp<int64_t>(saved, 0, int64_t(buffer->Remaining() / 4)));
   for (int32_t i = 0; i < count && in.ok; ++i) {
     if (!in.S32()) continue;
     CCamera* c = new CCamera();
@@ -474,12 +480,13 @@ void CCameraManager::Deserialise(IBuffer* buffer) {
     c->m_needsRebuild = in.S32() != 0;
     // A record cut by the buffer's end (the loop then stops), or an id no table of the
     // save could hold, is not placed: an id of 2^31 must never size the table.
-    if (!in.ok || id < 0 || id >= count) {
+    if (!into || !in.ok || id < 0 || id >= count) {
       delete c;
       continue;
     }
-    AddCamera(c, id);
+    into->AddCamera(c, id);
   }
+  return in.ok && count == saved;
 }
 
 // --- Applying rectangles

@@ -103,12 +103,18 @@ public:
   void Clear();
   void Serialise(IBuffer* buffer) const;
   void Deserialise(IBuffer* buffer);
+  // Reads a saved block without keeping it: whether it is whole (no count past the
+  // bytes left, no record cut short).
+  static bool CheckSerialised(IBuffer* buffer);
   // Marks the search start: room copies below it belong to the game data.
   void MarkSearchStart() { m_searchStart = m_lastFound < 0 ? 0 : m_lastFound; }
   int32_t Capacity() const { return m_capacity; }
   CInstance* ScriptInstance() const { return m_scriptInstance; }
 
 private:
+  // Reads a saved block; each sound record replaces the camera of its id in into
+  // (none: read only). Whether the block was whole.
+  static bool ReadBlock(IBuffer* buffer, CCameraManager* into);
   void Grow(int32_t capacity);
   int32_t FreeIndex();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -302,6 +303,12 @@ void Layer_InsertIntoRoom(CRoom* room, CLayer* layer) {
 void Layer_AppendToRoom(CRoom* room, CLayer* layer) {
   LinkLayerBefore(room, layer, nullptr);
   room->m_layerMap.Insert(layer->m_id, layer);
+}
+
+int32_t Layer_KindFromName(const char* name) {
+  if (name && std::strstr(name, "gui_gui_layer")) return kLayerKindUIPanel;
+  if (name && std::strstr(name, "gui_layer")) return kLayerKindUI;
+  return kLayerKindRoom;
 }
 
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind) {

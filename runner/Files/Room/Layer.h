@@ -294,6 +294,11 @@ struct CLayer {
   bool HasEndScript() const;
   // The layer's effect: an effect struct, or undefined to clear it (stored the same way).
   void SetEffect(const RValue& value);
+  // Around drawing a UI layer of kind 2: its elements, placed from (0, 0), cover the
+  // port of the view being drawn (views on); the active camera's begin and end scripts
+  // run around it either way. Other kinds: nothing.
+  void BeginViewSpaceDraw();
+  void EndViewSpaceDraw();
 
   int32_t m_id = -1;
   int32_t m_depth = 0;
@@ -321,6 +326,10 @@ struct CLayer {
   CLayer* m_next = nullptr;
   CLayer* m_prev = nullptr;
   Layer_GCProxy* m_gcProxy = nullptr;
+  // Held between BeginViewSpaceDraw and EndViewSpaceDraw: the viewport and the active
+  // camera's view rectangle (x, y, width, height) to put back.
+  int32_t m_savedViewport[4] = {};
+  float m_savedCameraView[4] = {};
 };
 
 // Makes a layer's script values visible to the collector: kept alive in the object
@@ -388,6 +397,9 @@ void LayerIds_ResetState();
 
 // A new layer with a new id, inserted into the room's list and layer map (room may be
 // null: the layer is only made).
+// The kind a layer's name asks for: "gui_gui_layer" in it a UI panel layer, else
+// "gui_layer" a UI layer, else a room layer (no name too).
+int32_t Layer_KindFromName(const char* name);
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name, int32_t kind);
 CLayer* Layer_CreateManaged(CRoom* room, int32_t depth);
 // Links a layer into the room's list by kind and depth (after equal depths) and maps it.

@@ -5,6 +5,7 @@
 #include "Room/LayerDraw.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "Code/Exception.h"
@@ -14,9 +15,11 @@
 #include "Graphics/RenderState.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
+#include "IO/Display.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Particle/ParticleSystem.h"
+#include "Room/Camera.h"
 #include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
@@ -45,9 +48,8 @@ struct TileSource {
   explicit TileSource(const CBackground* set) : tileset(set) {
     if (!set || set->m_tileWidth <= 0 || set->m_tileHeight <= 0 || set->m_frameCount <= 0) return;
     sprite = Sprite_Get(set->m_spriteIndex);
-    int32_t stride = set->m_tileWidth + std::max(set->m_tileHorizontalSeparator, 0);
-    if (!sprite || sprite->m_frameCount < 1 || stride <= 0) return;
-    columns = sprite->m_width / stride;
+    if (!sprite || sprite->m_frameCount < 1) return;
+    columns = set->ColumnsIn(sprite->m_width);
     ok = columns > 0;
   }
 
@@ -281,11 +283,44 @@ void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32
   }
 }
 
+void CLayer::BeginViewSpaceDraw() {
+  if (m_layerType != kLayerKindUI) return;
+  int32_t* vp = m_savedViewport;
+  Graphics_GetViewport(&vp[0], &vp[1], &vp[2], &vp[3]);
+  CCamera* camera = g_CameraManager.GetActiveCamera();
+  if (camera) {
+    camera->RunBeginScript();
+    camera->ApplyMatrices();
+    m_savedCameraView[0] = camera->GetViewX(), m_savedCameraView[1] = camera->GetViewY();
+    m_savedCameraView[2] = camera->GetViewWidth(), m_savedCameraView[3] = camera->GetViewHeight();
+  }
+  if (!Run_Room || !Run_Room->m_enableViews) return;
+  assert(g_ViewCurrent >= 0 && g_ViewCurrent < CRoom::kViewCount);
+  const CView& v = *Run_Room->m_views[g_ViewCurrent];
+  float sx = g_Display.portScaleX, sy = g_Display.portScaleY;
+  Graphics_SetViewport(int32_t(float(v.portX) * sx), int32_t(float(v.portY) * sy), int32_t(float(v.portW) * sx),
+                       int32_t(float(v.portH) * sy));
+  float w = camera ? m_savedCameraView[2] : float(v.portW), h = camera ? m_savedCameraView[3] : float(v.portH);
+  Camera_ApplyView(0.0f, 0.0f, w, h, 0.0f, camera);
+}
+
+void CLayer::EndViewSpaceDraw() {
+  if (m_layerType != kLayerKindUI) return;
+  if (Run_Room && Run_Room->m_enableViews)
+    Graphics_SetViewport(m_savedViewport[0], m_savedViewport[1], m_savedViewport[2], m_savedViewport[3]);
+  CCamera* camera = g_CameraManager.GetActiveCamera();
+  if (!camera) return;
+  camera->RunEndScript();
+  Camera_ApplyView(m_savedCameraView[0], m_savedCameraView[1], std::trunc(m_savedCameraView[2]),
+                   std::trunc(m_savedCameraView[3]), 0.0f, camera);
+}
+
 void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
   if (!Run_Room) return;
   for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
     if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
     SetLayerDepth(layer);
+    layer->BeginViewSpaceDraw();
     bool walking = true;
     for (CLayerElementBase* e = layer->m_elements.head; e && walking; e = e->m_next) {
       switch (e->Kind()) {
@@ -309,6 +344,7 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
       default: break; // sequences and text: drawn by their systems
       }
     }
+    layer->EndViewSpaceDraw();
   }
   VertexBuilder_Flush();
 }

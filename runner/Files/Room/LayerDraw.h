@@ -1,7 +1,8 @@
 // Drawing the elements of the current room's layers for one view: every visible layer
 // of a pass, greatest depth first, each element in list order by its kind. Tilemap
 // cells that name no tile the tile set has (index or frame past its frame table, a tile
-// set without frames or tile size) are skipped, never read. Main thread only.
+// set without frames or tile size) are skipped, never read. UI layers of kind 2 draw in
+// the space of the view being drawn (CLayer::BeginViewSpaceDraw). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -302,6 +302,8 @@ CLayer* Layer_ReadState(CRoom* room, IBuffer* b) {
     LayerPool_Give(layer);
     return nullptr;
   }
+  // The record holds no kind: UI layers are known again by their names, as when made.
+  layer->m_layerType = Layer_KindFromName(layer->m_name);
   // Restored layers keep their ids: new ones must come above every id read.
   Layer_NoteDataId(layer->m_id);
   Layer_InsertIntoRoom(room, layer);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Object/CollisionQuery.h"
@@ -39,6 +40,14 @@ public:
   int32_t m_maskSprite = -1; // the default collision-mask sprite
   int32_t m_spriteIndex = -1;
   int64_t m_frameLength = 0; // microseconds; 0 or less: not animated
+  std::string m_name;        // empty: none
+
+  // Tile images per row of an image that wide: rows are laid out in strides of tile
+  // width + separator; 0 when no stride fits.
+  int32_t ColumnsIn(int32_t imageWidth) const {
+    int32_t stride = m_tileWidth + (m_tileHorizontalSeparator > 0 ? m_tileHorizontalSeparator : 0);
+    return stride > 0 ? imageWidth / stride : 0;
+  }
 };
 
 // The tile-set table: Background_Add takes ownership and returns the index.

@@ -13,6 +13,7 @@
 
 #include "Base/SharedRunnerBlock.h"
 #include "Debug/Console.h"
+#include "Graphics/GLDevice.h"
 #include "Object/GC.h"
 #include "platform/process/Process.h"
 
@@ -34,7 +35,8 @@ void ShutDownAndExit(int pid) {
 constexpr uint32_t kVisibleStyle = 0x10000000; // the style bit of a shown window
 
 // This window's state for the new runner: its client size and place, the windowed
-// size, the styles, the placement record, and full screen asked for again.
+// size, the styles, the placement record, and full screen asked for again. Exclusive
+// full screen is left first: the new runner takes the display over.
 void HandOverWindow() {
   SharedRunnerBlock& block = *g_SharedRunnerBlock;
   block.windowWidth = block.clientWidth;
@@ -46,6 +48,7 @@ void HandOverWindow() {
     DebugConsole->Output("WARNING: game_change() called while in full-screen mode! This will not transition "
                          "cleanly due to mode switching. Use of windowed/borderless full-screen is suggested "
                          "instead.");
+    GR_D3D_LeaveExclusiveFullscreen();
     block.fullscreenWanted = 1;
   }
 }

@@ -19,6 +19,7 @@
 #include "Object/Instance.h"
 #include "Object/SavedGlobals.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
@@ -130,17 +131,6 @@ bool CountFits(IBuffer* b, int32_t count, size_t itemBytes) {
   return !b->Overrun() && count >= 0 && size_t(count) * itemBytes <= b->Remaining();
 }
 
-// Cameras: the runner keeps none of its own yet, so the block holds a count and only
-// absent cameras; a present one cannot be read back.
-void WriteCameras(IBuffer* b) { b->WriteS32(0); }
-bool ReadCameras(IBuffer* b) {
-  int32_t count = b->ReadS32();
-  if (!CountFits(b, count, 4)) return false;
-  for (int32_t i = 0; i < count; ++i)
-    if (b->ReadS32() != 0) return false;
-  return !b->Overrun();
-}
-
 // Virtual keys: none exist yet; a saved block's keys are skipped.
 void WriteVirtualKeys(IBuffer* b) {
   b->WriteS32(kFormatMark);
@@ -158,7 +148,7 @@ bool ReadVirtualKeys(IBuffer* b) {
 void WriteGame(IBuffer* b) {
   WriteGeneral(b);
   Globals_SaveToBuffer(b);
-  WriteCameras(b);
+  g_CameraManager.Serialise(b);
   int32_t rooms = Room_RunTimeCount();
   b->WriteS32(rooms);
   b->WriteS32(g_InstanceCounter);
@@ -230,6 +220,9 @@ void ApplyRooms(ReadRooms* read, int32_t currentIndex) {
       old->Clear();
       delete old;
     }
+  // The saved current room holds its UI layers as saved: the parked ones (the old
+  // current room's among them) would come back beside them under the same ids.
+  Layer_FreeDetached();
   Room_ResizeRunTime(count);
   for (int32_t i = 0; i < count; ++i) {
     Room_SetRunTime(i, read->rooms[size_t(i)]);
@@ -238,6 +231,7 @@ void ApplyRooms(ReadRooms* read, int32_t currentIndex) {
   CRoom* room = Room_GetRunTime(currentIndex);
   g_CurrentRoomIndex = currentIndex;
   Room_SetCurrent(room);
+  g_CameraManager.UpdateViewCameras(); // the restored room's views name restored cameras
   room->EnterRestoredState();
   Layer_AttachUILayers(room);
   Persistent_PlaceInRoom();
@@ -253,12 +247,18 @@ bool RestoreFrom(IBuffer* b, bool fromFile) {
   ReadRooms rooms;
   if (!ReadGeneral(b, &general)) return false;
   if (!Globals_ReadSection(b, &globals)) return false;
-  if (!ReadCameras(b) || !ReadRoomStates(b, &rooms) || !ReadVirtualKeys(b)) return false;
+  // The cameras are checked here and read again once the rest has proved sound.
+  int32_t cameras = b->Position();
+  if (!CCameraManager::CheckSerialised(b) || !ReadRoomStates(b, &rooms) || !ReadVirtualKeys(b)) return false;
   int32_t current = general.room;
   if (current < 0 || current >= int32_t(rooms.rooms.size()) || !rooms.rooms[size_t(current)]) return false;
 
+  int32_t end = b->Position();
   ApplyGeneral(general);
   Globals_ApplySection(globals);
+  b->Seek(eBuffer_SeekStart, cameras);
+  g_CameraManager.Deserialise(b);
+  b->Seek(eBuffer_SeekStart, end);
   ApplyRooms(&rooms, current);
   return true;
 }
@@ -305,7 +305,8 @@ void SaveGame_LoadFile(const char* fileName) {
   int32_t length = 0;
   uint8_t* data = path.empty() ? nullptr : File_LoadWhole(path.c_str(), &length);
   if (!data) {
-    DebugConsole->Output("WARNING: Game load failed, %s not found\n", path.c_str());
+    // A name found nowhere has no resolved path: the warning names it as given.
+    DebugConsole->Output("WARNING: Game load failed, %s not found\n", path.empty() ? fileName : path.c_str());
     return;
   }
   int32_t index = Buffer_Create(length > 0 ? length : 1, eBuffer_Grow, 1);

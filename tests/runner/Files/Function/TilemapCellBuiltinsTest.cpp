@@ -1,12 +1,15 @@
 // The tilemap and tile-data built-ins through the registered table: tile words, cells
 // read and written by cell and by pixel with the masks and the tile set's count, sizes
 // (refused when negative or too large, resized keeping shared cells), tilemaps of a
-// room never entered decoded on first use, and removal waiting for the event group.
+// room never entered decoded on first use, and removal waiting for the event group;
+// tile sets as scripts read them and the checks of the tile drawing built-ins.
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "Code/ArrayOps.h"
+#include "Graphics/BuiltinHelpers.h"
 #include "LayerBuiltinFixture.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
@@ -221,6 +224,99 @@ TEST_F(TilemapCellBuiltins, SequenceInstanceExists) {
   Call("layer_tilemap_destroy", {RValue(e->m_id)});
   EXPECT_TRUE(Bool("sequence_instance_exists", {RValue(3)}));
   EXPECT_EQ(ErrorOf("sequence_instance_exists", {}), "sequence_instance_exists() - wrong number of arguments");
+}
+
+TEST_F(TilemapCellBuiltins, TilesetInfoNameAndTexture) {
+  CBackground* t = Background_Get(m_tileset);
+  t->m_frameCount = 2;
+  t->m_frames = {0, 0, 1, 1, 3, 2, 3, 0};
+  t->m_frameLength = 100000;
+  t->m_tileHorizontalSeparator = 2;
+  RValue info = Call("tileset_get_info", {RValue(m_tileset)});
+  ASSERT_EQ(info.Kind(), VALUE_OBJECT);
+  KXObjectBase* o = info.obj;
+  EXPECT_STREQ(o->m_className, "Object");
+  auto number = [](KXObjectBase* in, const char* key) {
+    RValue* v = in->FindVarByName(key);
+    return v ? Value_GetReal(v) : NAN;
+  };
+  EXPECT_EQ(number(o, "tile_width"), 16.0);
+  EXPECT_EQ(number(o, "tile_horizontal_separator"), 2.0);
+  EXPECT_EQ(number(o, "tile_count"), 4.0);
+  EXPECT_EQ(number(o, "frame_count"), 2.0);
+  EXPECT_EQ(number(o, "frame_length_ms"), 100.0);
+  EXPECT_EQ(number(o, "sprite_index"), -1.0);
+  EXPECT_EQ(number(o, "tile_columns"), 0.0) << "no image";
+  RValue* frames = o->FindVarByName("frames");
+  ASSERT_TRUE(frames && frames->Kind() == VALUE_OBJECT);
+  // Tile 0 starts with 0, tile 1 shows only itself, tile 3 stops at a 0 after itself.
+  for (const char* skipped : {"0", "1", "3"})
+    EXPECT_EQ(frames->obj->FindVarByName(skipped), nullptr) << skipped;
+  RValue* two = frames->obj->FindVarByName("2");
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(Array_LengthOf(two), 2);
+  RValue first, second;
+  Array_Get(&first, two, 0);
+  Array_Get(&second, two, 1);
+  EXPECT_EQ(Value_GetReal(&first), 3.0);
+  EXPECT_EQ(Value_GetReal(&second), 2.0);
+
+  RValue untouched(7.0);
+  untouched = Call("tileset_get_info", {RValue(99)});
+  EXPECT_NE(untouched.Kind(), VALUE_OBJECT) << "no tile set: no struct";
+
+  t->m_name = "ts_ground";
+  RValue name = Call("tileset_get_name", {RValue(m_tileset)});
+  EXPECT_STREQ(Value_CStringOrNull(&name), "ts_ground");
+  name = Call("tileset_get_name", {RValue(-1)});
+  EXPECT_STREQ(Value_CStringOrNull(&name), "<undefined>");
+
+  EXPECT_EQ(ErrorOf("tileset_get_texture", {RValue(99)}), "Trying to get texture from non-existing tileset.");
+  EXPECT_EQ(ErrorOf("tileset_get_uvs", {RValue(99)}), "Trying to get texture from non-existing tileset.");
+  RValue uvs = Call("tileset_get_uvs", {RValue(m_tileset)}); // no image: the whole texture
+  ASSERT_EQ(Array_LengthOf(&uvs), 8);
+  std::vector<double> got;
+  for (int32_t i = 0; i < 8; ++i) {
+    RValue v;
+    Array_Get(&v, &uvs, i);
+    got.push_back(Value_GetReal(&v));
+  }
+  EXPECT_EQ(got, (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
+}
+
+TEST_F(TilemapCellBuiltins, TileDrawingChecksItsArguments) {
+  Enter({TiledRoom("rm_a"), TiledRoom("rm_b")});
+  EXPECT_EQ(ErrorOf("draw_tile", {RValue(m_tileset)}), "draw_tile() - wrong number of arguments");
+  EXPECT_EQ(ErrorOf("draw_tilemap", {RValue(0)}), "draw_tilemap() - wrong number of arguments");
+  struct Case {
+    double tileset, data;
+    const char* warning; // null: drawn
+  } cases[] = {
+      {99, 1, "draw_tile() - couldn't find specified tilemap\n"},
+      {double(m_tileset), 3 + double(0x7FF80000), nullptr}, // bits above the index don't count
+      {double(m_tileset), 4, "draw_tile() - tile index outside tile set count\n"},
+  };
+  for (const Case& c : cases) {
+    Output().clear();
+    EXPECT_EQ(Real("draw_tile", {RValue(c.tileset), RValue(c.data), RValue(0), RValue(0), RValue(0)}), -1.0);
+    EXPECT_EQ(Output().size(), c.warning ? 1u : 0u) << c.data;
+    if (c.warning) EXPECT_TRUE(Printed(c.warning)) << c.warning;
+  }
+
+  // A layer element that is no tilemap is not found; in a target room that is not
+  // current its tilemap is.
+  RValue tile = Call("layer_tile_create", {Str("Tiles"), RValue(0), RValue(0), RValue(-1), RValue(0), RValue(0), RValue(1), RValue(1)});
+  Output().clear();
+  Call("draw_tilemap", {tile, RValue(0), RValue(0)});
+  EXPECT_TRUE(Printed("draw_tilemap() - couldn't find specified tilemap\n"));
+  Call("layer_set_target_room", {RValue(1)});
+  RValue other = Call("layer_tilemap_get_id", {Str("Map")});
+  Output().clear();
+  EXPECT_EQ(Real("draw_tilemap", {other, RValue(0), RValue(0)}), -1.0);
+  EXPECT_TRUE(Output().empty());
+  Call("layer_reset_target_room", {});
+  Call("draw_tilemap", {other, RValue(0), RValue(0)});
+  EXPECT_TRUE(Printed("draw_tilemap() - couldn't find specified tilemap\n")) << "not in the current room";
 }
 
 } // namespace

@@ -1,21 +1,26 @@
 // Layer element drawing read back from the GL device: tilemaps (culling from the whole
 // pixel, cells at the exact position, words without an index, cells and tile sets that
 // name no tile), a background without a sprite filling the target, sprite elements and
-// instances drawn by their sprite.
+// instances drawn by their sprite; draw_tile and draw_tilemap; UI layers of kind 2 drawn over the view's port.
 #include <cmath>
 
 #include "Code/Exception.h"
+#include "Code/Method.h"
+#include "Function/Function_Init.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "IO/Display.h"
 #include "Object/Instance.h"
 #include "Object/ObjectResource.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Room/LayerDraw.h"
 #include "Room/Room.h"
 #include "Room/TilemapCollision.h"
 #include "Sprite/Sprite.h"
+#include "support/CallBuiltin.h"
 #include "support/DrawReadback.h"
 #include "support/SpriteData.h"
 
@@ -197,6 +202,122 @@ TEST_F(LayerDrawTest, SpriteElementsAndInstancesDrawTheirSprites) {
   LayerInstance_Draw(&in);
   EXPECT_EQ(Pixel(33, 33), kBlack);
   in.m_object = nullptr;
+}
+
+// The script-facing pair: draw_tile at its place, draw_tilemap at the position asked
+// (the element's own position and layer left out).
+TEST_F(LayerDrawTest, TileDrawingBuiltinsDrawWhereAsked) {
+  Function_Init();
+  Draw_SetColour(0xFFFFFF);
+  testvalues::CallBuiltin("draw_tile", {RValue(m_tilesetIndex), RValue(2), RValue(0), RValue(30), RValue(30)});
+  EXPECT_EQ(Pixel(34, 34), kBlue);
+  CLayerTilemapElement* e = AddTilemap({1, 3}, 5);
+  m_layer->m_xoffset = 3;
+  testvalues::CallBuiltin("draw_tilemap", {RValue(e->m_id), RValue(40), RValue(20)});
+  EXPECT_EQ(Pixel(40, 20), kGreen);
+  EXPECT_EQ(Pixel(48, 27), kYellow);
+  EXPECT_EQ(Pixel(39, 20), kBlack);
+
+  // Scripts see the image tiles are cut from: the sprite's first frame.
+  RValue texture = testvalues::CallBuiltin("tileset_get_texture", {RValue(m_tilesetIndex)});
+  EXPECT_EQ(texture.Kind(), VALUE_PTR);
+  EXPECT_EQ(texture.ptr, reinterpret_cast<void*>(Sprite_Get(m_tileset->m_spriteIndex)->GetTexturePageEntry(0)));
+  RValue info = testvalues::CallBuiltin("tileset_get_info", {RValue(m_tilesetIndex)});
+  ASSERT_EQ(info.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(Value_GetReal(info.obj->FindVarByName("width")), 32.0);
+  EXPECT_EQ(Value_GetReal(info.obj->FindVarByName("tile_columns")), 4.0);
+}
+
+std::vector<const char*> g_cameraScripts;
+RValue* CameraBegin(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_cameraScripts.push_back("begin");
+  return result;
+}
+RValue* CameraEnd(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_cameraScripts.push_back("end");
+  return result;
+}
+
+// The room's view 0 shows the room from (200, 100) on a 32 x 24 port at (16, 8), through
+// an active camera whose begin and end scripts note that they ran.
+class ViewSpaceDrawTest : public LayerDrawTest {
+protected:
+  void SetUp() override {
+    LayerDrawTest::SetUp();
+    g_cameraScripts.clear();
+    CView& view = *m_room.m_views[0];
+    view.visible = true;
+    view.portX = 16, view.portY = 8, view.portW = 32, view.portH = 24;
+    m_room.m_enableViews = true;
+    m_camera = g_CameraManager.CreateCamera();
+    RValue begin, end;
+    Method_Make(&begin, CameraBegin, nullptr);
+    Method_Make(&end, CameraEnd, nullptr);
+    m_camera->SetBeginScript(begin);
+    m_camera->SetEndScript(end);
+    g_CameraManager.SetActive(m_camera);
+    Graphics_SetViewport(16, 8, 32, 24);
+    Camera_ApplyView(200, 100, 32, 24, 0, m_camera);
+    // A green square at (0, 0) of the layer.
+    CLayerSpriteElement* s = LayerElement_AllocSprite();
+    s->m_spriteIndex = Sprite_FindByName("spr_four");
+    s->m_imageIndex = 1;
+    Layer_AddElement(&m_room, m_layer, s, false);
+  }
+  void ExpectViewportAndCameraAsBefore() {
+    int32_t vp[4];
+    Graphics_GetViewport(&vp[0], &vp[1], &vp[2], &vp[3]);
+    EXPECT_EQ(std::vector<int32_t>(vp, vp + 4), (std::vector<int32_t>{16, 8, 32, 24}));
+    EXPECT_EQ(m_camera->GetViewX(), 200.0f);
+    EXPECT_EQ(m_camera->GetViewY(), 100.0f);
+    EXPECT_EQ(m_camera->GetViewWidth(), 32.0f);
+  }
+  CCamera* m_camera = nullptr;
+};
+
+TEST_F(ViewSpaceDrawTest, AUILayerCoversThePortOfTheView) {
+  m_layer->m_layerType = kLayerKindUI;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(16, 8), kGreen) << "the element's (0, 0) is the port's top-left";
+  EXPECT_EQ(Pixel(23, 15), kGreen);
+  EXPECT_EQ(Pixel(24, 16), kBlack);
+  EXPECT_EQ(Pixel(15, 7), kBlack);
+  EXPECT_EQ(g_cameraScripts, (std::vector<const char*>{"begin", "end"}));
+  ExpectViewportAndCameraAsBefore();
+
+  // Drawn again with the port scaled by 2 (the surface twice the ports' size): the
+  // viewport covers the scaled port.
+  Clear();
+  g_Display.portScaleX = g_Display.portScaleY = 0.5f;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(8, 4), kGreen);
+  EXPECT_EQ(Pixel(11, 7), kGreen);
+  EXPECT_EQ(Pixel(12, 8), kBlack) << "8 room pixels over a half-size port";
+}
+
+TEST_F(ViewSpaceDrawTest, WithoutViewsAUILayerDrawsInRoomSpaceButTheScriptsRun) {
+  m_layer->m_layerType = kLayerKindUI;
+  m_room.m_enableViews = false;
+  Camera_ApplyView(0, 0, 32, 24, 0, m_camera);
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(16, 8), kGreen) << "room (0, 0) at the viewport's corner as the camera shows it";
+  EXPECT_EQ(g_cameraScripts, (std::vector<const char*>{"begin", "end"}));
+  EXPECT_EQ(m_camera->GetViewX(), 0.0f);
+}
+
+TEST_F(ViewSpaceDrawTest, OtherKindsLeaveViewportAndCameraAlone) {
+  for (int32_t kind : {kLayerKindRoom, kLayerKindUIPanel}) {
+    SCOPED_TRACE(kind);
+    m_layer->m_layerType = kind;
+    m_layer->BeginViewSpaceDraw();
+    ExpectViewportAndCameraAsBefore();
+    m_layer->EndViewSpaceDraw();
+    ExpectViewportAndCameraAsBefore();
+  }
+  m_layer->m_layerType = kLayerKindRoom;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(Pixel(16, 8), kBlack) << "room (0, 0) is outside the camera's view";
+  EXPECT_TRUE(g_cameraScripts.empty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Buffer/BufferTable.h"
 #include "Debug/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Camera.h"
 #include "Room/Layer.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "support/TempPlaces.h"
@@ -89,7 +90,7 @@ TEST_F(SaveGame, ALoadInTheSameStepRestoresAtTheNextFrame) {
   g_console.clear();
   SaveGame_LoadFile("missing.sav");
   SaveGame_LoadFile(nullptr);
-  EXPECT_EQ(g_console, (std::vector<std::string>{"WARNING: Game load failed,  not found\n",
+  EXPECT_EQ(g_console, (std::vector<std::string>{"WARNING: Game load failed, missing.sav not found\n",
                                                  "WARNING: Game load failed, null filename passed\n"}));
 }
 
@@ -149,12 +150,65 @@ TEST_F(SaveGame, LayersKeepTheirIdsAndTheSavedElementKinds) {
   EXPECT_GT(Layer_NewId(), highest);
 }
 
+TEST_F(SaveGame, CamerasComeBackWithTheGame) {
+  CCamera* camera = g_CameraManager.CreateCamera();
+  int32_t id = camera->GetID();
+  camera->SetViewX(200.0f);
+  camera->SetViewY(100.0f);
+  camera->SetViewWidth(320.0f);
+  camera->m_borderX = 12.0f;
+  camera->m_target = 3;
+  Run_Room->m_views[0]->cameraId = id;
+  SaveGame_SaveFile("cams.sav");
+
+  g_CameraManager.DestroyCamera(id);
+  CCamera* other = g_CameraManager.CreateCamera();
+  ASSERT_EQ(other->GetID(), id) << "ids are reused";
+  other->SetViewX(5.0f);
+  SaveGame_LoadFile("cams.sav");
+  ASSERT_TRUE(SaveGame_RunQueued());
+
+  CCamera* restored = g_CameraManager.GetCamera(id);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetViewX(), 200.0f);
+  EXPECT_EQ(restored->GetViewY(), 100.0f);
+  EXPECT_EQ(restored->GetViewWidth(), 320.0f);
+  EXPECT_EQ(restored->m_borderX, 12.0f);
+  EXPECT_EQ(restored->m_target, 3);
+  EXPECT_EQ(Run_Room->m_views[0]->cameraId, id);
+}
+
+TEST_F(SaveGame, RestoredUILayersKeepTheirKinds) {
+  CRoom* room = Run_Room;
+  int32_t ui = Layer_Create(room, 0, "HUD_gui_layer", kLayerKindUI)->m_id;
+  int32_t panel = Layer_Create(room, 0, "side_gui_gui_layer", kLayerKindUIPanel)->m_id;
+  int32_t plain = Layer_Create(room, 0, "GUI_LAYER", kLayerKindRoom)->m_id;
+  int32_t buffer = NewBuffer();
+  ASSERT_TRUE(SaveGame_SaveBuffer(buffer));
+  ASSERT_TRUE(SaveGame_LoadBuffer(buffer));
+  ASSERT_TRUE(SaveGame_RunQueued());
+
+  room = Run_Room;
+  for (auto [id, kind] : {std::pair{ui, kLayerKindUI}, {panel, kLayerKindUIPanel}, {plain, kLayerKindRoom}}) {
+    int32_t copies = 0;
+    for (CLayer* l = room->m_layersHead; l; l = l->m_next)
+      copies += l->m_id == id;
+    EXPECT_EQ(copies, 1) << "layer " << id << " once in the room";
+    CLayer* layer = Layer_GetFromId(room, id);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->m_layerType, kind) << layer->m_name;
+  }
+  EXPECT_EQ(Layer_DetachedCount(), 0);
+}
+
 TEST_F(SaveGame, UnsoundRecordsChangeNothing) {
   g_ScoreState.score = 7;
+  CCamera* camera = g_CameraManager.CreateCamera();
   int32_t good = NewBuffer();
   ASSERT_TRUE(SaveGame_SaveBuffer(good));
   IBuffer* saved = Buffer_Get(good);
   g_ScoreState.score = 1;
+  camera->SetViewX(33.0f);
   CInstance* before = First(0);
 
   // Written after another value: its first value is no format mark.
@@ -176,6 +230,8 @@ TEST_F(SaveGame, UnsoundRecordsChangeNothing) {
     EXPECT_EQ(g_ScoreState.score, 1);
     EXPECT_EQ(First(0), before);
     EXPECT_EQ(Instance_FindById(before->m_id), before);
+    EXPECT_EQ(g_CameraManager.GetCamera(camera->GetID()), camera);
+    EXPECT_EQ(camera->GetViewX(), 33.0f);
   }
 
   // At its end the good buffer still loads from its start.
