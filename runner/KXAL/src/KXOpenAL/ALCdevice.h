@@ -49,6 +49,7 @@ struct ALCdevice_struct {
 // Plays nothing but keeps the pace of real time on the mix clock, mixing whole blocks of
 // `updateSize` frames, so sounds still start, advance and end.
 struct ALCdevice_null : ALCdevice_struct {
+  ~ALCdevice_null() override; // a device still running is stopped first
   void StartOutput() override;
   void StopOutput() override;
   // Each finished block, on the pacing thread; nothing hears it here.
@@ -61,7 +62,7 @@ struct ALCdevice_null : ALCdevice_struct {
 // fed by a library thread that keeps two periods queued. An endpoint that cannot be
 // opened leaves 0xA003, and the device falls back to the null one.
 struct ALCdevice_sdl : ALCdevice_struct {
-  ~ALCdevice_sdl() override;
+  ~ALCdevice_sdl() override; // stops a running device and closes its endpoint
   void OpenOutput(const char* name) override;
   void CloseOutput() override;
   void StartOutput() override;

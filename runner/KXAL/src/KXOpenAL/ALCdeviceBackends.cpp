@@ -106,6 +106,8 @@ uint32_t OutputFormatForFloatChannels(int32_t channels) {
   }
 }
 
+ALCdevice_null::~ALCdevice_null() { JoinThread(*this); }
+
 void ALCdevice_null::StartOutput() {
   if (updateSize <= 0 || frequency <= 0) return; // no pace to keep
   paceStart = MixClock_Now();
@@ -114,7 +116,10 @@ void ALCdevice_null::StartOutput() {
 
 void ALCdevice_null::StopOutput() { JoinThread(*this); }
 
-ALCdevice_sdl::~ALCdevice_sdl() { CloseOutput(); }
+ALCdevice_sdl::~ALCdevice_sdl() {
+  JoinThread(*this);
+  CloseOutput();
+}
 
 void ALCdevice_sdl::OpenOutput(const char*) {
   int32_t rate = kRequestedRate, channels = kRequestedChannels, period = kRequestedPeriod;

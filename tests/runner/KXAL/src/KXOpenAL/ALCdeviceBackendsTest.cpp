@@ -166,3 +166,25 @@ TEST_F(KXALBackend, AnEndpointThatRefusesDataSignalsADeviceChange) {
   kxalcCloseDevice(device);
   EXPECT_EQ(logs, (std::vector<LogLine>{{2, "Error: Failed to queue audio to the output device\n"}}));
 }
+
+TEST_F(KXALBackend, BusSettingsChangeSafelyWhileTheDeviceMixes) {
+  // The mixing thread reads bypass, gain and slots in every block; the calling thread
+  // writes them under the same mutex (a race here is what the thread sanitizer sees).
+  SinkDevice device;
+  SetupSpeakers(&device);
+  kxalcSetContextsDevice(m_context, &device);
+  PlaySource(NewBuffer(AL_FORMAT_MONO16, std::vector<int16_t>(4800, 8192)));
+  const double half[] = {0, 0.5};
+  std::shared_ptr<AudioEffect> gain = m_mixer->FindEffect(m_mixer->CreateEffect(EFFECT_GAIN, half));
+  device.StartOutput();
+  AudioBus& main = m_mixer->MainBus();
+  for (int i = 1; i <= 20; ++i) {
+    main.SetGain(i % 2 ? 0.5 : 1.0);
+    main.SetBypass(i % 3 == 0);
+    main.SetSlot(0, i % 2 ? gain : nullptr);
+    g_clock += 33334000;
+    ASSERT_TRUE(WaitFor([&] { return device.blocks.load() >= i; }));
+  }
+  device.StopOutput();
+  EXPECT_EQ(device.blocks.load(), 20);
+}
