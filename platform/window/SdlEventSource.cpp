@@ -2,6 +2,7 @@
 // does not end the program by itself: the close box becomes WM_CLOSE, which the
 // runner answers. A termination signal (SDL reports it as a quit) asks for the same.
 #include "platform/window/SdlEventSource.h"
+#include "platform/audio/SdlAudioOutput.h"
 
 #include <SDL.h>
 
@@ -182,6 +183,7 @@ void SdlEvents_Shutdown() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 bool SdlEvents_Poll(InputEvent* out) {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
+    if (ev.type == SDL_AUDIODEVICEREMOVED) SdlAudio_DeviceRemoved(ev.adevice.which, ev.adevice.iscapture != 0);
     if (ev.type != s_wakeEvent && Translate(ev, out)) return true;
   }
   return false;

@@ -1,4 +1,4 @@
-// The five platform tables, their defaults and the library's failure and log
+// The six platform tables, their defaults and the library's failure and log
 // conventions. The slots are written only by the setters (before the library runs)
 // and by the reset; a refused table leaves every slot as it was.
 #include "KXAL/src/Audio_Platform.h"
@@ -78,10 +78,17 @@ void DefaultThreadSleep(uint32_t milliseconds) {
 
 bool DefaultThreadStopRequested(void* handle) { return static_cast<DefaultThread*>(handle)->stop.load(); }
 
+// No endpoint: every open fails and the device layer falls back to the null device.
+void* NoOutputOpen(int32_t*, int32_t*, int32_t*) { return nullptr; }
+void NoOutputClose(void*) {}
+uint32_t NoOutputQueued(void*) { return 0; }
+int NoOutputQueue(void*, const void*, uint32_t) { return -1; }
+
 constexpr KXAL_AllocatorFunctions kDefaultAllocator{DefaultAlloc, DefaultAllocAligned, DefaultFree};
 constexpr KXAL_FilesystemFunctions kDefaultFilesystem{DefaultOpen, DefaultClose, DefaultRead, DefaultSeek,
                                                       DefaultTell};
 constexpr KXAL_LoggingFunctions kDefaultLogging{DefaultLog};
+constexpr KXAL_OutputFunctions kDefaultOutput{NoOutputOpen, NoOutputClose, NoOutputQueued, NoOutputQueue};
 constexpr KXAL_MutexFunctions kDefaultMutex{DefaultMutexCreate, DefaultMutexDestroy, DefaultMutexLock,
                                             DefaultMutexUnlock};
 constexpr KXAL_ThreadFunctions kDefaultThread{DefaultThreadCreate, DefaultThreadJoin, DefaultThreadSleep,
@@ -92,6 +99,7 @@ KXAL_FilesystemFunctions g_filesystem = kDefaultFilesystem;
 KXAL_LoggingFunctions g_logging{}; // none: lines are dropped until one is set
 KXAL_MutexFunctions g_mutex = kDefaultMutex;
 KXAL_ThreadFunctions g_thread = kDefaultThread;
+KXAL_OutputFunctions g_output = kDefaultOutput;
 
 constexpr size_t kTextBytes = 1024;
 char g_lastErrorText[kTextBytes];
@@ -136,6 +144,9 @@ int32_t KXAL_SetMutexFunctions(const KXAL_MutexFunctions* table) {
 }
 int32_t KXAL_SetThreadFunctions(const KXAL_ThreadFunctions* table) {
   return SetTable(g_thread, table, kDefaultThread, "thread");
+}
+int32_t KXAL_SetOutputFunctions(const KXAL_OutputFunctions* table) {
+  return SetTable(g_output, table, kDefaultOutput, "output");
 }
 
 const char* KXAL_GetLastErrorText() { return g_lastErrorText; }
@@ -200,6 +211,7 @@ void Audio_ThreadSleep(uint32_t milliseconds) { g_thread.sleep(milliseconds); }
 bool Audio_ThreadStopRequested(void* handle) { return g_thread.stopRequested(handle); }
 
 const KXAL_FilesystemFunctions& Audio_Filesystem() { return g_filesystem; }
+const KXAL_OutputFunctions& Audio_Output() { return g_output; }
 
 void Audio_SetFalloffModel(int32_t model) { g_falloffModel = model; }
 int32_t Audio_GetFalloffModel() { return g_falloffModel; }
@@ -218,6 +230,7 @@ void AudioPlatform_ResetState() {
   g_logging = {};
   g_mutex = kDefaultMutex;
   g_thread = kDefaultThread;
+  g_output = kDefaultOutput;
   g_lastErrorText[0] = '\0';
   g_falloffModel = 0;
 }

@@ -45,6 +45,8 @@ bool Audio_ThreadStopRequested(void* handle);
 
 // The host's filesystem table as installed; the library's file access wraps it.
 const KXAL_FilesystemFunctions& Audio_Filesystem();
+// The host's output endpoint table as installed.
+const KXAL_OutputFunctions& Audio_Output();
 
 // The engine-wide falloff model (0 to 8) and its device-layer distance model; an
 // unknown model logs and gives -1.

@@ -64,12 +64,9 @@ template <typename T> void DeleteAll(std::vector<T*>& table) {
 
 } // namespace
 
-AudioContext::AudioContext() : debugMutex(Audio_MutexCreate()) {}
+AudioContext::AudioContext() = default;
 
-AudioContext::~AudioContext() {
-  DeleteAll(syncGroups);
-  Audio_MutexDestroy(debugMutex);
-}
+AudioContext::~AudioContext() { DeleteAll(syncGroups); }
 
 AudioContext* AudioContext_Get() { return g_context; }
 

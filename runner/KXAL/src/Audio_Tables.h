@@ -13,6 +13,7 @@
 
 #include "KXAL/src/AudioBuffer.h"
 #include "KXAL/src/GainFade.h"
+#include "KXAL/src/MixCapture.h"
 #include "KXAL/src/Streams/BufferQueue.h"
 
 constexpr int32_t kBufferSoundBase = 100000;
@@ -68,11 +69,8 @@ struct AudioContext {
   std::unique_ptr<BufferQueuePool> queuePool; // made by Start
   std::vector<SyncGroup*> syncGroups;
   std::atomic<int32_t> state{0}; // 0 before Start, 2 after
-  AudioBuffer debugBuffers[2];
-  void* debugMutex = nullptr;
-  int32_t debugReadIndex = -1;
-  int32_t debugWriteIndex = 0;
-  bool debugMode = false;
+  MixCapture mixCapture;
+  std::atomic<bool> debugMode{false}; // read by the mixing thread
 };
 
 AudioContext* AudioContext_Get();

@@ -1,4 +1,4 @@
-// The audio library's public surface for set-up and conventions: the five platform
+// The audio library's public surface for set-up and conventions: the six platform
 // tables the host hands in before anything else, the result codes every KXAL_ entry
 // point returns, the last-error text a failure leaves, and the decibel conversions.
 // Entry points never raise; a failure is a code plus a message, never a log line.
@@ -66,13 +66,28 @@ struct KXAL_ThreadFunctions {
   bool (*stopRequested)(void* handle);
 };
 
-// A null table installs the defaults; a table with a null member is refused (code 3)
+// The host's output endpoint, which the library's output thread pushes to (SDL2's queued
+// audio in this runner). Samples are interleaved 32-bit floats.
+struct KXAL_OutputFunctions {
+  // Opens the default endpoint asking for the rate, channel count and period given and
+  // writes back what it granted (1, 2, 4, 6, 7 or 8 channels, else the open fails);
+  // null when no endpoint can be opened.
+  void* (*open)(int32_t* frequency, int32_t* channels, int32_t* periodFrames);
+  void (*close)(void* endpoint);
+  // Bytes queued and not yet played.
+  uint32_t (*queued)(void* endpoint);
+  // 0 once the bytes are queued.
+  int (*queue)(void* endpoint, const void* data, uint32_t bytes);
+};
+
+// A null table installs the defaults (for output: none, every open fails); a table with a null member is refused (code 3)
 // and the library keeps its previous slots.
 int32_t KXAL_SetAllocatorFunctions(const KXAL_AllocatorFunctions* table);
 int32_t KXAL_SetFilesystemFunctions(const KXAL_FilesystemFunctions* table);
 int32_t KXAL_SetLoggingFunction(const KXAL_LoggingFunctions* table);
 int32_t KXAL_SetMutexFunctions(const KXAL_MutexFunctions* table);
 int32_t KXAL_SetThreadFunctions(const KXAL_ThreadFunctions* table);
+int32_t KXAL_SetOutputFunctions(const KXAL_OutputFunctions* table);
 
 const char* KXAL_GetLastErrorText();
 int32_t KXAL_EngineIsAvailable(bool* out);

@@ -9,9 +9,13 @@
 #include "KXAL/src/KXAL.h"
 #include "KXAL/src/KXOpenAL/AL.h"
 #include "KXAL/src/KXOpenAL/ALCcontext.h"
+#include "KXAL/src/KXOpenAL/ALMixer.h"
+#include "KXAL/src/Mixer/AudioMixer.h"
 
 void KXAL_ResetState() {
   ALCcontext_ResetState();
+  AudioMixer_ResetState();
+  Mixer_ResetState();
   AudioTables_ResetState();
   FadeList_ResetState();
   AudioEffect_ResetState();

@@ -2,6 +2,7 @@
 #include "KXAL/src/KXOpenAL/ALCcontext.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "KXAL/src/Audio_Platform.h"
 #include "KXAL/src/KXOpenAL/ALBuffer.h"
@@ -10,7 +11,8 @@
 
 namespace {
 
-ALCcontext* g_currentContext = nullptr;
+// Read by the output device's thread at every block.
+std::atomic<ALCcontext*> g_currentContext{nullptr};
 
 // Runs the setter under the current context's lock; nothing without a context.
 template <typename Set> void WithListener(Set set) {
@@ -65,7 +67,8 @@ ALCcontext* kxalcCreateContext(ALCdevice_struct* device, const int32_t*) {
 
 void kxalcDestroyContext(ALCcontext* context) {
   if (!context) return;
-  if (g_currentContext == context) g_currentContext = nullptr;
+  ALCcontext* current = context;
+  g_currentContext.compare_exchange_strong(current, nullptr);
   ALSource_DeleteAll(*context);
   delete context;
 }
@@ -103,8 +106,7 @@ void kxalListenerfv(int32_t parameter, const float* values) {
 void ALCcontext_ResetState() {
   // The current context goes with its buffers and its device, as the library's
   // shut-down would leave nothing of them.
-  ALCcontext* context = g_currentContext;
-  g_currentContext = nullptr;
+  ALCcontext* context = g_currentContext.exchange(nullptr);
   if (!context) return;
   ALSource_DeleteAll(*context);
   ALBuffer_DeleteAll(context);

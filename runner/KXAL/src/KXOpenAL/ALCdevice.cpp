@@ -105,14 +105,13 @@ void FillPanning(ALCdevice_struct& device, const SpeakerGroup& group) {
 } // namespace
 
 ALCdevice_struct::ALCdevice_struct() { catchUpPending = !AudioDevice_IsFirstDevice(); }
+ALCdevice_struct::~ALCdevice_struct() { Audio_Free(mixBuffer); }
 
 void ALCdevice_struct::SetChannelOrder() {
   const SpeakerGroup* group = GroupOf(format);
   if (!group) return;
   for (int32_t i = 0; i < group->orderCount; ++i) channelOrder[i] = group->order[i];
 }
-
-void ALCdevice_sdl::OpenOutput(const char*) { AL_SetError(AL_INVALID_VALUE); }
 
 void SetupSpeakers(ALCdevice_struct* device) {
   // A format of no group has no panned speakers: the table stays zero (the wrap round

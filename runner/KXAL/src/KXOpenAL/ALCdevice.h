@@ -4,6 +4,7 @@
 // record while it runs, and the setup happens before it starts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "KXAL/src/KXOpenAL/AL.h"
@@ -12,7 +13,7 @@ constexpr int32_t kPanningEntries = 512;
 
 struct ALCdevice_struct {
   ALCdevice_struct();
-  virtual ~ALCdevice_struct() = default;
+  virtual ~ALCdevice_struct(); // frees the block buffer (the thread has been joined)
   ALCdevice_struct(const ALCdevice_struct&) = delete;
   ALCdevice_struct& operator=(const ALCdevice_struct&) = delete;
 
@@ -39,18 +40,40 @@ struct ALCdevice_struct {
   // Set when a device change was signalled before this device was made: its first
   // block skips the sources forward by the time without output.
   bool catchUpPending = false;
-  void* thread = nullptr;
-  void* mixBuffer = nullptr;
+  // Published by StartOutput after the thread exists; the thread reads it to learn
+  // that it is asked to stop.
+  std::atomic<void*> thread{nullptr};
+  void* mixBuffer = nullptr; // written only by the device's own thread while it runs
 };
 
-// Keeps time without sound; its pacing thread comes with the back ends.
-struct ALCdevice_null : ALCdevice_struct {};
+// Plays nothing but keeps the pace of real time on the mix clock, mixing whole blocks of
+// `updateSize` frames, so sounds still start, advance and end.
+struct ALCdevice_null : ALCdevice_struct {
+  ~ALCdevice_null() override; // a device still running is stopped first
+  void StartOutput() override;
+  void StopOutput() override;
+  // Each finished block, on the pacing thread; nothing hears it here.
+  virtual void BlockMixed(const void* block, int32_t frames) {}
 
-// The platform's output back end. Until it can open an endpoint, every open fails
-// (0xA003) and the device falls back to the null one.
+  int64_t paceStart = 0; // the mix clock when the output started
+};
+
+// The host's output endpoint through its output table (SDL2's queued audio here),
+// fed by a library thread that keeps two periods queued. An endpoint that cannot be
+// opened leaves 0xA003, and the device falls back to the null one.
 struct ALCdevice_sdl : ALCdevice_struct {
+  ~ALCdevice_sdl() override; // stops a running device and closes its endpoint
   void OpenOutput(const char* name) override;
+  void CloseOutput() override;
+  void StartOutput() override;
+  void StopOutput() override;
+
+  void* endpoint = nullptr;
 };
+
+// The device format of a float endpoint with `channels` channels; counts without a
+// speaker group of their own take the mono code.
+uint32_t OutputFormatForFloatChannels(int32_t channels);
 
 // Never fails: a device that cannot open, set up, reset or start is replaced by the
 // null device with two warnings. The caller owns the result.

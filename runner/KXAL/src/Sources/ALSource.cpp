@@ -374,6 +374,9 @@ void ALCcontext::StopSource(ALsource* source) {
   stoppedIds.push_back(int32_t(source->id));
 }
 
+void ALSource_UnqueueProcessed(ALCcontext& context, ALsource& source) { UnqueueProcessed(context, source); }
+void ALSource_WaitForData(ALCcontext& context, ALsource& source) { EnterWait(context, source); }
+
 void kxalGenSources(int32_t count, uint32_t* ids) {
   ALCcontext* context = kxalcGetCurrentContext();
   if (!context || !ids) return;

@@ -155,6 +155,11 @@ void kxalDistanceModel(uint32_t model);
 // decoded chunks in and ends or starts the wait for data (a sync group as one).
 void BufferNewData(ALsource* source);
 
+// The mixer's half of the state machine, caller holding the context lock: unqueues the
+// buffers counted processed, and moves a playing source to waiting for data.
+void ALSource_UnqueueProcessed(ALCcontext& context, ALsource& source);
+void ALSource_WaitForData(ALCcontext& context, ALsource& source);
+
 // The source of the id in the current context (the live list only), or null.
 ALsource* ALSource_Find(uint32_t id);
 // Whether a source (live or on the free list) has the buffer queued or current.
