@@ -162,7 +162,7 @@ RunnerResult RunRunnerGame() {
   g_hits = g_outs = 0;
   std::vector<uint8_t> bytes = BulletGame();
   headless::Options options;
-  options.hooks.effectsInit = AddSprites;
+  options.hooks.restoreRenderStates = AddSprites; // called once as the game starts
   int32_t frame = 0;
   int64_t last = 0;
   double start = 0.0;

@@ -9,8 +9,10 @@
 #include "Function/Function_GpuState.h"
 #include "Function/Function_Init.h"
 #include "Graphics/BuiltinHelpers.h"
+#include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
+#include "Run/RoomSwitch.h"
 
 namespace {
 
@@ -292,6 +294,18 @@ double F_DrawFlush() {
   return 0;
 }
 
+// The debugger link's message kind for the flush notice.
+constexpr int32_t kDebuggerMessageFlush = 4;
+
+// Every texture without the keep flag gives its GPU resources back; each is made again
+// on its next use.
+double F_DrawTextureFlush() {
+  VertexBuilder_Flush();
+  Texture_FlushAll(false);
+  DebuggerLink_Message(kDebuggerMessageFlush, "Flushed all textures");
+  return 0;
+}
+
 const BuiltinReg kMatrixBuiltins[] = {
     {"matrix_get", -1, Builtin<&F_MatrixGet>},
     {"matrix_set", 2, Builtin<&F_MatrixSet>},
@@ -304,7 +318,7 @@ const BuiltinReg kMatrixBuiltins[] = {
     {"matrix_multiply", -1, Builtin<&F_MatrixMultiply>},
     {"matrix_transform_vertex", 4, Builtin<&F_MatrixTransformVertex>},
     {"matrix_inverse", -1, Builtin<&F_MatrixInverse>},
-    // draw_texture_flush comes here once it exists.
+    {"draw_texture_flush", 0, Builtin<&F_DrawTextureFlush>},
     {"draw_flush", 0, Builtin<&F_DrawFlush>},
 };
 

@@ -19,27 +19,6 @@ namespace {
 int32_t g_depth = 0;
 bool g_handlingError = false;
 
-// Sets the event context for a handler and puts the previous one back on any exit.
-class EventContextScope {
-public:
-  EventContextScope(int32_t objectIndex, int32_t type, int32_t subtype)
-      : m_saved{g_ErrorContext.objectIndex, g_ErrorContext.eventType, g_ErrorContext.eventSubtype} {
-    g_ErrorContext.objectIndex = objectIndex;
-    g_ErrorContext.eventType = type;
-    g_ErrorContext.eventSubtype = subtype;
-  }
-  ~EventContextScope() {
-    g_ErrorContext.objectIndex = m_saved[0];
-    g_ErrorContext.eventType = m_saved[1];
-    g_ErrorContext.eventSubtype = m_saved[2];
-  }
-  EventContextScope(const EventContextScope&) = delete;
-  EventContextScope& operator=(const EventContextScope&) = delete;
-
-private:
-  int32_t m_saved[3];
-};
-
 struct DepthScope {
   DepthScope() { ++g_depth; }
   ~DepthScope() { --g_depth; }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "Debug/Error.h"
+
 class KXObjectBase;
 class CInstance;
 
@@ -25,6 +27,28 @@ int32_t Event_CurrentType();
 int32_t Event_CurrentSubtype();
 // Dispatches in progress.
 int32_t Event_Depth();
+
+// Sets the event context for a handler (or a layer effect's hooks) and puts the
+// previous one back on any exit.
+class EventContextScope {
+public:
+  EventContextScope(int32_t objectIndex, int32_t type, int32_t subtype)
+      : m_saved{g_ErrorContext.objectIndex, g_ErrorContext.eventType, g_ErrorContext.eventSubtype} {
+    g_ErrorContext.objectIndex = objectIndex;
+    g_ErrorContext.eventType = type;
+    g_ErrorContext.eventSubtype = subtype;
+  }
+  ~EventContextScope() {
+    g_ErrorContext.objectIndex = m_saved[0];
+    g_ErrorContext.eventType = m_saved[1];
+    g_ErrorContext.eventSubtype = m_saved[2];
+  }
+  EventContextScope(const EventContextScope&) = delete;
+  EventContextScope& operator=(const EventContextScope&) = delete;
+
+private:
+  int32_t m_saved[3];
+};
 
 // Runs the handler of (type, subtype) of the object objectIndex (or an ancestor) with
 // self and other. False when nothing could run: no current room, or the event was

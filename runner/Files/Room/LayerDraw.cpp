@@ -20,6 +20,7 @@
 #include "Object/ObjectResource.h"
 #include "Particle/ParticleSystem.h"
 #include "Room/Camera.h"
+#include "Room/EffectsManager.h"
 #include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
@@ -266,6 +267,22 @@ void SetLayerDepth(const CLayer* layer) {
     Graphics_SetDepth(float(layer->m_depth));
 }
 
+constexpr int32_t kDrawGuiSubtype = 64;
+
+// A layer's enabled effect hears "layer_begin" / "layer_end" with the layer id, in the
+// context of the pass's draw event (a filter only acts in the normal draw pass).
+void CallLayerEffect(CLayer* layer, const char* hook, int32_t mask) {
+  if (!layer->m_effectEnabled) return;
+  RValue effect = layer->m_effect; // the hook may replace the layer's effect
+  KXObjectBase* inner = Value_GetEffectObject(&effect);
+  if (!inner) return;
+  VertexBuilder_Flush();
+  EventContextScope context(layer->m_id, EVENT_DRAW, mask == kLayerPassGUI ? kDrawGuiSubtype : 0);
+  RValue id;
+  Value_InitInt32(&id, layer->m_id);
+  Effect_CallHook(inner, hook, 1, &id);
+}
+
 } // namespace
 
 void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask) {
@@ -321,6 +338,7 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
     if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
     SetLayerDepth(layer);
     layer->BeginViewSpaceDraw();
+    CallLayerEffect(layer, "layer_begin", mask);
     bool walking = true;
     for (CLayerElementBase* e = layer->m_elements.head; e && walking; e = e->m_next) {
       switch (e->Kind()) {
@@ -344,6 +362,7 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
       default: break; // sequences and text: drawn by their systems
       }
     }
+    CallLayerEffect(layer, "layer_end", mask);
     layer->EndViewSpaceDraw();
   }
   VertexBuilder_Flush();

@@ -4,6 +4,7 @@
 
 #include "Code/Exception.h"
 #include "Code/Method.h"
+#include "Room/EffectsManager.h"
 #include "Room/Layer.h"
 #include "Sequence/Sequence.h"
 
@@ -23,7 +24,7 @@ FontCountLookup g_fontCount = nullptr;
 void LayerHook_SetFontCount(FontCountLookup lookup) { g_fontCount = lookup; }
 int32_t LayerHook_FontCount() { return g_fontCount ? g_fontCount() : 0; }
 
-bool LayerHook_IsKnownEffect(const RValue&) { return false; }
+bool LayerHook_IsKnownEffect(const RValue& effect) { return Value_IsEffectInstance(&effect); }
 
 void LayerHook_SequenceWrapHead(CSequence*, float*, float*) {}
 

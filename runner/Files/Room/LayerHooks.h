@@ -27,7 +27,7 @@ void LayerHook_FreeSequenceInstance(int32_t instanceId);
 using FontCountLookup = int32_t (*)();
 void LayerHook_SetFontCount(FontCountLookup lookup);
 int32_t LayerHook_FontCount();
-// Whether an effect value names an effect the effects manager knows (none yet).
+// Whether an effect value is an effect instance.
 bool LayerHook_IsKnownEffect(const RValue& effect);
 
 // Sequence playback of a sprite played by a sequence: the playback mode applied to a

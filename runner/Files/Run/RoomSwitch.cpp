@@ -27,6 +27,7 @@
 #include "Object/Struct.h"
 #include "Particle/ParticleSystem.h"
 #include "Room/Camera.h"
+#include "Room/EffectsManager.h"
 #include "Room/EventDispatch.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
@@ -58,11 +59,8 @@ GameRestartHook g_restartHook = nullptr;
 // nothing to do until its system exists.
 
 DebuggerMessageHook g_debuggerMessageHook = nullptr;
-void DebuggerLink_Message(int32_t kind, const char* text) {
-  if (g_debuggerMessageHook) g_debuggerMessageHook(kind, text);
-}
 // Layer effects told "room_start" / "room_end".
-void Effects_RoomEvent(const char*) {}
+void Effects_RoomEvent(const char* hook) { g_EffectsManager.CallLayerHooks(hook, nullptr, false); }
 // The two built-in effect particle systems reset.
 void Particles_ResetEffectSystems() {}
 // Room drawing prepared for the room that starts.
@@ -76,8 +74,9 @@ void Physics_DestroyBody(CInstance*) {}
 // Extensions' finalisation at the end of the game; true when it succeeded.
 bool Extensions_Finalize() { return true; }
 // The game's run-time services reset at its end: cursor none, sounds stopped and the
-// sound state reset, render states and the effects manager reset.
-void RunServices_ResetAtGameEnd() {}
+// sound state reset, render states and the effects manager reset (its layer effects
+// and temporary surfaces).
+void RunServices_ResetAtGameEnd() { g_EffectsManager.Clear(); }
 
 // ---
 
@@ -210,6 +209,9 @@ void Game_RequestRestart() {
 
 void Game_SetRestartHook(GameRestartHook hook) { g_restartHook = hook; }
 void Room_SetDebuggerMessageHook(DebuggerMessageHook hook) { g_debuggerMessageHook = hook; }
+void DebuggerLink_Message(int32_t kind, const char* text) {
+  if (g_debuggerMessageHook) g_debuggerMessageHook(kind, text);
+}
 
 void Game_RunEndScripts() {
   if (g_endScriptsRunning) return;

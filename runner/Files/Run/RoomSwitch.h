@@ -53,6 +53,8 @@ void Game_SetRestartHook(GameRestartHook hook);
 // <room> to <room>", kind 2) until the link itself takes them; null drops them.
 using DebuggerMessageHook = void (*)(int32_t kind, const char* text);
 void Room_SetDebuggerMessageHook(DebuggerMessageHook hook);
+// Hands a notice to that hook (nothing without one).
+void DebuggerLink_Message(int32_t kind, const char* text);
 
 // Acts on the pending request after a frame; true when the game must stop running
 // (g_Running is then cleared).

@@ -155,8 +155,7 @@ void JoystickGroup() { Call(g_hooks.joystickEvents); }
 void MouseGroup() { Call(g_hooks.mouseEvents); }
 
 void StepGroup() {
-  EffectsManager_Step(Run_Room);
-  Call(g_hooks.effectsStep);
+  g_EffectsManager.Step();
   Call(g_hooks.sequencesStep);
   StepEvents_Perform(0);
 }

@@ -23,7 +23,6 @@ struct StepHooks {
   void (*keyboardEvents)() = nullptr;     // keyboard, key-press and key-release events
   void (*joystickEvents)() = nullptr;     // legacy joystick events
   void (*mouseEvents)() = nullptr;        // mouse events
-  void (*effectsStep)() = nullptr;        // layer effects' step
   void (*sequencesStep)() = nullptr;      // sequences advance and get the step event
   void (*sequencesUpkeep)() = nullptr;    // sequence instances' upkeep, before motion
   // Image animation of an instance whose sprite a sequence times.

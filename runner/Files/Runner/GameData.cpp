@@ -30,6 +30,7 @@
 #include "Object/ScriptRef.h"
 #include "Path/Path.h"
 #include "Room/Camera.h"
+#include "Room/EffectInfo.h"
 #include "Room/Room.h"
 #include "Graphics/Shader.h"
 #include "Graphics/TextureGroups.h"
@@ -562,7 +563,7 @@ const ChunkHandler kMainPass[] = {
     {"OPTN", OPTN_Main}, {"LANG", LANG_Load}, {"TAGS", TAGS_Load},   {"ROOM", Room_Load},
     {"BGND", Skip},      {"SPRT", Sprite_Load}, {"FONT", Font_Load},   {"EMBI", EmbeddedImages_Load},
     {"TGIN", TextureGroups_Load}, {"SHDR", Shader_LoadChunk}, {"PSEM", Skip},        {"PSYS", Skip},
-    {"FEDS", Skip},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
+    {"FEDS", EffectInfos_Load},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
     {"AGRP", Skip},      {"PATH", PATH_Load}, {"OBJT", Object_Load}, {"SCPT", Script_Load},
     {"TMLN", Skip},      {"SEQN", Skip},      {"ACRV", Skip},        {"NINE", NINE_Load},
     {"STRG", Skip},      {"VARI", VARI_Main}, {"EXTN", Skip},        {"DAFL", Skip},

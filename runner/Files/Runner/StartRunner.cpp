@@ -45,6 +45,7 @@
 #include "Window/WindowCoords.h"
 #include "Platform/Thread.h"
 #include "Room/Camera.h"
+#include "Room/EffectsManager.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
@@ -399,7 +400,7 @@ void Run_Start() {
 }
 
 bool StartGame(bool restarting) {
-  Call(g_hooks.effectsInit);
+  g_EffectsManager.Init();
   OutputConsole->Output("Done g_EffectsManager.Init()\n");
   Call(g_hooks.restoreRenderStates);
   OutputConsole->Output("Done RenderStateManager\n");

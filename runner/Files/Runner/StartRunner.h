@@ -45,7 +45,6 @@ struct StartupHooks {
   void (*startProfiler)(const char* file, int32_t seconds) = nullptr;
 
   // StartGame.
-  void (*effectsInit)() = nullptr;
   void (*restoreRenderStates)() = nullptr; // restore, then save
   bool (*extensionsInit)() = nullptr;      // false stops the game before any room
   void (*reportMemory)() = nullptr; // the memory manager's usage to its hook

@@ -60,6 +60,7 @@
 #include "Platform/JobManager.h"
 #include "Platform/Report.h"
 #include "Room/Camera.h"
+#include "Room/EffectsManager.h"
 #include "Room/Layer.h"
 #include "Room/TilemapCollision.h"
 #include "Run/CollisionEvents.h"
@@ -127,6 +128,7 @@ void Runtime_Reset() {
   Camera_ResetState(); // their script structs leave the container before the collector runs
   TimeSources_ResetState(); // their callback proxies leave the container first
   Layer_ResetState();
+  EffectsManager_ResetState(); // records only: its objects go with the collector, surfaces with theirs
   DeferredChanges_ResetState();
   CollisionEvents_ResetState();
   Path_FreeAll();

@@ -9,9 +9,12 @@
 #include "Graphics/BuiltinHelpers.h"
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLState.h"
+#include "Graphics/GLTexture.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "support/BuiltinFixture.h"
+#include "Run/RoomSwitch.h"
 #include "support/HeadlessGL.h"
 
 namespace {
@@ -225,6 +228,26 @@ TEST_F(MatrixBuiltinsOnDevice, SetAndGetTheCurrentMatrices) {
   ExpectNear(Items(out), Items(world));
   EXPECT_EQ(testvalues::CallBuiltinError("matrix_get", {Num(2), Matrix({1})}),
             "matrix_get::Illegal result matrix, expecting an array with 16 elements");
+}
+
+std::vector<std::pair<int32_t, std::string>> g_notices;
+
+TEST_F(MatrixBuiltinsOnDevice, TextureFlushReleasesTexturesWithoutTheKeepFlag) {
+  const uint32_t pixels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  int32_t plain = Texture_CreateFromPixels(2, 2, pixels, sizeof pixels, kTexFormatRGBA8, 0);
+  int32_t kept = Texture_CreateFromPixels(2, 2, pixels, sizeof pixels, kTexFormatRGBA8, 0);
+  ASSERT_GE(plain, 0);
+  Texture_GetGPUTexture(kept)->flags |= kTexKeep;
+  for (int32_t t : {plain, kept})
+    GR_Texture_Prepare(Texture_GetGPUTexture(t), false, -1); // on the device, as a first use makes them
+  ASSERT_NE(Texture_GetGPUTexture(plain)->resources, nullptr);
+  g_notices.clear();
+  Room_SetDebuggerMessageHook([](int32_t kind, const char* text) { g_notices.emplace_back(kind, text); });
+  EXPECT_EQ(CallBuiltin("draw_texture_flush", {}).real, 0.0);
+  Room_SetDebuggerMessageHook(nullptr);
+  EXPECT_EQ(Texture_GetGPUTexture(plain)->resources, nullptr) << "made again on its next use";
+  EXPECT_NE(Texture_GetGPUTexture(kept)->resources, nullptr);
+  EXPECT_EQ(g_notices, (std::vector<std::pair<int32_t, std::string>>{{4, "Flushed all textures"}}));
 }
 
 } // namespace

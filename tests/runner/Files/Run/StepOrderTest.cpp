@@ -67,7 +67,6 @@ protected:
     FR_HOOK(keyboardEvents, "keyboard")
     FR_HOOK(joystickEvents, "joystick")
     FR_HOOK(mouseEvents, "mouse")
-    FR_HOOK(effectsStep, "effects")
     FR_HOOK(sequencesUpkeep, "motion")
     FR_HOOK(asyncRequests, "async")
     FR_HOOK(collisionEvents, "collisions")
@@ -89,7 +88,7 @@ TEST_F(StepOrder, GroupsRunInOrder) {
   // The time sources run between networking and the alarms (TimeSourceTest).
   std::vector<std::string> expected = {"layers",        "100000:begin", "networking",
                                        "100000:alarm0", "keyboard",     "joystick",   "mouse",
-                                       "effects",       "100000:step",  "motion",     "async",
+                                       "100000:step",  "motion",     "async",
                                        "collisions",    "100000:end",   "draw"};
   EXPECT_EQ(Log(), expected);
 }
