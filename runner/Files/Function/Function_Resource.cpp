@@ -12,6 +12,7 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Function/Function_Init.h"
+#include "Function/ResourceRows.h"
 #include "Graphics/Shader.h"
 #include "Object/ObjectResource.h"
 #include "Path/Path.h"
@@ -73,18 +74,29 @@ const AssetLookup kLookup = {LookupName, LookupIndex};
 // clears the window with the room's own colour.
 double NothingToDo() { return 0; }
 
-const BuiltinReg kResourceBuiltins[] = {
-    {"sprite_set_cache_size", 2, Builtin<&NothingToDo>},
-    {"sprite_set_cache_size_ext", 3, Builtin<&NothingToDo>},
+const BuiltinReg kRoomBackgroundRows[] = {
     {"room_set_background_color", 3, Builtin<&NothingToDo>},
     {"room_set_background_colour", 3, Builtin<&NothingToDo>},
+};
+
+const BuiltinReg kSpriteCacheRows[] = {
+    {"sprite_set_cache_size", 2, Builtin<&NothingToDo>},
+    {"sprite_set_cache_size_ext", 3, Builtin<&NothingToDo>},
 };
 
 } // namespace
 
 void Function_Resource_InstallLookup() { Asset_SetLookup(&kLookup); }
 
-void Function_Resource_Init() { Function_AddTable(kResourceBuiltins); }
+// The family's blocks in registration order. Fonts, paths, timelines, objects, the
+// rest of rooms, curves, sequences and effects take their places as they land.
+void Function_Resource_Init() {
+  const ResourceRows blocks[] = {
+      ResourceRows(kSpriteCacheRows), ResourceRows(kRoomBackgroundRows), g_ResourceAssetRows, g_ResourceTagRows,
+  };
+  for (const ResourceRows& block : blocks)
+    Function_AddTable(block.rows, block.count);
+}
 
 const char** Arg_GetStringList(const RValue* args, int32_t i, const char* functionName, int32_t* count) {
   *count = 0;
