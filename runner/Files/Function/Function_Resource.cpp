@@ -92,7 +92,8 @@ void Function_Resource_InstallLookup() { Asset_SetLookup(&kLookup); }
 // rest of rooms, curves, sequences and effects take their places as they land.
 void Function_Resource_Init() {
   const ResourceRows blocks[] = {
-      ResourceRows(kSpriteCacheRows), ResourceRows(kRoomBackgroundRows), g_ResourceAssetRows, g_ResourceTagRows,
+      ResourceRows(kSpriteCacheRows), g_ResourceScriptRows, ResourceRows(kRoomBackgroundRows),
+      g_ResourceAssetRows,             g_ResourceTagRows,
   };
   for (const ResourceRows& block : blocks)
     Function_AddTable(block.rows, block.count);

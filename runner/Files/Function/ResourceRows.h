@@ -14,3 +14,4 @@ struct ResourceRows {
 
 extern const ResourceRows g_ResourceAssetRows;
 extern const ResourceRows g_ResourceTagRows;
+extern const ResourceRows g_ResourceScriptRows;
