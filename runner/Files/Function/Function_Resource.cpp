@@ -70,18 +70,13 @@ int32_t LookupIndex(int32_t kind, const char* name) {
 
 const AssetLookup kLookup = {LookupName, LookupIndex};
 
-// Kept for scripts that still call them; the runner has no sprite cache to size and
-// clears the window with the room's own colour.
+// Kept for scripts that still call them: the runner clears the window with the room's
+// own colour.
 double NothingToDo() { return 0; }
 
 const BuiltinReg kRoomBackgroundRows[] = {
     {"room_set_background_color", 3, Builtin<&NothingToDo>},
     {"room_set_background_colour", 3, Builtin<&NothingToDo>},
-};
-
-const BuiltinReg kSpriteCacheRows[] = {
-    {"sprite_set_cache_size", 2, Builtin<&NothingToDo>},
-    {"sprite_set_cache_size_ext", 3, Builtin<&NothingToDo>},
 };
 
 } // namespace
@@ -92,8 +87,8 @@ void Function_Resource_InstallLookup() { Asset_SetLookup(&kLookup); }
 // rest of rooms, curves, sequences and effects take their places as they land.
 void Function_Resource_Init() {
   const ResourceRows blocks[] = {
-      ResourceRows(kSpriteCacheRows), g_ResourceScriptRows, ResourceRows(kRoomBackgroundRows),
-      g_ResourceAssetRows,             g_ResourceTagRows,
+      g_ResourceSpriteQueryRows, g_ResourceSpriteSetRows, g_ResourceSpriteSpeedRows, g_ResourceScriptRows,
+      ResourceRows(kRoomBackgroundRows), g_ResourceAssetRows, g_ResourceTagRows,
   };
   for (const ResourceRows& block : blocks)
     Function_AddTable(block.rows, block.count);

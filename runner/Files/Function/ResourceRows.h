@@ -15,3 +15,6 @@ struct ResourceRows {
 extern const ResourceRows g_ResourceAssetRows;
 extern const ResourceRows g_ResourceTagRows;
 extern const ResourceRows g_ResourceScriptRows;
+extern const ResourceRows g_ResourceSpriteQueryRows;
+extern const ResourceRows g_ResourceSpriteSetRows;
+extern const ResourceRows g_ResourceSpriteSpeedRows;
