@@ -87,7 +87,8 @@ void Function_Resource_InstallLookup() { Asset_SetLookup(&kLookup); }
 // rest of rooms, curves, sequences and effects take their places as they land.
 void Function_Resource_Init() {
   const ResourceRows blocks[] = {
-      g_ResourceSpriteQueryRows, g_ResourceSpriteSetRows, g_ResourceSpriteSpeedRows, g_ResourceScriptRows,
+      g_ResourceSpriteQueryRows,   g_ResourceSpriteSetRows, g_ResourceSpriteTextureRows,
+      g_ResourceSpriteSpeedRows,   g_ResourceTextureRows,   g_ResourceScriptRows,
       ResourceRows(kRoomBackgroundRows), g_ResourceAssetRows, g_ResourceTagRows,
   };
   for (const ResourceRows& block : blocks)

@@ -18,3 +18,5 @@ extern const ResourceRows g_ResourceScriptRows;
 extern const ResourceRows g_ResourceSpriteQueryRows;
 extern const ResourceRows g_ResourceSpriteSetRows;
 extern const ResourceRows g_ResourceSpriteSpeedRows;
+extern const ResourceRows g_ResourceSpriteTextureRows;
+extern const ResourceRows g_ResourceTextureRows;
