@@ -87,7 +87,7 @@ void Function_Resource_InstallLookup() { Asset_SetLookup(&kLookup); }
 // rest of rooms, curves, sequences and effects take their places as they land.
 void Function_Resource_Init() {
   const ResourceRows blocks[] = {
-      g_ResourceSpriteQueryRows,   g_ResourceSpriteSetRows, g_ResourceSpriteTextureRows,
+      g_ResourceSpriteQueryRows,   g_ResourceSpriteSetRows, g_ResourceSpriteFileRows, g_ResourceSpriteTextureRows,
       g_ResourceSpriteSpeedRows,   g_ResourceTextureRows,   g_ResourceScriptRows,
       ResourceRows(kRoomBackgroundRows), g_ResourceAssetRows, g_ResourceTagRows,
   };

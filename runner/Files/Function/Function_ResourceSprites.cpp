@@ -29,8 +29,6 @@ int32_t SpriteArg_Index(const RValue* args, int32_t i, bool checked) {
 
 namespace {
 
-bool IsVector(const CSprite* s) { return s->m_kind == SPRITE_KIND_SWF || s->m_kind == SPRITE_KIND_SVG; }
-
 // The largest distance from the origin to a frame corner, each rounded up.
 void ComputeBoundingRadius(CSprite* s) {
   int32_t radius = 0;

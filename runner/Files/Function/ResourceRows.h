@@ -20,3 +20,4 @@ extern const ResourceRows g_ResourceSpriteSetRows;
 extern const ResourceRows g_ResourceSpriteSpeedRows;
 extern const ResourceRows g_ResourceSpriteTextureRows;
 extern const ResourceRows g_ResourceTextureRows;
+extern const ResourceRows g_ResourceSpriteFileRows;
