@@ -179,14 +179,21 @@ constexpr TagBuiltin kClearTags{TagOp::Clear, "asset_clear_tags", "asset_clear_t
 
 template <const TagBuiltin& B> void TagBuiltinOf(const BuiltinCall& c) { AssetTags(c, B); }
 
-void TagGetAssetIds(const BuiltinCall& c) {
+// The tag searches: the result starts as an empty array; then the argument count and
+// the tag list (argument 0). Null when there is nothing to search for.
+const char** TagSearchList(const BuiltinCall& c, const char* name, int32_t argc, int32_t* count) {
   Value_MakeArray(c.result);
-  if (c.argc != 2) {
-    Error_Report("tag_get_asset_ids() - wrong number of arguments");
-    return;
+  *count = 0;
+  if (c.argc != argc) {
+    Error_Report("%s() - wrong number of arguments", name);
+    return nullptr;
   }
+  return Arg_GetStringList(c.args, 0, name, count);
+}
+
+void TagGetAssetIds(const BuiltinCall& c) {
   int32_t count = 0;
-  const char** tags = Arg_GetStringList(c.args, 0, "tag_get_asset_ids", &count);
+  const char** tags = TagSearchList(c, "tag_get_asset_ids", 2, &count);
   if (!tags) return;
   int32_t kind = Arg_GetInt32(c.args, 1);
   int32_t n = 0;
@@ -203,13 +210,8 @@ void TagGetAssetIds(const BuiltinCall& c) {
 }
 
 void TagGetAssets(const BuiltinCall& c) {
-  Value_MakeArray(c.result);
-  if (c.argc != 1) {
-    Error_Report("tag_get_assets() - wrong number of arguments");
-    return;
-  }
   int32_t count = 0;
-  const char** tags = Arg_GetStringList(c.args, 0, "tag_get_assets", &count);
+  const char** tags = TagSearchList(c, "tag_get_assets", 1, &count);
   if (!tags) return;
   int32_t n = 0;
   const char** names = Tags_GetAssetNames(tags, count, &n);

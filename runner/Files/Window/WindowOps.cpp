@@ -64,7 +64,7 @@ void Window_InitStyles(bool borderless) {
 int32_t Window_GetClientWidth() {
   int32_t x, y, w = 0, h = 0;
   if (!ClientRect(&x, &y, &w, &h)) {
-    DebugConsole->Output("GetClientRect failed (%d)\n", 1400); // no window to ask
+    DebugConsole->Output("GetClientRect failed (%d)\n", 0); // SDL gives no error number
     return 0;
   }
   return w;
@@ -198,7 +198,7 @@ void Window_SetSize(int32_t width, int32_t height) {
       (width > device.maxTextureSize || height > device.maxTextureSize))
     return;
   int32_t x = 0, y = 0, w = 0, h = 0;
-  if (!ClientRect(&x, &y, &w, &h)) DebugConsole->Output("GetClientRect failed (%d)\n", 1400);
+  if (!ClientRect(&x, &y, &w, &h)) DebugConsole->Output("GetClientRect failed (%d)\n", 0);
   else if (w == width && h == height) return;
   g_MainWindow.sizeRequestPending = true;
   g_MainWindow.requestedCanvasWidth = width;
