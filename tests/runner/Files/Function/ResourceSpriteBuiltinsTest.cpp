@@ -10,6 +10,7 @@
 #include "Function/Function_Init.h"
 #include "Object/CollisionLists.h"
 #include "Platform/MemoryManager.h"
+#include "Sequence/Sequence.h"
 #include "Sprite/Bitmap.h"
 #include "Sprite/ImageCodecs.h"
 #include "Sprite/Sprite.h"
@@ -138,6 +139,15 @@ TEST_F(ResourceSpriteBuiltinsTest, SpeedIsStoredAndMissingSpritesRaise) {
   EXPECT_EQ(Real("sprite_get_speed_type", {Num(m_sprite)}), 1);
   EXPECT_EQ(CallBuiltinError("sprite_set_speed", {Num(-7), Num(1), Num(1)}),
             "sprite_set_speed argument 1 invalid reference to (sprite) - requested -7 max is 2");
+  // A driving sequence's timing is the one read, and a setting reaches it too.
+  CSequence sequence;
+  sequence.m_playbackSpeed = 60;
+  Sprite_Get(m_sprite)->m_sequence = &sequence;
+  EXPECT_EQ(Real("sprite_get_speed", {Num(m_sprite)}), 60);
+  CallBuiltin("sprite_set_speed", {Num(m_sprite), Num(15), Num(0)});
+  EXPECT_EQ(sequence.m_playbackSpeed, 15);
+  EXPECT_EQ(Real("sprite_get_speed_type", {Num(m_sprite)}), 0);
+  Sprite_Get(m_sprite)->m_sequence = nullptr; // the sequence table would own it
 }
 
 // Sprite files and copies. The two fixture sprites stand for the game data's.
