@@ -18,10 +18,16 @@ bool NullNumLockOn() { return false; }
 void NullSetNumLock(bool) {}
 void NullTextInputAt(WindowHandle, int32_t, int32_t) {}
 bool NullDisplayDpi(float*, float*) { return false; }
+void NullSetCursor(int32_t) {}
+void NullWarpMouse(WindowHandle, int32_t, int32_t) {}
+void NullSetBordered(WindowHandle, bool) {}
+void NullMinimise(WindowHandle, bool) {}
+int32_t NullDisplays(PlatformRect*, int32_t) { return 0; }
 
 const WindowBackend kNull = {"null",       NullScreenSize, NullCaptionAllowance, NullCreate,         NullDestroy,
                              NullSetTitle, NullCapture,    NullKeyDown,          NullCursorInClient, NullLastError,
-                             NullRelease, NullNumLockOn,  NullSetNumLock,       NullTextInputAt,    NullDisplayDpi};
+                             NullRelease, NullNumLockOn,  NullSetNumLock,       NullTextInputAt,    NullDisplayDpi,
+                             NullSetCursor, NullWarpMouse, NullSetBordered,     NullMinimise,       NullDisplays};
 
 } // namespace
 

@@ -9,6 +9,14 @@
 namespace {
 
 bool s_videoStarted = false; // video was started here, and is stopped by SdlRelease
+SDL_Cursor* s_cursors[kWindowCursorCount] = {}; // made on first use, freed by SdlRelease
+
+void FreeCursors() {
+  for (SDL_Cursor*& cursor : s_cursors) {
+    if (cursor) SDL_FreeCursor(cursor);
+    cursor = nullptr;
+  }
+}
 
 bool EnsureVideo() {
   if (s_videoStarted) return true;
@@ -17,6 +25,7 @@ bool EnsureVideo() {
 }
 
 void SdlRelease() {
+  FreeCursors();
   if (s_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   s_videoStarted = false;
 }
@@ -106,9 +115,57 @@ bool SdlCursorInClient(WindowHandle window, int32_t* x, int32_t* y) {
 
 const char* SdlLastError() { return SDL_GetError(); }
 
+// SDL's system cursors for the table; it has no up arrow or help cursor, so those
+// show the arrow.
+constexpr SDL_SystemCursor kSystemCursors[kWindowCursorCount] = {
+    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+    SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
+    SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_SIZEALL,
+};
+
+void SdlSetCursor(int32_t cursor) {
+  if (!s_videoStarted || cursor < 0 || cursor >= kWindowCursorCount) return;
+  if (cursor == kWindowCursorNone) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_Cursor*& made = s_cursors[cursor];
+  if (!made) made = SDL_CreateSystemCursor(kSystemCursors[cursor]);
+  if (made) SDL_SetCursor(made);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlWarpMouse(WindowHandle window, int32_t x, int32_t y) {
+  if (window) SDL_WarpMouseInWindow(reinterpret_cast<SDL_Window*>(window), x, y);
+}
+
+void SdlSetBordered(WindowHandle window, bool bordered) {
+  if (window) SDL_SetWindowBordered(reinterpret_cast<SDL_Window*>(window), bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlMinimise(WindowHandle window, bool minimised) {
+  if (!window) return;
+  if (minimised)
+    SDL_MinimizeWindow(reinterpret_cast<SDL_Window*>(window));
+  else
+    SDL_RestoreWindow(reinterpret_cast<SDL_Window*>(window));
+}
+
+int32_t SdlDisplays(PlatformRect* out, int32_t max) {
+  if (!EnsureVideo()) return 0;
+  int32_t count = 0;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n && count < max; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) == 0) out[count++] = {r.x, r.y, r.x + r.w, r.y + r.h};
+  }
+  return count;
+}
+
 const WindowBackend kSdl = {"sdl",      SdlScreenSize, SdlCaptionAllowance, SdlCreate,    SdlDestroy,
                             SdlSetTitle, SdlCapture,   SdlKeyDown,          SdlCursorInClient, SdlLastError,
-                            SdlRelease, SdlNumLockOn, SdlSetNumLock, SdlTextInputAt, SdlDisplayDpi};
+                            SdlRelease, SdlNumLockOn, SdlSetNumLock, SdlTextInputAt, SdlDisplayDpi,
+                            SdlSetCursor, SdlWarpMouse, SdlSetBordered, SdlMinimise, SdlDisplays};
 
 } // namespace
 

@@ -17,6 +17,30 @@ struct PlatformWindowDesc {
   bool opengl = false; // the window will carry an OpenGL context
 };
 
+// The runner's cursor table.
+enum WindowCursor : int32_t {
+  kWindowCursorArrow = 0,
+  kWindowCursorNone = 1,
+  kWindowCursorCross = 2,
+  kWindowCursorIBeam = 3,
+  kWindowCursorSizeNESW = 4,
+  kWindowCursorSizeNS = 5,
+  kWindowCursorSizeNWSE = 6,
+  kWindowCursorSizeWE = 7,
+  kWindowCursorUpArrow = 8,
+  kWindowCursorWait = 9,
+  kWindowCursorHand = 10,
+  kWindowCursorNo = 11,
+  kWindowCursorArrowWait = 12,
+  kWindowCursorHelp = 13,
+  kWindowCursorSizeAll = 14,
+  kWindowCursorCount = 15,
+};
+
+struct PlatformRect {
+  int32_t left, top, right, bottom;
+};
+
 struct WindowBackend {
   const char* name;
   // The screen's size; false when there is no screen.
@@ -44,6 +68,17 @@ struct WindowBackend {
   void (*textInputAt)(WindowHandle window, int32_t x, int32_t y);
   // The main display's dots per inch; false when the system cannot tell.
   bool (*displayDpi)(float* x, float* y);
+  // The system cursor of the runner's cursor table (kWindowCursor...); kWindowCursorNone
+  // hides the cursor. A cursor the system lacks leaves the arrow.
+  void (*setCursor)(int32_t cursor);
+  // Moves the system cursor to a client point of the window.
+  void (*warpMouse)(WindowHandle window, int32_t x, int32_t y);
+  // The window's decoration on or off.
+  void (*setBordered)(WindowHandle window, bool bordered);
+  // Minimises the window, or restores it.
+  void (*minimise)(WindowHandle window, bool minimised);
+  // The attached displays' desktop rectangles, at most max of them; the count.
+  int32_t (*displays)(PlatformRect* out, int32_t max);
 };
 
 const WindowBackend* Window_SdlBackend();

@@ -248,20 +248,30 @@ const char** Tags_GetAssetNames(const char** names, int32_t count, int32_t* n) {
   return list;
 }
 
-int32_t* Tags_GetAssetIds(const char** names, int32_t kindFilter, int32_t count, int32_t* n) {
+int32_t* Tags_GetAssetIds(const char** names, int32_t kindFilter, int32_t count, int32_t* n,
+                          int32_t** kinds) {
   *n = 0;
   int32_t* list = nullptr;
-  int32_t capacity = 0;
+  int32_t* kindList = nullptr;
+  int32_t capacity = 0, kindCapacity = 0;
   bool any = WalkTagged(names, count, kindFilter, [&](int32_t index, int32_t kind) {
     int32_t id = index;
     // The game data keys scripts by script index; scripts run by id.
-    if (kindFilter == ASSET_SCRIPT) {
+    if (kind == ASSET_SCRIPT) {
       int32_t found = -1;
       id = Asset_GetIndexAndKind(Script_GetName(index), &found);
+    }
+    if (kinds) {
+      int32_t kept = *n;
+      Append(kindList, kept, kindCapacity, kind);
     }
     Append(list, *n, capacity, id);
   });
   if (any && !list) list = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * kFirstListSize));
+  if (kinds) {
+    if (list && !kindList) kindList = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * kFirstListSize));
+    *kinds = kindList;
+  }
   return list;
 }
 

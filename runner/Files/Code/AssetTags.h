@@ -35,6 +35,9 @@ const AssetTagEntry* Tags_GetAssetEntry(int32_t index, int32_t kind);
 // New arrays (MEM_FREE by the caller) of the names or ids of the assets carrying any of
 // the names, in table order; null when no name is a tag. kindFilter -1: every kind.
 const char** Tags_GetAssetNames(const char** names, int32_t count, int32_t* n);
-int32_t* Tags_GetAssetIds(const char** names, int32_t kindFilter, int32_t count, int32_t* n);
+// With kinds, a parallel array (MEM_FREE too) of each id's asset kind. Script ids are
+// run-time ids (100000 and up) whatever the filter.
+int32_t* Tags_GetAssetIds(const char** names, int32_t kindFilter, int32_t count, int32_t* n,
+                          int32_t** kinds = nullptr);
 // Empty tables, as before any game data (game end and tests).
 void Tags_ResetState();

@@ -12,6 +12,7 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Function/Function_Init.h"
+#include "Function/ResourceRows.h"
 #include "Graphics/Shader.h"
 #include "Object/ObjectResource.h"
 #include "Path/Path.h"
@@ -69,13 +70,11 @@ int32_t LookupIndex(int32_t kind, const char* name) {
 
 const AssetLookup kLookup = {LookupName, LookupIndex};
 
-// Kept for scripts that still call them; the runner has no sprite cache to size and
-// clears the window with the room's own colour.
+// Kept for scripts that still call them: the runner clears the window with the room's
+// own colour.
 double NothingToDo() { return 0; }
 
-const BuiltinReg kResourceBuiltins[] = {
-    {"sprite_set_cache_size", 2, Builtin<&NothingToDo>},
-    {"sprite_set_cache_size_ext", 3, Builtin<&NothingToDo>},
+const BuiltinReg kRoomBackgroundRows[] = {
     {"room_set_background_color", 3, Builtin<&NothingToDo>},
     {"room_set_background_colour", 3, Builtin<&NothingToDo>},
 };
@@ -84,7 +83,17 @@ const BuiltinReg kResourceBuiltins[] = {
 
 void Function_Resource_InstallLookup() { Asset_SetLookup(&kLookup); }
 
-void Function_Resource_Init() { Function_AddTable(kResourceBuiltins); }
+// The family's blocks in registration order. Fonts, paths, timelines, objects, the
+// rest of rooms, curves, sequences and effects take their places as they land.
+void Function_Resource_Init() {
+  const ResourceRows blocks[] = {
+      g_ResourceSpriteQueryRows,   g_ResourceSpriteSetRows, g_ResourceSpriteFileRows, g_ResourceSpriteTextureRows,
+      g_ResourceSpriteSpeedRows,   g_ResourceTextureRows,   g_ResourceScriptRows,
+      ResourceRows(kRoomBackgroundRows), g_ResourceAssetRows, g_ResourceTagRows,
+  };
+  for (const ResourceRows& block : blocks)
+    Function_AddTable(block.rows, block.count);
+}
 
 const char** Arg_GetStringList(const RValue* args, int32_t i, const char* functionName, int32_t* count) {
   *count = 0;

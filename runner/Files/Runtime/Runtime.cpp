@@ -89,6 +89,7 @@
 #include "Time/TimeSource.h"
 #include "Window/Keyboard.h"
 #include "Window/MainWindow.h"
+#include "Window/WindowOps.h"
 #include "Window/WindowCoords.h"
 #include "KXAL/src/KXAL.h"
 #include "Run/WindowMessage.h"
@@ -213,6 +214,7 @@ void Runtime_Reset() {
   JobManager_ResetState();
   TextureGroups_ResetState(); // after the jobs: none still reads a request's data
   MainWindow_ResetState();
+  WindowOps_ResetState();
   SharedRunnerBlock_ResetState();
   WindowMessage_ResetState();
   Input_ResetState();

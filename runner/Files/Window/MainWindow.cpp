@@ -11,6 +11,7 @@
 #include "Base/RunnerOptions.h"
 #include "Run/WindowMessage.h"
 #include "Base/RunnerSettings.h"
+#include "Window/WindowOps.h"
 #include "platform/window/MessageIds.h"
 
 MainWindowState g_MainWindow;
@@ -140,6 +141,7 @@ bool Window_Create(int32_t width, int32_t height) {
     return false;
   }
   g_MainWindow.handle = handle;
+  Window_InitStyles(borderless);
   g_MainWindow.clientWidth = width;
   g_MainWindow.clientHeight = height;
   g_Display.clientWidth = g_Display.backBufferWidth = width;
