@@ -4,6 +4,7 @@
 // kept alive by the keep-alive container); a persistent room's live copy stays in its
 // run-time slot with its instances out of the object lists and the id map.
 #include "Run/RoomSwitch.h"
+#include "Run/RoomDraw.h"
 
 #include <string>
 #include <utility>
@@ -67,8 +68,6 @@ void Effects_RoomEvent(const char*) {}
 void Particles_ResetEffectSystems() {}
 void Particles_ResetRoom(CRoom*) {}
 void Particles_DestroyRoom(CRoom*) {}
-// Room drawing prepared for the room that starts.
-void Render_PrepareRoom(CRoom*) {}
 // Input: every connected gamepad announced again (restart).
 void Gamepads_AnnounceAll() {}
 // The debugger's breakpoints armed again after a restart it ordered.
@@ -314,7 +313,7 @@ void StartRoom(int32_t index, bool firstRoom) {
   CollisionTree_Rebuild(false);
   g_CameraManager.RoomStart();
   Particles_ResetRoom(room);
-  Render_PrepareRoom(room);
+  Room_SizeDisplay();
   Layer_AttachUILayers(room);
   UILayers_LayoutRoom();
   Persistent_PlaceInRoom();

@@ -65,6 +65,7 @@
 #include "Run/FrameDriver.h"
 #include "Run/GameChange.h"
 #include "Run/MessagePump.h"
+#include "Run/RoomDraw.h"
 #include "Run/RoomSwitch.h"
 #include "Run/SaveGame.h"
 #include "Run/StepOrder.h"
@@ -186,6 +187,7 @@ void Runtime_Reset() {
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
   Graphics_SetDevice(nullptr);
+  RoomDraw_ResetState();
   Surface_ResetState(); // records only: their textures go with the table
   TextureData_ResetState(); // the table's textures go while their device exists
   TextureTable_ResetState();
