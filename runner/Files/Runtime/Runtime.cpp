@@ -33,7 +33,6 @@
 #include "Graphics/Shapes.h"
 #include "Graphics/Surface.h"
 #include "Graphics/GLState.h"
-#include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/TextDraw.h"
 #include "Graphics/TextureGroups.h"
@@ -186,7 +185,6 @@ void Runtime_Reset() {
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
-  Graphics_SetDevice(nullptr);
   RoomDraw_ResetState();
   Surface_ResetState(); // records only: their textures go with the table
   TextureData_ResetState(); // the table's textures go while their device exists
