@@ -46,6 +46,8 @@ struct AppSurfaceState {
 AppSurfaceState s_app;
 int64_t s_cursorFrame = 0;
 
+bool HaveDevice() { return GR_D3D_State().deviceExists; }
+
 void WindowSize(int32_t* width, int32_t* height) {
   const GRDeviceState& d = GR_D3D_State();
   if (d.deviceExists && d.swapWidth > 0 && d.swapHeight > 0) {
@@ -120,7 +122,7 @@ void DrawViews(CRoom* room) {
     g_ViewCurrent = i;
     const CView& v = *room->m_views[i];
     if (!v.visible) continue;
-    CSurface* own = v.surfaceId >= 0 ? Surface_Get(v.surfaceId) : nullptr;
+    CSurface* own = v.surfaceId >= 0 && HaveDevice() ? Surface_Get(v.surfaceId) : nullptr;
     float portW = float(v.portW), portH = float(v.portH);
     if (own) {
       VertexBuilder_Flush();
@@ -239,8 +241,8 @@ void Room_Draw() {
       Draw_Clear(WindowColourWord());
   }
 
-  // Without a device the surface is a record only: the room then draws to the window.
-  bool intoSurface = appOn && Surface_SetTargetExt(0, app, -1);
+  // Without a device (the null back end) surfaces are records only: nothing is set.
+  bool intoSurface = appOn && HaveDevice() && Surface_SetTargetExt(0, app, -1);
   Views_Update();
   if (room && room->m_enableViews) {
     DrawViews(room);
