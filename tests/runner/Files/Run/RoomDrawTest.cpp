@@ -20,6 +20,19 @@
 #include "framecapture/FrameCapture.h"
 #include "support/HeadlessGL.h"
 #include "support/SpriteData.h"
+#include "support/TestValues.h"
+#include "IO/Input.h"
+#include "Variable/Variable_BuiltIn.h"
+
+// Every draw pass an instance can take part in, logged.
+RIL_EVENT(obj_rd_passes, Draw, 76) { frametest::NoteSelf(self, "pre"); }
+RIL_EVENT(obj_rd_passes, Draw, 72) { frametest::NoteSelf(self, "begin"); }
+RIL_EVENT(obj_rd_passes, Draw, 0) { frametest::NoteSelf(self, "draw"); }
+RIL_EVENT(obj_rd_passes, Draw, 73) { frametest::NoteSelf(self, "end"); }
+RIL_EVENT(obj_rd_passes, Draw, 77) { frametest::NoteSelf(self, "post"); }
+RIL_EVENT(obj_rd_passes, Draw, 74) { frametest::NoteSelf(self, "gui begin"); }
+RIL_EVENT(obj_rd_passes, Draw, 64) { frametest::NoteSelf(self, "gui"); }
+RIL_EVENT(obj_rd_passes, Draw, 75) { frametest::NoteSelf(self, "gui end"); }
 
 RIL_EVENT(obj_rd_rects, Draw, 0) {
   Draw_SetColour(0xFFFFFF);
@@ -78,20 +91,8 @@ protected:
 
     ObjectDef plain = Obj("obj_rd_plain", {});
     plain.spriteIndex = Sprite_FindByName("spr_four");
-    LoadObjects({plain, Obj("obj_rd_rects", {Ev(EVENT_DRAW, 0, "ril_Object_obj_rd_rects_Draw_0")})});
+    LoadObjects({plain, Obj("obj_rd_rects", {Ev(EVENT_DRAW, 0, "ril_Object_obj_rd_rects_Draw_0")})}, &m_objects);
     LoadRoom();
-  }
-
-  void LoadObjects(const std::vector<ObjectDef>& defs) {
-    DataWriter::FormWriter file;
-    DataWriter::BuildOBJT(file, defs, 17);
-    m_objects = file.Build();
-    auto placed = file.Find("OBJT");
-    ASSERT_TRUE(placed.has_value());
-    Object_SetFormatVersion(17);
-    ASSERT_TRUE(Object_Load(
-        GameDataChunk{m_objects.data(), uint32_t(m_objects.size()), placed->offset, placed->length, "OBJT"}));
-    ObjectLists_Init();
   }
 
   void LoadRoom() {
@@ -135,15 +136,7 @@ protected:
     instances.instances = {100001, 100002};
     room.layers = {background, tiles, assets, instances};
 
-    DataWriter::FormWriter file;
-    DataWriter::BuildROOM(file, {room});
-    m_rooms = file.Build();
-    auto placed = file.Find("ROOM");
-    ASSERT_TRUE(placed.has_value());
-    Room_Init();
-    ASSERT_TRUE(Room_Load(GameDataChunk{m_rooms.data(), uint32_t(m_rooms.size()), placed->offset, placed->length,
-                                        "ROOM"}));
-    Room_LoadOrder({0});
+    LoadRoomDefs({room});
     g_InstanceCounter = std::max(g_InstanceCounter, 100002);
     StartRoom(Room_First(), true);
   }
@@ -168,7 +161,7 @@ protected:
   static uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFFu; }
 
   SpriteFile m_sprites;
-  std::vector<uint8_t> m_objects, m_rooms;
+  std::vector<uint8_t> m_objects;
 };
 
 TEST_F(RoomDrawFrame, TwoViewsOfTheRoomAreLetterBoxedIntoTheWindow) {
@@ -207,6 +200,78 @@ TEST_F(RoomDrawFrame, TwoViewsOfTheRoomAreLetterBoxedIntoTheWindow) {
     std::string path = testing::TempDir() + "RoomDrawFrame.png";
     if (framecapture::WritePng(path, frame)) ADD_FAILURE() << "the frame is in " << path;
   }
+}
+
+// A surface left set when the frame ends: the unbalanced-stack report, with the number
+// of entries left, and no custom cursor.
+TEST_F(RoomDrawFrame, ASurfaceLeftSetIsReportedAndHidesTheCursor) {
+  g_ScoreState.cursorSprite = Sprite_FindByName("spr_four");
+  g_InputState.windowMouseX = 600, g_InputState.windowMouseY = 380; // over the right bar
+  framecapture::Frame frame = DrawFrame();
+  EXPECT_EQ(Rgb(frame.At(604, 384)), 0x0000FFu) << "the cursor: frame 0 of its sprite, at the mouse";
+  EXPECT_EQ(RoomDraw_CursorFrame(), 1);
+
+  int32_t left = Surface_Create(8, 8, -1, 6);
+  ASSERT_GE(left, 0);
+  ASSERT_TRUE(Surface_SetTarget(left));
+  ASSERT_TRUE(Graphics_BeginFrame());
+  EXPECT_EQ(testvalues::ErrorOf([] { Room_Draw(); }),
+            "Unbalanced surface stack. You MUST use surface_reset_target() for each set. {1}\n");
+  EXPECT_EQ(Surface_StackDepth(), 1) << "nothing is popped";
+  ASSERT_TRUE(Surface_ResetTarget());
+  ASSERT_TRUE(Graphics_EndFrame(true));
+  frame = framecapture::ReadWindow(kWindowW, kWindowH);
+  EXPECT_EQ(Rgb(frame.At(604, 384)), 0u) << "no cursor";
+}
+
+// The GUI space of a letter-boxed window leaves the bars out: GUI (0, 0) to (320, 240)
+// covers the picture between them; a set GUI size scales to the window.
+TEST_F(RoomDrawFrame, TheGuiSpaceCoversThePictureBetweenTheBars) {
+  DrawFrame();
+  GuiSpace gui = GUI_BuildMatrix(kWindowW, kWindowH);
+  auto toGui = [&gui](float x, float y) {
+    return std::pair<float, float>{x * gui.inverse[0] + gui.inverse[12], y * gui.inverse[5] + gui.inverse[13]};
+  };
+  // The picture spans window columns 53 to 585 (533 wide), centred on the window.
+  EXPECT_NEAR(toGui(53.5f, 0).first, 0.0f, 1e-3f);
+  EXPECT_NEAR(toGui(586.5f, 400).first, 320.0f, 1e-3f);
+  EXPECT_NEAR(toGui(586.5f, 400).second, 240.0f, 1e-3f);
+  GraphicsCullRectangle bounds = GUI_Bounds(gui, kWindowW, kWindowH);
+  EXPECT_LT(bounds.left, 0.0f) << "the bars lie outside the GUI";
+  EXPECT_GT(bounds.right, 320.0f);
+
+  Display_SetGuiSize(160, 120);
+  gui = GUI_BuildMatrix(kWindowW, kWindowH);
+  EXPECT_FLOAT_EQ(gui.scaleX, 533.0f / 160.0f);
+  EXPECT_FLOAT_EQ(gui.scaleY, 400.0f / 120.0f);
+}
+
+// The passes of one frame in order, with and without visible views; a room without
+// views is drawn once, and views that are all hidden draw nothing of the room while the
+// post-draw and GUI passes still run.
+class RoomDrawPasses : public FrameFixture {};
+
+TEST_F(RoomDrawPasses, PassesRunInOrderAndHiddenViewsDrawNothingOfTheRoom) {
+  Load({Obj("obj_rd_passes", {Ev(EVENT_DRAW, 76, "ril_Object_obj_rd_passes_Draw_76"),
+                              Ev(EVENT_DRAW, 72, "ril_Object_obj_rd_passes_Draw_72"),
+                              Ev(EVENT_DRAW, 0, "ril_Object_obj_rd_passes_Draw_0"),
+                              Ev(EVENT_DRAW, 73, "ril_Object_obj_rd_passes_Draw_73"),
+                              Ev(EVENT_DRAW, 77, "ril_Object_obj_rd_passes_Draw_77"),
+                              Ev(EVENT_DRAW, 74, "ril_Object_obj_rd_passes_Draw_74"),
+                              Ev(EVENT_DRAW, 64, "ril_Object_obj_rd_passes_Draw_64"),
+                              Ev(EVENT_DRAW, 75, "ril_Object_obj_rd_passes_Draw_75")})});
+  Enter({RoomOf({0})});
+  const std::string id = std::to_string(First(0)->m_id) + ":";
+  Log().clear();
+  Room_Draw();
+  EXPECT_EQ(Log(), (std::vector<std::string>{id + "pre", id + "begin", id + "draw", id + "end", id + "post",
+                                             id + "gui begin", id + "gui", id + "gui end"}));
+  EXPECT_EQ(g_ViewCurrent, 0);
+
+  Run_Room->m_enableViews = true; // and every view hidden
+  Log().clear();
+  Room_Draw();
+  EXPECT_EQ(Log(), (std::vector<std::string>{id + "pre", id + "post", id + "gui begin", id + "gui", id + "gui end"}));
 }
 
 } // namespace
