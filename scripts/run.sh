@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the runner and starts it. Arguments are passed to the runner. Without -game the
-# runner runs data.win beside its executable; while there is none it shows its start-up
-# steps and ends on its no-game path (exit code 1), and this script says so.
+# Builds the runner and starts it in a window. Arguments are passed to the runner.
+# Without -game the runner runs data.win beside its executable; while there is none
+# (until the game's own data file exists) it runs the demo data file the build writes
+# (build/demo/demo.win).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
@@ -10,9 +11,9 @@ runner="$build/runner/runner"
 # The start-up steps print only while a debug log is kept: one per run, in the build.
 log="$build/runner-debug.log"
 : >"$log"
-status=0
-"$runner" -debugoutput "$log" "$@" || status=$?
-if [ "$status" -eq 1 ] && [ ! -f "$build/runner/data.win" ] && [[ " $* " != *" -game "* ]]; then
-  echo "run.sh: no game data file ($build/runner/data.win) and no -game given: nothing to run" >&2
+game=()
+if [ ! -f "$build/runner/data.win" ] && [[ " $* " != *" -game "* ]]; then
+  echo "run.sh: no game data file ($build/runner/data.win): showing the demo" >&2
+  game=(-game "$build/demo/demo.win")
 fi
-exit "$status"
+exec "$runner" -debugoutput "$log" "${game[@]}" "$@"

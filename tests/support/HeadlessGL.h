@@ -61,13 +61,13 @@ protected:
     KeepGLDriversLoaded();
     Runtime_Reset();
     // The window code keeps the requested client size in the shared block.
-    g_SharedRunnerBlock->clientWidth = kWidth;
-    g_SharedRunnerBlock->clientHeight = kHeight;
+    g_SharedRunnerBlock->clientWidth = m_windowWidth;
+    g_SharedRunnerBlock->clientHeight = m_windowHeight;
     m_driver.emplace("SDL_VIDEODRIVER", "offscreen");
     PlatformWindowDesc desc;
     desc.title = "HeadlessGL";
-    desc.width = kWidth;
-    desc.height = kHeight;
+    desc.width = m_windowWidth;
+    desc.height = m_windowHeight;
     desc.opengl = true;
     m_window = Window_SdlBackend()->create(desc);
     ASSERT_NE(m_window, nullptr) << Window_SdlBackend()->lastError();
@@ -95,6 +95,8 @@ protected:
   }
 
   static constexpr int kWidth = 64, kHeight = 48;
+  // A fixture that needs a window of another size sets these before SetUp.
+  int m_windowWidth = kWidth, m_windowHeight = kHeight;
   WindowHandle m_window = nullptr;
 
 private:

@@ -17,7 +17,6 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
-#include "Graphics/GraphicsDevice.h"
 #include "Object/GC.h"
 #include "Run/FrameDriver.h"
 #include "Run/MessagePump.h"

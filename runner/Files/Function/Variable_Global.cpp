@@ -15,6 +15,7 @@
 #include "Code/Exception.h"
 #include "DataStructures/DsTables.h"
 #include "Debug/Console.h"
+#include "Graphics/Surface.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
@@ -39,7 +40,6 @@ constexpr int32_t kEventOther = 7;
 constexpr int32_t kOtherNoMoreLives = 6;
 constexpr int32_t kOtherNoMoreHealth = 9;
 constexpr int32_t kNoOne = -4;
-constexpr uint32_t kApplicationSurfaceUnmade = 0xFEEEDEAD;
 
 bool Real(RValue* out, double d) {
   Value_AssignReal(out, d);
@@ -381,7 +381,7 @@ bool SV_ErrorOccurred(CInstance*, int32_t, RValue* value) {
 bool GV_ErrorLast(CInstance*, int32_t, RValue* out) { return GV_Text(g_ErrorLast, out); }
 bool SV_ErrorLast(CInstance*, int32_t, RValue* value) { return SV_Text(&g_ErrorLast, value); }
 bool GV_ApplicationSurface(CInstance*, int32_t, RValue* out) {
-  return Ref(out, REFTYPE_SURFACE, int32_t(kApplicationSurfaceUnmade));
+  return Ref(out, REFTYPE_SURFACE, Surface_GetApplicationSurface()); // 0xFEEEDEAD until the draw makes it
 }
 int32_t g_fontTexturePageSize = 1024;
 bool GV_FontTexturePageSize(CInstance*, int32_t, RValue* out) {

@@ -13,6 +13,7 @@
 #include "Graphics/DrawFastPaths.h"
 #include "Graphics/GraphicsFrontEnd.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/Shapes.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "IO/Display.h"
@@ -285,19 +286,43 @@ void CallLayerEffect(CLayer* layer, const char* hook, int32_t mask) {
 
 } // namespace
 
-void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask) {
+namespace {
+
+// The event walk shared by the draw passes and the pre-draw pass. The pre-draw pass
+// visits every visible layer whatever its kind, leaves the depth alone and clears the
+// target (when asked) just before the first event runs; true when it cleared.
+bool PerformEventWalk(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask, bool setDepth,
+                      const uint32_t* clearWord) {
   Graphics_CullRect = r;
-  if (!Run_Room) return;
+  if (!Run_Room) return false;
+  bool cleared = false;
   for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
     if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
-    SetLayerDepth(layer);
+    if (setDepth) SetLayerDepth(layer);
     bool roomLayer = layer->m_layerType == kLayerKindRoom;
     for (CLayerElementBase* e = layer->m_elements.head; e; e = e->m_next) {
       CInstance* in = e->Kind() == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(e)->m_instance : nullptr;
       if (roomLayer && (!in || (in->m_instanceFlags & INSTANCE_DEACTIVATED))) break;
-      if (in && Drawable(in) && in->m_object->HasEvent(type, subtype)) Instance_PerformEvent(in, in, type, subtype);
+      if (!in || !Drawable(in) || !in->m_object->HasEvent(type, subtype)) continue;
+      if (clearWord && !cleared) {
+        Draw_Clear(*clearWord);
+        cleared = true;
+      }
+      Instance_PerformEvent(in, in, type, subtype);
     }
   }
+  return cleared;
+}
+
+} // namespace
+
+void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask) {
+  PerformEventWalk(r, type, subtype, mask, true, nullptr);
+}
+
+bool Layers_PerformPreDraw(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, bool clear,
+                           uint32_t colourWord) {
+  return PerformEventWalk(r, type, subtype, ~0, false, clear ? &colourWord : nullptr);
 }
 
 void CLayer::BeginViewSpaceDraw() {

@@ -34,3 +34,8 @@ void LayerInstance_Draw(CInstance* instance);
 // layer instances come first, so the walk stops at the first element that is not an
 // instance and at the first deactivated one.
 void Layers_PerformDrawEvent(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, int32_t mask);
+// The pre-draw pass: every visible layer whatever its kind, no drawing depth; with
+// clear, the target is cleared with colourWord (0xAABBGGRR) before the first event
+// runs. True when that clear happened.
+bool Layers_PerformPreDraw(const GraphicsCullRectangle& r, int32_t type, int32_t subtype, bool clear,
+                           uint32_t colourWord);

@@ -14,12 +14,14 @@
 #include "Object/GC.h"
 #include "Object/ObjectBase.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/RenderState.h"
 #include "Graphics/TextureGroups.h"
 #include "IO/Input.h"
 #include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Run/InstanceCreate.h"
 #include "Run/MessagePump.h"
+#include "Run/RoomDraw.h"
 #include "Run/RoomSwitch.h"
 #include "Run/StepOrder.h"
 #include "Run/SaveGame.h"
@@ -211,7 +213,9 @@ void Run_Frame() {
   if (g_PendingRoomChange == kRoomChangeNone) RunFrame_Collect();
 }
 
-void RunFrame_Begin() { Call(g_hooks.resetRenderState); }
+// The full render state goes to the device each frame: a script may have changed it
+// directly since the last one.
+void RunFrame_Begin() { RenderStateManager::FlushAll(); }
 
 void RunFrame_Input() {
   IO_Update();
@@ -222,7 +226,7 @@ void RunFrame_Draw() {
   TextureLoadManager_Update();
   Instance_RemoveDestroyed();
   if (g_FrameTiming.drawEnabled) {
-    Call(g_hooks.drawRoom);
+    Room_Draw();
     ProcessDeferredChanges();
   }
   Call(g_hooks.videoUpdate);

@@ -61,10 +61,8 @@ struct FrameHooks {
   void (*audioUpdate)() = nullptr;     // end-of-playback events
   void (*debugService)() = nullptr;    // the debugger link
   void (*endInputFrame)() = nullptr;
-  void (*resetRenderState)() = nullptr; // per-frame render state, at frame begin
   void (*platformUpdate)() = nullptr;   // focus changes
   bool (*gameWindowActive)() = nullptr; // null: the game window counts as active
-  void (*drawRoom)() = nullptr;         // draw events, views and the GUI layer
   void (*videoUpdate)() = nullptr;
   void (*spriteWait)() = nullptr;    // the sprite module's use of the wait
   double (*refreshRate)() = nullptr; // display refresh rate; null: no vertical sync pacing

@@ -4,6 +4,7 @@
 // kept alive by the keep-alive container); a persistent room's live copy stays in its
 // run-time slot with its instances out of the object lists and the id map.
 #include "Run/RoomSwitch.h"
+#include "Run/RoomDraw.h"
 
 #include <string>
 #include <utility>
@@ -63,8 +64,6 @@ DebuggerMessageHook g_debuggerMessageHook = nullptr;
 void Effects_RoomEvent(const char* hook) { g_EffectsManager.CallLayerHooks(hook, nullptr, false); }
 // The two built-in effect particle systems reset.
 void Particles_ResetEffectSystems() {}
-// Room drawing prepared for the room that starts.
-void Render_PrepareRoom(CRoom*) {}
 // Input: every connected gamepad announced again (restart).
 void Gamepads_AnnounceAll() {}
 // The debugger's breakpoints armed again after a restart it ordered.
@@ -314,7 +313,7 @@ void StartRoom(int32_t index, bool firstRoom) {
   CollisionTree_Rebuild(false);
   g_CameraManager.RoomStart();
   ParticleSystem_RoomStart();
-  Render_PrepareRoom(room);
+  Room_SizeDisplay();
   Layer_AttachUILayers(room);
   UILayers_LayoutRoom();
   Persistent_PlaceInRoom();

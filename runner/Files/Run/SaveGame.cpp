@@ -3,6 +3,7 @@
 // record, and the virtual keys. Only when all of it is sound, and the saved current
 // room is among the rooms read, is the running game replaced.
 #include "Run/SaveGame.h"
+#include "Run/RoomDraw.h"
 
 #include <memory>
 #include <string>
@@ -236,6 +237,7 @@ void ApplyRooms(ReadRooms* read, int32_t currentIndex) {
   Layer_AttachUILayers(room);
   Persistent_PlaceInRoom();
   CollisionTree_Rebuild(false);
+  Room_SizeDisplay(); // the loaded room's drawing area, as at room start
 }
 
 // Reads the whole record, then applies it; false with nothing changed when any part

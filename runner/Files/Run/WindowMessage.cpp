@@ -6,7 +6,7 @@
 #include "Run/WindowMessage.h"
 
 #include "Debug/Console.h"
-#include "Graphics/GraphicsDevice.h"
+#include "Graphics/GLDevice.h"
 #include "IO/WindowInput.h"
 #include "Base/GameHeader.h"
 #include "Run/MessagePump.h"
@@ -19,7 +19,7 @@ bool s_pauseRequested = false;
 
 void SizeNotification(uint64_t wParam, int64_t lParam) {
   (void)wParam;
-  if (!Graphics_Device()) return;
+  if (!GR_D3D_State().deviceExists) return; // only a device follows the window
   uint32_t flags = g_GameHeader.optionFlags;
   if (flags & GEN8_FULLSCREEN) return;
   if (!(flags & GEN8_SIZEABLE) || g_MainWindow.sizeRequestPending) return;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -24,10 +25,14 @@
 #include "Debug/Error.h"
 #include "Function/Function_FileIO.h"
 #include "Graphics/BuiltinImages.h"
-#include "Graphics/GraphicsDevice.h"
+#include "Graphics/GLDevice.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/QuadDraw.h"
+#include "Graphics/RenderState.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/TextureGroups.h"
+#include "Graphics/TextureTable.h"
+#include "Graphics/VertexBatch.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
 #include "Object/DeferredChanges.h"
@@ -38,6 +43,7 @@
 #include "Path/MotionGrid.h"
 #include "Path/Path.h"
 #include "Platform/JobManager.h"
+#include "Platform/MemoryManager.h"
 #include "Time/TimeSource.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Window/Keyboard.h"
@@ -83,9 +89,11 @@ bool Succeeds(bool (*step)()) { return !step || step(); }
 struct SplashState {
   std::string bytes;
   bool bytesRead = false;
-  GraphicsTexture* texture = nullptr;
+  int32_t texture = -1;
   bool decoded = false;
 } g_splash;
+
+bool HaveDevice() { return GR_D3D_State().deviceExists; }
 
 std::string SplashPath() { return std::string(Game_GetDirectory()) + "splash.png"; }
 
@@ -103,24 +111,21 @@ bool OpenDisplay() {
   ProcessMessages();
 
   StartupLog->Output("Splash!\n");
-  if (!g_RunnerSettings.headless && Splash_Available()) {
-    CGraphicsDevice* device = Graphics_Device();
-    const FrameHooks& frame = Frame_GetHooks();
-    device->SetSwapInterval(frame.vsyncEnabled && frame.vsyncEnabled() ? 1 : 0);
-    bool interpolation = device->Interpolation();
-    device->SetInterpolation(true);
+  // Only a device shows the splash: the null back end has nothing to show it on.
+  if (!g_RunnerSettings.headless && HaveDevice() && Splash_Available()) {
+    bool linear = Graphics_GetTextureFilter();
+    Graphics_SetTextureFilter(true);
     for (int32_t i = 0; i < kSplashFrames; ++i) {
-      device->BeginFrame();
-      device->Clear(0xFF000000u);
+      Graphics_BeginFrame();
+      Draw_Clear(0xFF000000u);
       Splash_DrawFrame(i);
-      device->Present();
+      Graphics_EndFrame(true);
       ProcessMessages();
-      device->FlushBatch();
     }
-    device->SetInterpolation(interpolation);
+    Graphics_SetTextureFilter(linear);
     Splash_DrawFrame(-1);
-  IO_Shutdown();
-  Keyboard_ReleaseSimulatedKeys(); // no key the game pressed stays held
+    IO_Shutdown();
+    Keyboard_ReleaseSimulatedKeys(); // no key the game pressed stays held
   }
   return true;
 }
@@ -165,7 +170,7 @@ void StartRunnerSteps() {
   if (!OpenDisplay()) return;
 
   StartupLog->Output("Start Frame\n");
-  Graphics_Device()->BeginFrame();
+  Graphics_BeginFrame();
   StartupLog->Output("Part Create Textures\n");
   ParticleShapes_CreateTextures();
   StartupLog->Output("Debug Init Remote Interface\n");
@@ -249,10 +254,19 @@ void StartRunner() {
 
 bool Graphics_Init() {
   StartupLog->Output("GR_D3D_Init()\n");
-  CGraphicsDevice* device = Graphics_Device();
-  if (!device->Create(g_GameHeader.windowWidth, g_GameHeader.windowHeight, g_GameHeader.optionFlags)) return false;
-  g_Display.backBufferWidth = device->Width();
-  g_Display.backBufferHeight = device->Height();
+  int32_t width = g_GameHeader.windowWidth, height = g_GameHeader.windowHeight;
+  WindowHandle window = Window_Handle();
+  if (g_RunnerSettings.headless || !window) {
+    // The null back end: every drawing call keeps its bookkeeping and draws nothing.
+    DebugConsole->Output(g_RunnerSettings.headless ? "Graphics: -headless, no device (nothing is drawn)\n"
+                                                   : "Graphics: no display, no device (nothing is drawn)\n");
+  } else {
+    // The header's option bits are the screen flags' bits (full screen, vsync, filtering, aspect).
+    if (!GR_D3D_Init(window, width, height, g_GameHeader.optionFlags) || !HaveDevice()) return false;
+    width = GR_D3D_State().swapWidth, height = GR_D3D_State().swapHeight;
+  }
+  g_Display.backBufferWidth = width;
+  g_Display.backBufferHeight = height;
   g_Display.keepAspect = (g_GameHeader.optionFlags & GEN8_KEEP_ASPECT) != 0;
   StartupLog->Output("Tileset_InitTextures()\n");
   Call(g_hooks.initTilesetTextures);
@@ -285,17 +299,16 @@ SplashRect Splash_Letterbox(float windowWidth, float windowHeight, float imageWi
 }
 
 void Splash_DrawFrame(int32_t frame) {
-  CGraphicsDevice* device = Graphics_Device();
   if (frame == -1) {
     g_splash.bytes.clear();
     g_splash.bytes.shrink_to_fit();
     g_splash.bytesRead = false;
-    if (g_splash.texture) device->FreeTexture(g_splash.texture);
-    g_splash.texture = nullptr;
+    Texture_Unload(g_splash.texture);
+    g_splash.texture = -1;
     g_splash.decoded = false;
     return;
   }
-  if (!Splash_Available()) return;
+  if (!HaveDevice() || !Splash_Available()) return;
   if (!g_splash.bytesRead) {
     g_splash.bytesRead = true;
     if (FILE* f = std::fopen(SplashPath().c_str(), "rb")) {
@@ -306,30 +319,27 @@ void Splash_DrawFrame(int32_t frame) {
       std::fclose(f);
     }
   }
-  if (!g_splash.decoded) {
+  if (!g_splash.decoded && !g_splash.bytes.empty() && g_splash.bytes.size() <= UINT32_MAX) {
     g_splash.decoded = true;
-    g_splash.texture = device->CreateTextureFromFile(reinterpret_cast<const uint8_t*>(g_splash.bytes.data()),
-                                                     g_splash.bytes.size());
+    // The texture takes its image over, so it gets a block of its own.
+    auto* blob = static_cast<uint8_t*>(MEM_ALLOC(g_splash.bytes.size()));
+    std::memcpy(blob, g_splash.bytes.data(), g_splash.bytes.size());
+    g_splash.texture = Texture_CreateFromImage(blob, uint32_t(g_splash.bytes.size()));
+    if (g_splash.texture < 0) MEM_FREE(blob);
   }
-  // A device that cannot decode the image (the null device) draws nothing and holds
-  // nothing: there is no splash to show.
-  if (!g_splash.texture) return;
+  // Bytes that are no image draw nothing and hold nothing: there is no splash to show.
+  CTexture* texture = g_splash.texture >= 0 ? Texture_Get(g_splash.texture, false, true, true, false) : nullptr;
+  if (!texture || texture->width <= 0 || texture->height <= 0) return;
 
-  float width = float(device->Width());
-  float height = float(device->Height());
-  int32_t w = 0, h = 0;
-  device->TextureSize(g_splash.texture, &w, &h);
-  SplashRect rect = Splash_Letterbox(width, height, float(w), float(h));
-  device->SetOrthoProjection(width, height, 1.0f, 32000.0f);
-  device->SetWorldIdentity();
-  const uint32_t white = 0xFFFFFFFFu;
-  const GraphicsVertex quad[4] = {
-      {rect.left, rect.top, 0.0f, white, 0.0f, 0.0f},
-      {rect.right, rect.top, 0.0f, white, 1.0f, 0.0f},
-      {rect.right, rect.bottom, 0.0f, white, 1.0f, 1.0f},
-      {rect.left, rect.bottom, 0.0f, white, 0.0f, 1.0f},
-  };
-  device->DrawVertices(kPrimitiveTriangleFan, g_splash.texture, quad, 4);
+  const GRDeviceState& device = GR_D3D_State();
+  float width = float(device.swapWidth), height = float(device.swapHeight);
+  SplashRect rect = Splash_Letterbox(width, height, float(texture->width), float(texture->height));
+  Graphics_SetViewport(0, 0, device.swapWidth, device.swapHeight);
+  Graphics_SetView(0.0f, 0.0f, width, height, 0.0f);
+  Graphics_DrawTexture(g_splash.texture, 0.0f, 0.0f, rect.left, rect.top,
+                       (rect.right - rect.left) / float(texture->width),
+                       (rect.bottom - rect.top) / float(texture->height), 0.0f, 0xFFFFFF, 1.0f);
+  VertexBuilder_Flush();
   // Four holds after the first frame keep the splash up about two seconds in all.
   if (frame > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kSplashHoldMs));
 }

@@ -33,7 +33,6 @@
 #include "Graphics/Shapes.h"
 #include "Graphics/Surface.h"
 #include "Graphics/GLState.h"
-#include "Graphics/GraphicsDevice.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/TextDraw.h"
 #include "Graphics/TextureGroups.h"
@@ -67,6 +66,7 @@
 #include "Run/FrameDriver.h"
 #include "Run/GameChange.h"
 #include "Run/MessagePump.h"
+#include "Run/RoomDraw.h"
 #include "Run/RoomSwitch.h"
 #include "Run/SaveGame.h"
 #include "Run/StepOrder.h"
@@ -192,7 +192,7 @@ void Runtime_Reset() {
   Startup_SetHooks(StartupHooks{});
   Runner_SetLoopHooks(RunnerLoopHooks{});
   Game_SetChangeExitHook(nullptr);
-  Graphics_SetDevice(nullptr);
+  RoomDraw_ResetState();
   Surface_ResetState(); // records only: their textures go with the table
   TextureData_ResetState(); // the table's textures go while their device exists
   TextureTable_ResetState();

@@ -7,6 +7,7 @@
 #include "IO/Display.h"
 #include "IO/WindowInput.h"
 #include "Base/GameHeader.h"
+#include "Base/SharedRunnerBlock.h"
 #include "Run/MessagePump.h"
 #include "Base/RunnerOptions.h"
 #include "Run/WindowMessage.h"
@@ -146,6 +147,12 @@ bool Window_Create(int32_t width, int32_t height) {
   g_MainWindow.clientHeight = height;
   g_Display.clientWidth = g_Display.backBufferWidth = width;
   g_Display.clientHeight = g_Display.backBufferHeight = height;
+  // The device's screen texture is made at the requested client size; a runner started
+  // by another keeps the size its block asks for.
+  if (!g_SharedRunnerBlockInherited) {
+    g_SharedRunnerBlock->clientWidth = width;
+    g_SharedRunnerBlock->clientHeight = height;
+  }
   g_MainWindow.x = desc.x;
   g_MainWindow.y = desc.y;
   backend->setTitle(handle, g_GameHeader.displayName);

@@ -109,12 +109,29 @@ inline void FreeRooms() {
   Code_FreeTable();
 }
 
-// Writes the rooms as a ROOM chunk and loads it into a fresh room table with the order
-// (empty: index order), as a new game would. The image stays alive for the templates
-// that point into it; the instance counter moves past every id the rooms place.
-inline void BuildRooms(const std::vector<TestRoom>& rooms, std::vector<int32_t> order = {}) {
+// Writes room entries as a ROOM chunk and loads it into a fresh room table with the
+// order (empty: index order), as a new game would. The image stays alive for the
+// templates that point into it.
+inline void LoadRoomDefs(const std::vector<DataWriter::RoomDef>& defs, std::vector<int32_t> order = {}) {
   static std::vector<uint8_t> image;
   FreeRooms();
+  DataWriter::FormWriter file;
+  DataWriter::BuildROOM(file, defs);
+  image = file.Build();
+  auto placed = file.Find("ROOM");
+  ASSERT_TRUE(placed.has_value());
+  Room_Init();
+  ASSERT_TRUE(
+      Room_Load(GameDataChunk{image.data(), uint32_t(image.size()), placed->offset, placed->length, "ROOM"}));
+  if (order.empty())
+    for (int32_t i = 0; i < int32_t(defs.size()); ++i)
+      order.push_back(i);
+  Room_LoadOrder(order);
+}
+
+// The test rooms as room entries, loaded; the instance counter moves past every id the
+// rooms place.
+inline void BuildRooms(const std::vector<TestRoom>& rooms, std::vector<int32_t> order = {}) {
   std::vector<DataWriter::RoomDef> defs;
   int32_t nextId = kInstanceIdBase;
   for (const TestRoom& room : rooms) {
@@ -138,19 +155,22 @@ inline void BuildRooms(const std::vector<TestRoom>& rooms, std::vector<int32_t> 
     }
     defs.push_back(def);
   }
-  DataWriter::FormWriter file;
-  DataWriter::BuildROOM(file, defs);
-  image = file.Build();
-  auto placed = file.Find("ROOM");
-  ASSERT_TRUE(placed.has_value());
-  Room_Init();
-  ASSERT_TRUE(
-      Room_Load(GameDataChunk{image.data(), uint32_t(image.size()), placed->offset, placed->length, "ROOM"}));
-  if (order.empty())
-    for (int32_t i = 0; i < int32_t(rooms.size()); ++i)
-      order.push_back(i);
-  Room_LoadOrder(order);
+  LoadRoomDefs(defs, std::move(order));
   g_InstanceCounter = std::max(g_InstanceCounter, nextId - 1);
+}
+
+// Loads objects (index = position) from an OBJT chunk kept in image, and builds the
+// event lists.
+inline void LoadObjects(const std::vector<ObjectDef>& defs, std::vector<uint8_t>* image) {
+  DataWriter::FormWriter file;
+  DataWriter::BuildOBJT(file, defs, 17);
+  *image = file.Build();
+  auto placed = file.Find("OBJT");
+  ASSERT_TRUE(placed.has_value());
+  Object_SetFormatVersion(17);
+  ASSERT_TRUE(
+      Object_Load(GameDataChunk{image->data(), uint32_t(image->size()), placed->offset, placed->length, "OBJT"}));
+  ObjectLists_Init();
 }
 
 class FrameFixture : public ::testing::Test {
@@ -171,17 +191,7 @@ protected:
   }
 
   // Loads the objects (index = position) and builds the event lists.
-  void Load(const std::vector<ObjectDef>& defs) {
-    DataWriter::FormWriter file;
-    DataWriter::BuildOBJT(file, defs, 17);
-    m_image = file.Build();
-    auto placed = file.Find("OBJT");
-    ASSERT_TRUE(placed.has_value());
-    Object_SetFormatVersion(17);
-    ASSERT_TRUE(Object_Load(
-        GameDataChunk{m_image.data(), uint32_t(m_image.size()), placed->offset, placed->length, "OBJT"}));
-    ObjectLists_Init();
-  }
+  void Load(const std::vector<ObjectDef>& defs) { LoadObjects(defs, &m_image); }
 
   // Sets the rooms and enters the first one of the order.
   static void Enter(const std::vector<TestRoom>& rooms, std::vector<int32_t> order = {}) {

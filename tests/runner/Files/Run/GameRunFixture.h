@@ -19,7 +19,6 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
-#include "Graphics/GraphicsDevice.h"
 #include "Run/FrameDriver.h"
 #include "Run/MessagePump.h"
 #include "Run/RoomSwitch.h"

@@ -38,6 +38,7 @@ RIL_EVENT(obj_fr_log, Other, 4) { frametest::NoteSelf(self, "room start"); }
 RIL_EVENT(obj_fr_log, Other, 40) { frametest::Note("outside view 0"); }
 RIL_EVENT(obj_fr_log, Other, 41) { frametest::Note("outside view 1"); }
 RIL_EVENT(obj_fr_log, Other, 50) { frametest::Note("boundary view 0"); }
+RIL_EVENT(obj_fr_log, Draw, 64) { frametest::NoteSelf(self, "draw"); }
 
 namespace {
 
@@ -72,14 +73,13 @@ protected:
     FR_HOOK(collisionEvents, "collisions")
 #undef FR_HOOK
     Step_SetHooks(h);
-    FrameHooks f;
-    f.drawRoom = [] { Note("draw"); };
-    Frame_SetHooks(f);
   }
 };
 
 TEST_F(StepOrder, GroupsRunInOrder) {
-  Load({Logger("obj_fr_a")});
+  ObjectDef logger = Logger("obj_fr_a");
+  logger.events.push_back(Ev(EVENT_DRAW, 64, "ril_Object_obj_fr_log_Draw_64")); // the room draw comes last
+  Load({logger});
   Enter({RoomOf({0})});
   LogHooks();
   Log().clear();
@@ -89,7 +89,7 @@ TEST_F(StepOrder, GroupsRunInOrder) {
   std::vector<std::string> expected = {"layers",        "100000:begin", "networking",
                                        "100000:alarm0", "keyboard",     "joystick",   "mouse",
                                        "100000:step",  "motion",     "async",
-                                       "collisions",    "100000:end",   "draw"};
+                                       "collisions",    "100000:end",   "100000:draw"};
   EXPECT_EQ(Log(), expected);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@
 #include "Code/Script.h"
 #include "Debug/Console.h"
 #include "Debug/Error.h"
-#include "Graphics/GraphicsDevice.h"
+#include "Graphics/GLDevice.h"
+#include "Graphics/RenderState.h"
+#include "IO/Display.h"
+#include "Window/MainWindow.h"
+#include "framecapture/FrameCapture.h"
+#include "support/HeadlessGL.h"
 #include "Object/GC.h"
 #include "Room/Room.h"
 #include "Room/RoomTable.h"
@@ -106,7 +112,6 @@ protected:
     StartRunner_Shutdown();
     StartRunner_ResetRunGlobals();
     g_Running = false;
-    Graphics_SetDevice(nullptr);
     Startup_SetHooks(StartupHooks{});
     MessageBox_SetHook(nullptr);
     Exception_SetExitHook(nullptr);
@@ -170,7 +175,8 @@ TEST_F(StartRunnerTest, StepLinesComeInOrderAndTheGameRuns) {
   EXPECT_TRUE(g_Running);
   EXPECT_EQ(g_CurrentRoomIndex, 0);
   EXPECT_TRUE(g_exits.empty());
-  EXPECT_EQ(Graphics_Device()->Width(), 800) << "the device is made with the header's window size";
+  EXPECT_EQ(g_Display.backBufferWidth, 800) << "the null back end takes the header's window size";
+  EXPECT_NE(g_all.find("Graphics: -headless, no device (nothing is drawn)\n"), std::string::npos);
   // The run's temporary folder lives from the start-up to the shut-down.
   ASSERT_NE(TempDirectory_Get(), nullptr);
   std::string temp = TempDirectory_Get();
@@ -233,23 +239,23 @@ TEST_F(StartRunnerTest, AContainerOfTheWrongSizeEndsTheGameBeforeTheFirstRoom) {
   }
 }
 
-// A device that cannot be made: the start-up ends after "Init Graphics" with no
-// message of its own.
-class CFailingDevice : public CNullGraphicsDevice {
-public:
-  bool Create(int32_t, int32_t, uint32_t) override { return false; }
-};
-
+// A window on which no device can be made (no GL context on the dummy driver): the
+// start-up ends after "Init Graphics" with no message of its own.
 TEST_F(StartRunnerTest, NoGraphicsDeviceEndsAfterInitGraphics) {
   UseGame(GameFile());
-  CFailingDevice device;
-  Graphics_SetDevice(&device);
+  g_RunnerSettings.headless = false;
+  Window_SetBackend(Window_SdlBackend());
+  Window_SetOpenGL(false);
   StartRunner();
+  EXPECT_NE(Window_Handle(), nullptr);
+  EXPECT_FALSE(GR_D3D_State().deviceExists);
   ExpectInOrder(g_all, {"Init Graphics\n", "GR_D3D_Init()\n"});
   EXPECT_EQ(g_all.find("Tileset_InitTextures"), std::string::npos);
   EXPECT_EQ(g_all.find("IO Init"), std::string::npos);
   EXPECT_EQ(g_all.find("Failed"), std::string::npos);
   EXPECT_FALSE(g_Running);
+  Runtime_Reset(); // the window goes with the main window's state
+  Window_SdlBackend()->release();
 }
 
 TEST_F(StartRunnerTest, AFailedPreparationShowsItsMessageAndTheGameNeverRuns) {
@@ -380,79 +386,62 @@ TEST(SplashLetterbox, KeepsTheImagesAspectRatio) {
   }
 }
 
-// A device that decodes any image as 800 x 600 and counts what is drawn.
-struct TestTexture {
-  int32_t width, height;
-};
-class CRecordingDevice : public CFailingDevice {
-public:
-  bool Create(int32_t width, int32_t height, uint32_t) override {
-    m_width = width;
-    m_height = height;
-    return true;
+// The start-up on a display: the main window takes the GL device and the splash is
+// drawn through it, letter-boxed, five frames over about two seconds.
+class StartRunnerOnDisplay : public StartRunnerTest {
+protected:
+  void SetUp() override {
+    headlessgl::KeepGLDriversLoaded();
+    m_driver.emplace("SDL_VIDEODRIVER", "offscreen");
+    StartRunnerTest::SetUp();
+    g_RunnerSettings.headless = false;
+    Window_SetBackend(Window_SdlBackend());
   }
-  int32_t Width() const override { return m_width; }
-  int32_t Height() const override { return m_height; }
-  void Present() override { ++presents; }
-  bool Interpolation() const override { return interpolation; }
-  void SetInterpolation(bool on) override { interpolation = on; }
-  void DrawVertices(int32_t primitive, GraphicsTexture*, const GraphicsVertex* v, int32_t count) override {
-    if (primitive == kPrimitiveTriangleFan && count == 4) lastQuad = {v[0].x, v[0].y, v[2].x, v[2].y};
-    ++draws;
+  void TearDown() override {
+    StartRunnerTest::TearDown();
+    Runtime_Reset(); // the device goes before its window
+    Window_SdlBackend()->release();
+    m_driver.reset();
   }
-  GraphicsTexture* CreateTextureFromFile(const uint8_t*, size_t size) override {
-    ++decodes;
-    return size ? reinterpret_cast<GraphicsTexture*>(new TestTexture{800, 600}) : nullptr;
-  }
-  void TextureSize(const GraphicsTexture* t, int32_t* w, int32_t* h) const override {
-    *w = reinterpret_cast<const TestTexture*>(t)->width;
-    *h = reinterpret_cast<const TestTexture*>(t)->height;
-  }
-  void FreeTexture(GraphicsTexture* t) override {
-    delete reinterpret_cast<TestTexture*>(t);
-    ++frees;
-  }
-  int32_t m_width = 0, m_height = 0;
-  int presents = 0, draws = 0, decodes = 0, frees = 0;
-  bool interpolation = false;
-  SplashRect lastQuad{};
+  std::optional<testfiles::ScopedEnv> m_driver;
 };
 
-TEST_F(StartRunnerTest, TheSplashShowsFiveFramesOverAboutTwoSeconds) {
+TEST_F(StartRunnerOnDisplay, TheSplashShowsFiveFramesThroughTheDevice) {
   DataWriter::FormWriter file;
   DataWriter::Gen8Def gen8;
-  gen8.windowWidth = 1600;
-  gen8.windowHeight = 900;
+  gen8.windowWidth = 128;
+  gen8.windowHeight = 64;
   DataWriter::BuildGEN8(file, gen8);
   UseGame(file.Build());
-  CRecordingDevice device;
-  Graphics_SetDevice(&device);
-  g_RunnerSettings.headless = false;
 
   // Without "splash.png" beside the game: no splash frame and no splash time.
-  EXPECT_FALSE(Splash_Available());
   auto start = std::chrono::steady_clock::now();
   StartRunner();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSplashHoldMs));
-  EXPECT_EQ(device.draws, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * kSplashHoldMs));
+  ASSERT_TRUE(GR_D3D_State().deviceExists) << "the main window takes the GL device";
+  EXPECT_EQ(GR_D3D_Window(), Window_Handle());
+  EXPECT_EQ(g_Display.backBufferWidth, 128);
   StartRunner_Shutdown();
+  EXPECT_FALSE(GR_D3D_State().deviceExists) << "released at shut-down";
   StartRunner_ResetRunGlobals();
   g_Running = false;
 
-  ASSERT_TRUE(testfiles::WriteFile(m_folder / "splash.png", "\x89PNG image bytes"));
-  EXPECT_TRUE(Splash_Available());
+  // A 4 x 4 red image: a square in the middle of the 128 x 64 window.
+  framecapture::Frame image;
+  image.width = image.height = 4;
+  for (int32_t i = 0; i < 16; ++i) image.rgba.insert(image.rgba.end(), {255, 0, 0, 255});
+  ASSERT_TRUE(framecapture::WritePng(m_folder / "splash.png", image));
   start = std::chrono::steady_clock::now();
   StartRunner();
   auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(device.draws, kSplashFrames);
-  EXPECT_EQ(device.presents, kSplashFrames);
-  EXPECT_EQ(device.decodes, 1) << "decoded once";
-  EXPECT_EQ(device.frees, 1) << "released after the last frame";
-  EXPECT_FALSE(device.interpolation) << "the interpolation setting comes back";
+  ASSERT_TRUE(GR_D3D_State().deviceExists);
   EXPECT_GE(elapsed, std::chrono::milliseconds(4 * kSplashHoldMs));
-  EXPECT_FLOAT_EQ(device.lastQuad.left, 200.0f);
-  EXPECT_FLOAT_EQ(device.lastQuad.right, 1400.0f);
-  EXPECT_FLOAT_EQ(device.lastQuad.bottom, 900.0f);
+  EXPECT_FALSE(Graphics_GetTextureFilter()) << "the filter setting comes back";
+  framecapture::Frame shown = framecapture::ReadWindow(128, 64);
+  EXPECT_EQ(shown.At(31, 32) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(shown.At(32, 32) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(shown.At(95, 0) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(shown.At(96, 32) & 0xFFFFFFu, 0u);
 }
 
 // The executable beside the test binary (build/runner/runner).

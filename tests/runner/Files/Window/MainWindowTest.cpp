@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "Debug/Console.h"
-#include "Graphics/GraphicsDevice.h"
+#include "Graphics/GLDevice.h"
+#include "support/HeadlessGL.h"
 #include "IO/Display.h"
 #include "IO/Input.h"
 #include "IO/WindowInput.h"
@@ -168,27 +169,29 @@ TEST_F(MainWindowTest, CaptureLastsWhileAnyButtonIsHeldAndDeactivationPauses) {
   EXPECT_FALSE(OS_TakePauseRequest());
 }
 
-TEST_F(MainWindowTest, ASizeableWindowAsksTheGraphicsToFollowItsClientArea) {
-  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
-  ProcessMessages();
+// Only a graphics device follows the window: the size notification of a sizeable
+// window asks for its new client area once a device exists.
+class MainWindowWithDevice : public headlessgl::HeadlessGL {
+protected:
+  void Size(int32_t width, int32_t height) {
+    MainWindow_Procedure(m_window, WM_SIZE, 0, int64_t(height) << 16 | int64_t(width));
+  }
+};
+
+TEST_F(MainWindowWithDevice, ASizeableWindowAsksTheGraphicsToFollowItsClientArea) {
+  Size(400, 300);
   EXPECT_FALSE(g_MainWindow.displayChangePending) << "no graphics device yet";
-  CNullGraphicsDevice device;
-  Graphics_SetDevice(&device);
-  ProcessMessages();
-  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
-  ProcessMessages();
+  ASSERT_TRUE(GR_D3D_InitDisplay(m_window, kWidth, kHeight, 0));
+  Size(400, 300);
   EXPECT_FALSE(g_MainWindow.displayChangePending) << "not sizeable";
   g_GameHeader.optionFlags |= GEN8_SIZEABLE;
-  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
-  ProcessMessages();
+  Size(400, 300);
   EXPECT_TRUE(g_MainWindow.displayChangePending);
   EXPECT_EQ(g_MainWindow.requestedCanvasWidth, 400);
   EXPECT_EQ(g_MainWindow.requestedCanvasHeight, 300);
-  WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-  ProcessMessages();
+  Size(0, 0); // minimised
   EXPECT_EQ(g_MainWindow.requestedCanvasWidth, -1);
   EXPECT_EQ(g_MainWindow.requestedCanvasHeight, -1);
-  Graphics_SetDevice(nullptr);
 }
 
 TEST_F(MainWindowTest, ControlAndAltReportTheirSideToo) {
