@@ -467,6 +467,7 @@ void DrawTilemap(const BuiltinCall& c) {
 // A tile set's image: until tile sets carry their own, the first frame of their sprite,
 // the image tile drawing cuts tiles from. Null when the sprite has no frame.
 const TexturePageEntry* TilesetEntry(const CBackground* tileset) {
+  if (tileset->m_frame) return tileset->m_frame;
   const CSprite* sprite = Sprite_Get(tileset->m_spriteIndex);
   if (!sprite || sprite->m_frameCount < 1) return nullptr;
   return reinterpret_cast<const TexturePageEntry*>(sprite->GetTexturePageEntry(0));
@@ -505,8 +506,8 @@ void TilesetGetUvs(const BuiltinCall& c) {
 }
 
 std::string TilesetGetName(int32_t index) {
-  const CBackground* tileset = Background_Get(index);
-  return tileset && !tileset->m_name.empty() ? tileset->m_name : "<undefined>";
+  const char* name = Background_GetName(index);
+  return *name ? name : "<undefined>";
 }
 
 // Tiles whose animation shows other tiles: the frames of each, up to the first 0, under
@@ -535,7 +536,9 @@ void TilesetGetInfo(const BuiltinCall& c) {
   if (!t) return;
   const CSprite* sprite = Sprite_Get(t->m_spriteIndex);
   const TexturePageEntry* entry = TilesetEntry(t);
-  int32_t width = sprite ? sprite->m_width : 0, height = sprite ? sprite->m_height : 0;
+  // A tile set's own image, else (made at run time) its sprite's.
+  int32_t width = t->m_frame ? t->m_width : sprite ? sprite->m_width : 0;
+  int32_t height = t->m_frame ? t->m_height : sprite ? sprite->m_height : 0;
   KXObjectBase* info = Struct_Create();
   Value_AssignObject(c.result, info);
   const std::pair<const char*, double> head[] = {
@@ -546,9 +549,9 @@ void TilesetGetInfo(const BuiltinCall& c) {
       {"tile_height", t->m_tileHeight},
       {"tile_horizontal_separator", t->m_tileHorizontalSeparator},
       {"tile_vertical_separator", t->m_tileVerticalSeparator},
-      {"tile_border_x", 0}, // tiles are laid out without a border
-      {"tile_border_y", 0},
-      {"tile_columns", t->ColumnsIn(width)},
+      {"tile_border_x", t->m_tileBorderX},
+      {"tile_border_y", t->m_tileBorderY},
+      {"tile_columns", t->Columns(width)},
       {"tile_count", t->m_tileCount},
       {"frame_count", t->m_frameCount},
       {"frame_length_ms", double(t->m_frameLength) / 1000.0},

@@ -12,8 +12,10 @@
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/QuadDraw.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/Shapes.h"
+#include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "IO/Display.h"
@@ -47,11 +49,14 @@ struct TileSource {
   int32_t columns = 0;
   bool ok = false;
 
+  // The tile set's own image when it has one, else its sprite's first frame.
   explicit TileSource(const CBackground* set) : tileset(set) {
     if (!set || set->m_tileWidth <= 0 || set->m_tileHeight <= 0 || set->m_frameCount <= 0) return;
-    sprite = Sprite_Get(set->m_spriteIndex);
-    if (!sprite || sprite->m_frameCount < 1) return;
-    columns = set->ColumnsIn(sprite->m_width);
+    if (!set->m_frame) {
+      sprite = Sprite_Get(set->m_spriteIndex);
+      if (!sprite || sprite->m_frameCount < 1) return;
+    }
+    columns = set->Columns(set->m_frame ? set->m_width : sprite->m_width);
     ok = columns > 0;
   }
 
@@ -70,8 +75,7 @@ struct TileSource {
   void DrawCell(int32_t s, uint32_t word, float x, float y, uint32_t colour, float alpha) const {
     const CBackground& t = *tileset;
     float tw = float(t.m_tileWidth), th = float(t.m_tileHeight);
-    float left = float(s % columns) * float(t.m_tileWidth + std::max(t.m_tileHorizontalSeparator, 0));
-    float top = float(s / columns) * float(t.m_tileHeight + std::max(t.m_tileVerticalSeparator, 0));
+    float left = float(t.TileLeft(s, columns)), top = float(t.TileTop(s, columns));
     bool mirror = word & kTileMirror, flip = word & kTileFlip, rotate = word & kTileRotate;
     float ox, oy;
     if (rotate) {
@@ -81,8 +85,13 @@ struct TileSource {
       ox = mirror ? tw : 0.0f;
       oy = flip ? th : 0.0f;
     }
-    sprite->DrawGeneral(0, left, top, tw, th, x + ox, y + oy, mirror ? -1.0f : 1.0f, flip ? -1.0f : 1.0f,
-                        rotate ? -90.0f : 0.0f, colour, colour, colour, colour, alpha);
+    float xscale = mirror ? -1.0f : 1.0f, yscale = flip ? -1.0f : 1.0f;
+    if (!t.m_frame)
+      return sprite->DrawGeneral(0, left, top, tw, th, x + ox, y + oy, xscale, yscale, rotate ? -90.0f : 0.0f,
+                                 colour, colour, colour, colour, alpha);
+    // The entry lies in the game data image, which drawing never writes.
+    Graphics_DrawTPEGeneral(const_cast<TexturePageEntry*>(t.m_frame), left, top, tw, th, x + ox, y + oy, xscale,
+                            yscale, rotate ? -1.5707964f : 0.0f, colour, colour, colour, colour, alpha);
   }
 };
 

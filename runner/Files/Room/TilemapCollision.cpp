@@ -20,8 +20,6 @@ uint32_t g_TileGlobalMask = 0x7FFFFFFF;
 
 namespace {
 
-std::vector<CBackground*> g_tilesets;
-
 // Sample spacing along a line, in pixels.
 constexpr float kLineStep = 0.25f;
 // Line samples per cell at most (a cell is a few hundred pixels wide at most; this only
@@ -229,26 +227,12 @@ void AppendRef(CollisionResultList* list, const RValue& tilemap) {
 // ---------------------------------------------------------------------------
 // Tile sets.
 
-int32_t Background_Add(CBackground* tileset) {
-  g_tilesets.push_back(tileset);
-  return int32_t(g_tilesets.size()) - 1;
-}
-
-CBackground* Background_Get(int32_t index) {
-  if (index < 0 || size_t(index) >= g_tilesets.size()) return nullptr;
-  return g_tilesets[size_t(index)];
-}
-
-void Background_Free() {
-  for (CBackground* tileset : g_tilesets)
-    delete tileset;
-  g_tilesets.clear();
-}
-
 void Tile_GetCorners(TileCorners* out, int32_t row, int32_t column, int32_t tileWidth, int32_t tileHeight,
                      uint32_t tileData, const CBackground* tileset) {
-  float x0 = float(int64_t(column) * (tileWidth + tileset->m_tileHorizontalSeparator));
-  float y0 = float(int64_t(row) * (tileHeight + tileset->m_tileVerticalSeparator));
+  // Cells are 2 x border + tile size; the tile sits inside its border.
+  int64_t bx = tileset->m_tileBorderX, by = tileset->m_tileBorderY;
+  float x0 = float(column * (2 * bx + tileWidth) + bx);
+  float y0 = float(row * (2 * by + tileHeight) + by);
   float w = float(tileWidth), h = float(tileHeight);
   enum { TL, TR, BR, BL };
   *out = TileCorners{{x0, x0 + w, x0 + w, x0}, {y0, y0, y0 + h, y0 + h}};
@@ -428,8 +412,7 @@ bool Tilemap_GetView(int32_t elementId, const char* testName, TilemapView* out) 
   out->tileset = tileset;
   out->maskSprite = sprite;
   out->maskData = CSprite::GetMaskData(sprite, 0);
-  int32_t stride = tileset->m_tileWidth + tileset->m_tileHorizontalSeparator;
-  out->columns = stride > 0 ? sprite->m_width / stride : 0;
+  out->columns = tileset->Columns(sprite->m_width);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Object/CollisionQuery.h"
+#include "Sprite/Background.h"
 
 class CInstance;
 class CSprite;
@@ -23,37 +24,6 @@ constexpr uint32_t kTileRotate = 1u << 30;
 // The global tile mask (tilemap_set_global_mask), combined with each tilemap's own;
 // 0x7FFFFFFF at start.
 extern uint32_t g_TileGlobalMask;
-
-// The tile set of a tilemap: tile size and separators in its image, the animation
-// frames of each tile (tile_count x frame_count tile images, image 0 = empty), the
-// time one animation frame shows, the tile set's sprite and the sprite whose collision
-// masks hold the tile images.
-class CBackground {
-public:
-  int32_t m_tileWidth = 0;
-  int32_t m_tileHeight = 0;
-  int32_t m_tileHorizontalSeparator = 0;
-  int32_t m_tileVerticalSeparator = 0;
-  int32_t m_tileCount = 0;
-  int32_t m_frameCount = 1;
-  std::vector<int32_t> m_frames;
-  int32_t m_maskSprite = -1; // the default collision-mask sprite
-  int32_t m_spriteIndex = -1;
-  int64_t m_frameLength = 0; // microseconds; 0 or less: not animated
-  std::string m_name;        // empty: none
-
-  // Tile images per row of an image that wide: rows are laid out in strides of tile
-  // width + separator; 0 when no stride fits.
-  int32_t ColumnsIn(int32_t imageWidth) const {
-    int32_t stride = m_tileWidth + (m_tileHorizontalSeparator > 0 ? m_tileHorizontalSeparator : 0);
-    return stride > 0 ? imageWidth / stride : 0;
-  }
-};
-
-// The tile-set table: Background_Add takes ownership and returns the index.
-int32_t Background_Add(CBackground* tileset);
-CBackground* Background_Get(int32_t index);
-void Background_Free();
 
 // Where a tile's corners fall in the collision-mask image: top-left, top-right,
 // bottom-right, bottom-left.

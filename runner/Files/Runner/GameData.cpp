@@ -41,6 +41,7 @@
 #include "Runner/Options.h"
 #include "Runner/TextureData.h"
 #include "IO/RunnerPaths.h"
+#include "Sprite/Background.h"
 #include "Sprite/Font.h"
 #include "Sprite/Sprite.h"
 #include "Variable/VariableRegistry.h"
@@ -561,7 +562,7 @@ const ChunkHandler kMainPass[] = {
     {"GEN8", GEN8_Load}, {"GLOB", GLOB_Load}, {"FUNC", FUNC_Load},   {"CODE", CODE_Walk},
     {"TPAG", TPAG_Main}, {"TXTR", TXTR_Load},     {"HMEN", HMEN_Load},   {"FEAT", FEAT_Load},
     {"OPTN", OPTN_Main}, {"LANG", LANG_Load}, {"TAGS", TAGS_Load},   {"ROOM", Room_Load},
-    {"BGND", Skip},      {"SPRT", Sprite_Load}, {"FONT", Font_Load},   {"EMBI", EmbeddedImages_Load},
+    {"BGND", Background_Load},    {"SPRT", Sprite_Load}, {"FONT", Font_Load},   {"EMBI", EmbeddedImages_Load},
     {"TGIN", TextureGroups_Load}, {"SHDR", Shader_LoadChunk}, {"PSEM", Skip},        {"PSYS", Skip},
     {"FEDS", EffectInfos_Load},      {"UILR", Skip},      {"SOND", Skip},        {"AUDO", Skip},
     {"AGRP", Skip},      {"PATH", PATH_Load}, {"OBJT", Object_Load}, {"SCPT", Script_Load},

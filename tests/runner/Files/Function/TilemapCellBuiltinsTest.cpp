@@ -265,8 +265,8 @@ TEST_F(TilemapCellBuiltins, TilesetInfoNameAndTexture) {
   untouched = Call("tileset_get_info", {RValue(99)});
   EXPECT_NE(untouched.Kind(), VALUE_OBJECT) << "no tile set: no struct";
 
-  t->m_name = "ts_ground";
-  RValue name = Call("tileset_get_name", {RValue(m_tileset)});
+  int32_t named = Background_Add(new CBackground(), "ts_ground");
+  RValue name = Call("tileset_get_name", {RValue(named)});
   EXPECT_STREQ(Value_CStringOrNull(&name), "ts_ground");
   name = Call("tileset_get_name", {RValue(-1)});
   EXPECT_STREQ(Value_CStringOrNull(&name), "<undefined>");

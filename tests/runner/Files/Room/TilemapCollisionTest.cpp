@@ -21,16 +21,16 @@ struct CornerCase {
 
 TEST(TileCorners, OrientationBitsMoveTheCorners) {
   CBackground tileset;
-  tileset.m_tileHorizontalSeparator = 2;
-  tileset.m_tileVerticalSeparator = 1;
-  // Row 1, column 2 of 16 x 16 tiles: (36, 17) to (52, 33).
+  tileset.m_tileBorderX = 2;
+  tileset.m_tileBorderY = 1;
+  // Row 1, column 2 of 16 x 16 tiles in 20 x 18 cells: (42, 19) to (58, 35).
   const CornerCase cases[] = {
-      {0, {36, 52, 52, 36}, {17, 17, 33, 33}},
-      {kTileMirror, {52, 36, 36, 52}, {17, 17, 33, 33}},
-      {kTileFlip, {36, 52, 52, 36}, {33, 33, 17, 17}},
+      {0, {42, 58, 58, 42}, {19, 19, 35, 35}},
+      {kTileMirror, {58, 42, 42, 58}, {19, 19, 35, 35}},
+      {kTileFlip, {42, 58, 58, 42}, {35, 35, 19, 19}},
       // The new top-left is the old bottom-left, and so on round.
-      {kTileRotate, {36, 36, 52, 52}, {33, 17, 17, 33}},
-      {kTileMirror | kTileFlip, {52, 36, 36, 52}, {33, 33, 17, 17}},
+      {kTileRotate, {42, 42, 58, 58}, {35, 19, 19, 35}},
+      {kTileMirror | kTileFlip, {58, 42, 42, 58}, {35, 35, 19, 19}},
   };
   for (const CornerCase& c : cases) {
     TileCorners out;
