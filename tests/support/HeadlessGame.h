@@ -108,6 +108,10 @@ inline Run RunGame(const std::vector<uint8_t>& bytes, const Options& options = O
   StartRunner();
   run.started = g_Running;
   if (run.started) {
+    // The "-headless" switch turns automatic collection off; the frames run here are
+    // the runner's own frames, collector included, so it goes back on once started.
+    GC_SetHeadless(false);
+    GC_SetAutomatic(true);
     if (options.afterStart) options.afterStart();
     detail::AfterFrame() = options.afterFrame;
     Runner_MainLoop(detail::Tick);

@@ -3,6 +3,7 @@
 // own counted copy of the elements, so a comparator that resizes or pops the array
 // never leaves the sort on a freed block; the copy is stored back afterwards.
 #include "Code/ArrayOps.h"
+#include "Object/GC.h"
 
 
 #include <algorithm>
@@ -685,6 +686,7 @@ void F_ArraySetOwner(const BuiltinCall& c) {
   int64_t address = Arg_GetInt64(p.view.values, 0);
   KXObjectBase* owner = nullptr;
   for (int32_t i = 0; address && i < g_ObjectTable.capacity && !owner; ++i)
-    if (reinterpret_cast<int64_t>(g_ObjectTable.entries[i]) == address) owner = g_ObjectTable.entries[i];
+    if (reinterpret_cast<int64_t>(g_ObjectTable.entries[i]) == address && !GC_AwaitsFree(g_ObjectTable.entries[i]))
+      owner = g_ObjectTable.entries[i];
   g_ArrayOwner = owner;
 }

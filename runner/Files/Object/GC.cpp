@@ -68,6 +68,29 @@ constexpr int32_t kArrayMarkChunk = 32;
 constexpr uint8_t kQueuedEntry = 0;
 constexpr uint8_t kRootEntry = 1;
 
+// The cycle's states: between cycles, marking, abandoned (dispose methods ran),
+// freeing: the window is swept and the dead it finds freed a budgeted part each step,
+// and compacting: the table is walked upwards a budgeted part each step, survivors
+// promoted and moved down. No new cycle starts before both end. The dead
+// (unreachable by scripts) count as gone to weak references and address lookups from
+// the sweep on (GC_AwaitsFree); while compacting, an object above the walk counts as
+// already promoted (GenerationOf), as the remembered sets moved up at its start.
+constexpr int32_t kStateIdle = 0;
+constexpr int32_t kStateMarking = 1;
+constexpr int32_t kStateAbandoned = 2;
+constexpr int32_t kStateFreeing = 3;
+constexpr int32_t kStateCompacting = 4;
+// Freeing and compaction each end within about this many steps, whatever the budget:
+// no cycle starts before they end, so garbage piles up while they wait.
+constexpr int32_t kSpreadSteps = 32;
+// Slots swept at a time between frees.
+constexpr int32_t kSweepChunk = 1024;
+// Table slots walked per compaction step whatever the budget.
+constexpr int32_t kCompactMinimum = 4096;
+// Dead objects freed per freeing step whatever the budget, so freeing outpaces what a
+// game can make dead in a frame.
+constexpr int32_t kFreeMinimum = 4096;
+
 struct MarkEntry {
   KXObjectBase* object;
   uint8_t valueEntry;
@@ -110,6 +133,14 @@ struct GCState {
   int32_t deadCapacity = 0;
   int32_t firstDeadSlot = -1;
   int32_t survivors = 0;
+  int32_t sweepSlot = 0;   // where the sweep of the window goes on
+  int32_t freeCursor = 0; // dead[0..freeCursor) are still to be freed
+  int32_t freeMinimum = 0; // dead objects freed per step whatever the budget
+  // The compaction walk: the next slot, the last slot filled below it, the end.
+  int32_t compactSlot = 0;
+  int32_t compactPlace = -1;
+  int32_t compactHighest = -1;
+  int32_t compactMinimum = 0;
 
   // Shared with the thread under the hand-over protocol.
   KXObjectBase** handOver = nullptr;
@@ -152,6 +183,16 @@ struct GCState {
 };
 GCState g_gc;
 CGCGeneration g_generations[kGCGenerations];
+
+// An object's generation as the remembered sets see it (see the states above).
+int32_t GenerationOf(const KXObjectBase* object) {
+  const GCState& s = g_gc;
+  int32_t g = object->m_generation;
+  if (s.state == kStateCompacting && object->m_slot >= s.compactSlot && object->m_slot <= s.compactHighest &&
+      g < s.collecting - 1)
+    ++g;
+  return g;
+}
 
 template <typename T> void GrowDoubling(T*& items, int32_t& capacity) {
   int32_t grown = capacity == 0 ? 1 : capacity * 2;
@@ -376,11 +417,12 @@ void GC_WriteBarrier(KXObjectBase* container, KXObjectBase* child) {
     GC_QueueMark(child, false);
     queued = true;
   }
-  if (container->m_generation <= child->m_generation) return;
+  int32_t containerGeneration = GenerationOf(container), childGeneration = GenerationOf(child);
+  if (containerGeneration <= childGeneration) return;
   child->m_flags |= OBJECT_FLAG_REMEMBERED;
-  g_generations[child->m_generation].AddRemembered(child);
+  g_generations[childGeneration].AddRemembered(child);
   if (marking && !queued && ShouldQueue(child)) GC_QueueMark(child, false);
-  for (int32_t g = child->m_generation + 1; g < container->m_generation; ++g) {
+  for (int32_t g = childGeneration + 1; g < containerGeneration; ++g) {
     container->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
     g_generations[g].AddRemembered(container);
   }
@@ -398,7 +440,7 @@ void GC_ResetReleasedHint() { g_gc.releasedHint = -1; }
 // moves each set up together with the objects of its generation. A child alone (no
 // bit 6) is in its own generation's set only.
 void GC_RemoveFromRememberedSets(KXObjectBase* object) {
-  int32_t own = std::clamp(object->m_generation, 0, kGCGenerations - 1);
+  int32_t own = std::clamp(GenerationOf(object), 0, kGCGenerations - 1);
   if (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY)) {
     // Its own generation first: an object remembered as a child is only there.
     g_generations[own].RemoveRemembered(object);
@@ -425,6 +467,20 @@ void GC_ForgetObject(KXObjectBase* object) {
   object->m_flags &= ~OBJECT_FLAG_QUEUED;
   for (KXObjectBase*& held : g_gc.runnerHeld)
     if (held == object) held = nullptr;
+  if (GC_AwaitsFree(object))
+    for (int32_t i = 0; i < g_gc.freeCursor; ++i)
+      if (g_gc.dead[i] == object) g_gc.dead[i] = nullptr;
+}
+
+bool GC_AwaitsFree(const KXObjectBase* object) {
+  // The slot first: the thread deletes records only after the main thread took them
+  // out of the table, so it never reads the collector's state here.
+  if (!object || object->m_slot < 0) return false;
+  const GCState& s = g_gc;
+  int32_t slot = object->m_slot;
+  if (s.state != kStateFreeing || slot < s.windowLow || slot >= s.windowHigh || slot >= s.markWords * 32) return false;
+  if (object->m_creationCycle == s.cycle || object->m_generation > s.collecting) return false;
+  return ((s.markBitmap[slot >> 5] >> (slot & 31)) & 1u) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -573,7 +629,7 @@ void GC_GetStats(GCStats* out) {
   out->numGenerations = kGCGenerations;
   std::fill(std::begin(out->objectsInGeneration), std::end(out->objectsInGeneration), 0);
   for (int32_t i = 0; i < g_ObjectTable.capacity; ++i)
-    if (KXObjectBase* o = g_ObjectTable.entries[i])
+    if (KXObjectBase* o = g_ObjectTable.entries[i]; o && !GC_AwaitsFree(o))
       ++out->objectsInGeneration[std::clamp(o->m_generation, 0, 4)];
 }
 
@@ -785,7 +841,13 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
   }
   s.liveBefore = live;
   int32_t bitCount = g_ObjectTable.capacity;
+  // Work counts an entry and each entry it queued: a chunk of a huge array queues up
+  // to 32 objects (each a likely cache miss), so the growth minimum and the clock
+  // checks go by work, not by entries.
+  int32_t work = 0;
+  int32_t nextCheck = kClockCheckInterval;
   while (s.resumeIndex < s.markCount) {
+    int32_t queuedBefore = s.markCount;
     MarkEntry entry = s.markList[s.resumeIndex++];
     if (entry.object) {
       bool root = entry.valueEntry == kRootEntry;
@@ -802,7 +864,9 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
       s.continued = nullptr;
     }
     ++*processed;
-    if (forced || *processed < minimum || *processed % kClockCheckInterval != 0) continue;
+    work += 1 + (s.markCount - queuedBefore);
+    if (forced || work < minimum || work < nextCheck) continue;
+    nextCheck = work + kClockCheckInterval;
     int64_t elapsed = Timing_Time() - stepStart;
     if (elapsed > budget) {
       r.m_traversalTime += elapsed;
@@ -812,14 +876,23 @@ bool MarkEntries(CGCGeneration& r, bool forced, int64_t stepStart, int64_t budge
   return true;
 }
 
-void Sweep() {
+void StartSweep() {
   GCState& s = g_gc;
   s.deadCount = 0;
   s.firstDeadSlot = -1;
   s.survivors = 0;
-  for (int32_t slot = s.windowLow; slot < s.windowHigh;) {
+  s.sweepSlot = s.windowLow;
+}
+
+// Sweeps the window on from where the sweep stands, up to `slots` further, appending
+// the dead (unmarked objects in the table; those made during the cycle are among them
+// and are passed over when freeing).
+void SweepSome(int32_t slots) {
+  GCState& s = g_gc;
+  int32_t to = int32_t(std::min<int64_t>(s.windowHigh, int64_t(s.sweepSlot) + slots));
+  for (int32_t slot = s.sweepSlot; slot < to;) {
     int32_t word = slot >> 5;
-    int32_t end = std::min(s.windowHigh, (word + 1) * 32);
+    int32_t end = std::min(to, (word + 1) * 32);
     uint32_t mask = (end - slot == 32) ? ~0u : (((1u << (end - slot)) - 1u) << (slot & 31));
     uint32_t marked = s.markBitmap[word] & mask;
     s.survivors += std::popcount(marked);
@@ -833,6 +906,7 @@ void Sweep() {
     }
     slot = end;
   }
+  s.sweepSlot = to;
 }
 
 // Runs the dispose methods of the dead; true when any ran (the cycle is abandoned,
@@ -885,13 +959,28 @@ void DropValuesIntoDying(GCState& s, int32_t generation) {
   for (int32_t i = 0; i < s.deadCount; ++i) s.dead[i]->m_flags &= ~OBJECT_FLAG_DYING;
 }
 
-void FreeDead(CGCGeneration& r, int32_t generation, bool forced) {
+// Frees dead objects from the end of the list until the budget is spent (forced: all
+// of them); true once none is left.
+bool FreeDead(CGCGeneration& r, int32_t generation, bool forced, int64_t stepStart, int64_t budget) {
   GCState& s = g_gc;
   bool direct = !s.multithreadActive || forced;
-  if (g_ArrayCopyOnWrite) DropValuesIntoDying(s, generation);
-  for (int32_t i = s.deadCount - 1; i >= 0; --i) {
+  int32_t freed = 0;
+  for (;;) {
+    if (s.freeCursor == 0) {
+      if (s.sweepSlot >= s.windowHigh) break;
+      s.deadCount = 0;
+      SweepSome(kSweepChunk);
+      s.freeCursor = s.deadCount;
+      continue;
+    }
+    if (!forced && freed >= s.freeMinimum && freed % kClockCheckInterval == 0 &&
+        Timing_Time() - stepStart > budget)
+      return false;
+    int32_t i = --s.freeCursor;
+    ++freed;
     if (i >= kPrefetchAhead) Prefetch(s.dead[i - kPrefetchAhead]);
     KXObjectBase* object = s.dead[i];
+    if (!object) continue; // deleted some other way while it waited
     if (!FreedThisPass(s, object, generation)) continue;
     if (object->m_flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY))
       GC_RemoveFromRememberedSets(object);
@@ -911,6 +1000,35 @@ void FreeDead(CGCGeneration& r, int32_t generation, bool forced) {
     s.handOver[s.handOverCount++] = object;
   }
   s.deadCount = 0;
+  return true;
+}
+
+// Hands what this step detached to the thread (the thread is idle).
+void HandOverToThread(bool forced) {
+  GCState& s = g_gc;
+  if (!s.multithreadActive || forced) return;
+  if (s.handOverCount == 0 && s.deferred.holderCount == 0) {
+    s.threadWorkTime.store(0, std::memory_order_relaxed);
+    return;
+  }
+  s.batchSize = s.handOverCount;
+  s.requested.fetch_add(1, std::memory_order_release);
+  s.thread->Signal();
+}
+
+// Waits for the thread's last batch and takes back what it freed; false when the
+// thread is still busy and the step should end (never when forced).
+bool SyncWithThread(bool forced) {
+  GCState& s = g_gc;
+  if (s.multithreadActive) {
+    if (!forced && !GC_ThreadIdle()) return false;
+    GC_WaitForThread();
+    GC_ProcessDecRefLists();
+  }
+  bool wasActive = s.multithreadActive;
+  s.multithreadActive = s.multithreadSetting && ThreadRunning();
+  if (wasActive && !s.multithreadActive) DeletePendingHolders(s.deferred); // the thread is idle
+  return true;
 }
 
 // Generation G - 2's set joins G - 1's at once as handed-over sets (merged a little
@@ -942,11 +1060,12 @@ void MergeHandedOverSets() {
     work = g_generations[g].MergeIncoming(work);
 }
 
-void CompactAndPromote(int32_t generation) {
+// Sets up the compaction walk; false when there is nothing to walk.
+bool StartCompaction(int32_t generation) {
   GCState& s = g_gc;
   int32_t widest = generation >= 2 ? generation - 2 : generation;
   int32_t windowSlots = s.windowHigh - s.windowLow;
-  if (generation < 2 && windowSlots <= 2 * s.survivors) return;
+  if (generation < 2 && windowSlots <= 2 * s.survivors) return false;
   int32_t lowest = INT32_MAX, highest = -1;
   for (int32_t g = 0; g <= widest; ++g) {
     lowest = std::min(lowest, g_generations[g].m_lowestSlot);
@@ -956,23 +1075,46 @@ void CompactAndPromote(int32_t generation) {
   }
   int32_t start = lowest;
   if (s.firstDeadSlot >= 0) start = std::min(start, s.firstDeadSlot);
-  if (highest < 0 || start > highest) return;
+  if (highest < 0 || start > highest) return false;
+  s.compactSlot = start;
+  s.compactPlace = start - 1;
+  s.compactHighest = highest;
+  s.compactMinimum = std::max(kCompactMinimum, (highest - start) / kSpreadSteps);
+  return true;
+}
+
+// Walks the table until the budget is spent (forced: to the end); true once done.
+// Objects made while the walk is under way may sit in the gap below it: they are
+// stepped over, never overwritten.
+bool CompactSome(int32_t generation, bool forced, int64_t stepStart, int64_t budget) {
+  GCState& s = g_gc;
   ObjectTable& t = g_ObjectTable;
-  int32_t place = start - 1;
-  for (int32_t slot = start; slot <= highest; ++slot) {
+  int32_t end = std::min(s.compactHighest, t.capacity - 1);
+  int32_t place = s.compactPlace;
+  int32_t walked = 0;
+  int32_t slot = s.compactSlot;
+  for (; slot <= end; ++slot, ++walked) {
+    if (!forced && walked >= s.compactMinimum && (walked & 255) == 0 && Timing_Time() - stepStart > budget) break;
     if ((slot & 31) == 0 && t.bitmap[slot >> 5] == 0) {
       slot += 31;
+      walked += 31;
       continue;
     }
     if (slot + kPrefetchAhead < t.capacity) Prefetch(t.entries[slot + kPrefetchAhead]);
     KXObjectBase* object = t.entries[slot];
     if (!object) continue;
     if (object->m_generation < generation - 1) ++object->m_generation;
+    while (place + 1 < slot && t.entries[place + 1])
+      ++place;
     if (place + 1 < slot) ObjectTable_Move(object, place + 1);
     place = object->m_slot;
     g_generations[object->m_generation].ExtendSlotRange(place);
   }
+  s.compactPlace = place;
+  s.compactSlot = slot;
+  if (slot <= end) return false;
   ObjectTable_SetFreeRange(std::max(place, 0), t.capacity - 1);
+  return true;
 }
 
 void RecordStatistics(CGCGeneration& r, int32_t generation) {
@@ -998,6 +1140,13 @@ void RecordStatistics(CGCGeneration& r, int32_t generation) {
 
 } // namespace
 
+namespace {
+void FreeAndFinish(CGCGeneration& r, int32_t generation, bool forced, int64_t stepStart, int64_t budget,
+                   bool synced = false);
+void CompactAndFinish(CGCGeneration& r, int32_t generation, bool forced, int64_t stepStart, int64_t budget);
+void FinishCycle(CGCGeneration& r, int32_t generation, int64_t stepStart);
+} // namespace
+
 void GC_Collect(int32_t generation, int32_t /*collectorFrame*/, bool forced) {
   GCState& s = g_gc;
   int64_t stepStart = Timing_Time();
@@ -1009,8 +1158,17 @@ void GC_Collect(int32_t generation, int32_t /*collectorFrame*/, bool forced) {
   } timer{stepStart};
   if (generation < 0 || generation > 4) return;
   CGCGeneration& r = g_generations[generation];
+  // Freeing and compaction finish the cycle of the generation being collected.
+  if (s.state == kStateFreeing) {
+    FreeAndFinish(g_generations[s.collecting], s.collecting, forced, stepStart, budget);
+    return;
+  }
+  if (s.state == kStateCompacting) {
+    CompactAndFinish(g_generations[s.collecting], s.collecting, forced, stepStart, budget);
+    return;
+  }
 
-  bool cycleStart = s.state != 1;
+  bool cycleStart = s.state != kStateMarking;
   SizeMarkBitmap(cycleStart);
   if (cycleStart) StartCycle(generation);
 
@@ -1029,42 +1187,69 @@ void GC_Collect(int32_t generation, int32_t /*collectorFrame*/, bool forced) {
     return;
   }
 
-  if (s.multithreadActive) {
-    if (!forced && !GC_ThreadIdle()) return;
-    GC_WaitForThread();
-    GC_ProcessDecRefLists();
-  }
-  bool wasActive = s.multithreadActive;
-  s.multithreadActive = s.multithreadSetting && ThreadRunning();
-  if (wasActive && !s.multithreadActive) DeletePendingHolders(s.deferred); // the thread is idle
+  if (!SyncWithThread(forced)) return;
   s.markFilter = 5;
   s.markCount = s.resumeIndex = 0;
 
-  Sweep();
-  if (RunDisposeMethods(generation)) {
-    s.deadCount = 0;
+  // The sweep goes a part at a time between frees, so the dead list stays short, unless
+  // dispose methods or copy-on-write arrays need every dead object known first.
+  StartSweep();
+  if (GC_DisposeVarId() >= 0 || g_ArrayCopyOnWrite) {
+    SweepSome(s.windowHigh - s.windowLow);
+    if (RunDisposeMethods(generation)) {
+      s.deadCount = 0;
+      return;
+    }
+    // Values into dying arrays are let go of before any of the dead is freed.
+    if (g_ArrayCopyOnWrite) DropValuesIntoDying(s, generation);
+  }
+  s.freeCursor = s.deadCount;
+  s.freeMinimum = std::max(kFreeMinimum, (s.windowHigh - s.windowLow) / kSpreadSteps);
+  s.state = kStateFreeing;
+  FreeAndFinish(r, generation, forced, stepStart, budget, /*synced=*/true);
+}
+
+namespace {
+
+// A freeing step: frees within the budget, and once the last dead object is freed,
+// promotes, compacts and ends the cycle.
+void FreeAndFinish(CGCGeneration& r, int32_t generation, bool forced, int64_t stepStart, int64_t budget,
+                   bool synced) {
+  GCState& s = g_gc;
+  if (!synced && !SyncWithThread(forced)) return;
+  bool finished = FreeDead(r, generation, forced, stepStart, budget);
+  HandOverToThread(forced);
+  if (!finished) {
+    r.m_traversalTime += Timing_Time() - stepStart;
     return;
   }
-  FreeDead(r, generation, forced);
-
-  if (s.multithreadActive && !forced) {
-    if (s.handOverCount == 0 && s.deferred.holderCount == 0) {
-      s.threadWorkTime.store(0, std::memory_order_relaxed);
-    } else {
-      s.batchSize = s.handOverCount;
-      s.requested.fetch_add(1, std::memory_order_release);
-      s.thread->Signal();
-    }
-  }
-
   MoveRememberedSets(generation);
-  CompactAndPromote(generation);
+  if (!StartCompaction(generation)) {
+    FinishCycle(r, generation, stepStart);
+    return;
+  }
+  s.state = kStateCompacting;
+  CompactAndFinish(r, generation, forced, stepStart, budget);
+}
+
+void CompactAndFinish(CGCGeneration& r, int32_t generation, bool forced, int64_t stepStart, int64_t budget) {
+  if (!CompactSome(generation, forced, stepStart, budget)) {
+    r.m_traversalTime += Timing_Time() - stepStart;
+    return;
+  }
+  FinishCycle(r, generation, stepStart);
+}
+
+void FinishCycle(CGCGeneration& r, int32_t generation, int64_t stepStart) {
+  GCState& s = g_gc;
   RecordStatistics(r, generation);
-  s.state = 0;
+  s.state = kStateIdle;
   r.m_traversalTime += Timing_Time() - stepStart;
   s.lastCycleTime = r.m_traversalTime;
   s.collectedThisFrame = true;
 }
+
+} // namespace
 
 void GC_Step(int32_t requestedGeneration) {
   GCState& s = g_gc;
@@ -1073,7 +1258,10 @@ void GC_Step(int32_t requestedGeneration) {
   if (!s.automatic && !s.collectionRequest) return;
   s.gameSpeed.store(g_GameClock.GetFPS(), std::memory_order_relaxed);
   bool forced = s.collectionRequest || requestedGeneration >= 0;
-  if (forced) s.state = 0;
+  // A forced collection first finishes the last cycle's freeing and compaction.
+  if (forced && (s.state == kStateFreeing || s.state == kStateCompacting))
+    GC_Collect(s.collecting, s.collectorFrame, true);
+  if (forced) s.state = kStateIdle;
   s.collectionRequest = false;
 
   int32_t generation;
@@ -1104,8 +1292,8 @@ void GC_Step(int32_t requestedGeneration) {
 
   GC_Collect(generation, s.collectorFrame, forced);
   MergeHandedOverSets();
-  if (s.state == 1) return;
-  if (s.state == 2) {
+  if (s.state == kStateMarking || s.state == kStateFreeing || s.state == kStateCompacting) return;
+  if (s.state == kStateAbandoned) {
     s.lastCollected = s.next;
     s.state = 0;
     ++s.collectorFrame;
@@ -1168,6 +1356,7 @@ void GC_Reset() {
     GC_WaitForThread();
     GC_ProcessDecRefLists();
   }
+  if (s.state == kStateFreeing || s.state == kStateCompacting) GC_Collect(s.collecting, s.collectorFrame, true);
   s.next = 0;
   s.collectorFrame = 0;
   for (CGCGeneration& g : g_generations)
@@ -1203,6 +1392,8 @@ void GC_ResetState() {
   GC_Reset();
   GCState& s = g_gc;
   s.gameSpeed = 60.0;
+  s.liveBefore = -1;
+  s.growthEstimate = 0.0f;
   s.releasedHint = -1;
   s.lastCollected = 0;
   s.collectedThisFrame = false;

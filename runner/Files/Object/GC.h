@@ -161,6 +161,9 @@ void GC_RemoveFromRememberedSets(KXObjectBase* object);
 // Drops every reference the collector holds to an object that is being deleted
 // outside a collection (mark list, remembered sets, runner-held roots).
 void GC_ForgetObject(KXObjectBase* object);
+// Whether the last cycle found the object dead and it waits to be freed: it is
+// unreachable, and weak references and address lookups treat it as gone.
+bool GC_AwaitsFree(const KXObjectBase* object);
 
 // The generation new objects get: 4 while the loader makes the global objects.
 int32_t GC_GetAllocGeneration();

@@ -218,9 +218,9 @@ KXObjectBase::KXObjectBase(uint32_t capacityHint, uint32_t defaultVarKind) {
 // object deleted any other way (a C++ local in native code) leaves the table and the
 // collector's lists here so nothing is left pointing at it.
 KXObjectBase::~KXObjectBase() {
-  if (m_slot >= 0) ObjectTable_Remove(this);
-  if (m_flags & (OBJECT_FLAG_QUEUED | OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY))
+  if ((m_flags & (OBJECT_FLAG_QUEUED | OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY)) || GC_AwaitsFree(this))
     GC_ForgetObject(this);
+  if (m_slot >= 0) ObjectTable_Remove(this);
   if (m_weakReferrerCount) KXObjectBase::ClearWeakReferrers();
   FreeVarsDeferred(false, nullptr);
   MemoryManager::Free(m_weakReferrers);
@@ -632,6 +632,8 @@ CWeakRef::~CWeakRef() {
   if (m_target) m_target->RemoveWeakReferrer(this);
 }
 
+KXObjectBase* CWeakRef::Target() const { return GC_AwaitsFree(m_target) ? nullptr : m_target; }
+
 void CWeakRef::SetTarget(KXObjectBase* target) {
   if (m_target == target) return;
   if (m_target) m_target->RemoveWeakReferrer(this);
@@ -662,7 +664,7 @@ RValue* CWeakRef_GetRef(KXObjectBase* self, KXObjectBase*, RValue* result, int32
     return result;
   }
   KXObjectBase* target =
-      self && self->m_kind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(self)->m_target : nullptr;
+      self && self->m_kind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(self)->Target() : nullptr;
   Value_Release(result);
   if (target)
     Value_InitObject(result, target);

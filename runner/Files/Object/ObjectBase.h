@@ -317,7 +317,8 @@ public:
   CWeakRef();
   ~CWeakRef() override;
 
-  KXObjectBase* Target() const { return m_target; }
+  // Null once the target is gone: freed, or found dead and waiting to be freed.
+  KXObjectBase* Target() const;
   // Leaves the old target's referrer array when the target changes; entering the
   // new target's array (KXObjectBase::AddWeakRef) is the caller's step.
   void SetTarget(KXObjectBase* target);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -354,7 +355,7 @@ TEST_F(GCCollector, HugeArrayIsMarkedAcrossStepsWithoutLosingElements) {
   RValue moved(orphan);
   Array_SetElement(&array, &moved, 0);
   int32_t steps = 1;
-  while (GC_GetState() == 1 && steps < 1000000) {
+  while (GC_GetState() != 0 && steps < 1000000) { // marking, then freeing and compaction
     FrameStep();
     ++steps;
   }
@@ -363,6 +364,90 @@ TEST_F(GCCollector, HugeArrayIsMarkedAcrossStepsWithoutLosingElements) {
   for (CWeakRef* weak : watched)
     EXPECT_NE(weak->m_target, nullptr);
   EXPECT_EQ(weakOrphan->m_target, orphan);
+}
+
+// A cycle with many dead frees them a part per step: until freed they are gone to weak
+// references, and a forced collection or a reset finishes the freeing first.
+TEST_F(GCCollector, DeadAwaitingFreeAreGoneAndForcedCollectionsFinishThem) {
+  for (bool threaded : {false, true}) {
+    GC_SetMultithreaded(threaded);
+    GC_CollectAll();
+    std::vector<std::pair<KXObjectBase*, CWeakRef*>> dying;
+    for (int32_t i = 0; i < 30000; ++i) {
+      KXObjectBase* made = Struct_Create();
+      if (i % 1500 == 0) dying.emplace_back(made, Watch(made));
+    }
+    GC_SetTargetStepTime(0);
+    for (int32_t step = 0; step < 1000 && GC_GetState() != 3; ++step)
+      FrameStep();
+    ASSERT_EQ(GC_GetState(), 3) << threaded;
+    int32_t waiting = 0;
+    for (auto [object, weak] : dying) {
+      EXPECT_EQ(weak->Target(), nullptr);
+      RValue ref;
+      CWeakRef_GetRef(weak, nullptr, &ref, 0, nullptr);
+      EXPECT_EQ(ref.Kind(), VALUE_UNDEFINED);
+      if (object->m_slot < 0) continue; // freed already
+      ++waiting;
+      EXPECT_TRUE(GC_AwaitsFree(object));
+    }
+    EXPECT_GT(waiting, 0) << "all freed in the first step";
+    KXObjectBase* born = Struct_Create(); // made while freeing: alive
+    SetGlobal("gc_born", born);
+    EXPECT_FALSE(GC_AwaitsFree(born));
+    FrameStep();
+    EXPECT_EQ(GC_GetState(), 3) << "freeing spans steps";
+    GC_SetTargetStepTime(int64_t(1) << 40);
+    GC_CollectAll();
+    EXPECT_EQ(GC_GetState(), 0);
+    for (auto [object, weak] : dying)
+      EXPECT_EQ(weak->m_target, nullptr);
+    EXPECT_GE(born->m_slot, 0);
+  }
+}
+
+// While compaction walks the table over several steps, an object above the walk
+// counts as promoted already: a young object stored into it is remembered, so a
+// generation-0 cycle after the promotion keeps it.
+TEST_F(GCCollector, CompactionAcrossStepsRemembersStoresIntoObjectsAboveTheWalk) {
+  RValue array;
+  Value_MakeArray(&array);
+  SetGlobal("gc_survivors", Array_Holder(array.arr));
+  KXObjectBase* holder = nullptr;
+  for (int32_t i = 0; i < 40000; ++i) {
+    KXObjectBase* made = Struct_Create();
+    if (i % 2 == 0) continue; // every other one dies: the window is worth packing
+    RValue element(made);
+    Array_SetElement(&array, &element, i / 2);
+    holder = made;
+  }
+  GC_Step(2); // survivors promoted to generation 1
+  ASSERT_EQ(holder->m_generation, 1);
+  for (int32_t i = 0; i < 40000; ++i)
+    Struct_Create(); // garbage in generation 0, and young survivors in it
+  std::vector<KXObjectBase*> young;
+  for (int32_t i = 0; i < 20000; ++i) {
+    young.push_back(Struct_Create());
+    RValue element(young.back());
+    Array_SetElement(&array, &element, 20000 + i);
+  }
+  holder = young.back(); // the highest slot: walked last
+  GC_NoteReleasedObject(Array_Holder(array.arr)); // the next cycle covers generation 2
+  GC_SetTargetStepTime(0);
+  for (int32_t step = 0; step < 10000 && GC_GetState() != 4; ++step)
+    FrameStep();
+  ASSERT_EQ(GC_GetState(), 4);
+  ASSERT_EQ(holder->m_generation, 0) << "walked already";
+  KXObjectBase* stored = Struct_Create();
+  CWeakRef* weak = Watch(stored);
+  holder->AddObject("gc_stored", stored, 0);
+  for (int32_t step = 0; step < 10000 && GC_GetState() != 0; ++step)
+    FrameStep();
+  ASSERT_EQ(GC_GetState(), 0);
+  EXPECT_EQ(holder->m_generation, 1);
+  GC_SetTargetStepTime(int64_t(1) << 40);
+  GC_Step(0);
+  EXPECT_EQ(weak->m_target, stored) << "young object held by a promoted one was freed";
 }
 
 TEST_F(GCCollector, WriteBarrierUsesTheStoreContainerNotTheStackTop) {
