@@ -145,7 +145,7 @@ void SpriteCollisionMask(const BuiltinCall& c) {
       return;
     }
     s->m_collisionKind = kind == 1 ? SPRITE_COLLISION_RECTANGLE : SPRITE_COLLISION_PRECISE;
-    StandIn_GenerateMasks(s, separate, mode, left, top, right, bottom, kind, uint32_t(tolerance) << 24);
+    s->GenerateMasks(separate, mode, SpriteRect{left, top, right, bottom}, kind, uint32_t(tolerance) << 24);
   } else if (s->m_kind == SPRITE_KIND_SKELETAL) {
     if (mode != 1 && mode != 2) {
       Error_Report("sprite_collision_mask: bboxmode must be bboxmode_fullimage or bboxmode_manual for Spine sprites");

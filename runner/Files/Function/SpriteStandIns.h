@@ -1,7 +1,7 @@
 // Named stand-ins for the sprite module's run-time editing and loading, which land with
 // the sprite module's own work: the built-ins call these, and each is replaced there by
 // the real operation of the same name (Sprite_Add, Sprite_AddExt, Sprite_Replace,
-// Sprite_Duplicate, Sprite_Assign, the CSprite editing members and GenerateMasks).
+// Sprite_Duplicate, Sprite_Assign and the CSprite editing members).
 // Until then the loading and copying ones answer failure and change nothing.
 #pragma once
 
@@ -11,13 +11,11 @@ class CSprite;
 class CBitmap32;
 
 // Box editing: the manual box is stored (manual mode only), a mode 0..2 other than the
-// present one is taken and the box recomputed where that needs no pixels (full image).
+// present one is taken and the box recomputed where that needs no pixels (full image);
+// a sprite with collision masks keeps its box (reported) until masks can be rebuilt.
 void StandIn_SetBoundingBox(CSprite* sprite, float left, float top, float right, float bottom);
 void StandIn_SetBoundingBoxMode(CSprite* sprite, int32_t mode);
 void StandIn_ComputeBoundingBox(CSprite* sprite);
-// The collision settings are stored; no mask is built.
-void StandIn_GenerateMasks(CSprite* sprite, bool separate, int32_t mode, float left, float top, float right,
-                           float bottom, int32_t kind, uint32_t alphaThreshold);
 
 // Loading and copying: failure (-1, 0 or false) and nothing made.
 int32_t StandIn_Sprite_Add(const char* file, int32_t frames, bool removeBackground, bool smooth, int32_t xorigin,

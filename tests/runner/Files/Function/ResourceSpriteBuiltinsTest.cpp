@@ -104,6 +104,21 @@ TEST_F(ResourceSpriteBuiltinsTest, SettersMarkOnlyInstancesCollidingWithTheSprit
   EXPECT_EQ(s->m_bboxRight, 5);
 }
 
+// Masks are laid out over the box they were built for: a box change that would make
+// the precise tests read past them is refused until the masks can be rebuilt.
+TEST_F(ResourceSpriteBuiltinsTest, ASpriteWithMasksKeepsItsBox) {
+  CSprite* s = Sprite_Get(m_sprite);
+  CallBuiltin("sprite_set_bbox_mode", {Num(m_sprite), Num(2)});
+  CallBuiltin("sprite_set_bbox", {Num(m_sprite), Num(0), Num(0), Num(3), Num(3)});
+  std::vector<uint8_t> pixels(size_t(s->m_width * s->m_height), 1);
+  s->AddMask(pixels.data());
+  CallBuiltin("sprite_set_bbox", {Num(m_sprite), Num(0), Num(0), Num(15), Num(7)});
+  EXPECT_EQ(s->m_bboxRight, 3);
+  EXPECT_EQ(s->m_bboxBottom, 3);
+  CallBuiltin("sprite_set_bbox_mode", {Num(m_sprite), Num(1)});
+  EXPECT_EQ(s->m_bboxRight, 3) << "a full-image box would outgrow the mask too";
+}
+
 TEST_F(ResourceSpriteBuiltinsTest, CollisionMaskOrdersTheBoxAndChecksTheKind) {
   CallBuiltin("sprite_collision_mask",
               {Num(m_sprite), Num(0), Num(2), Num(10), Num(6), Num(2), Num(1), Num(1), Num(999)});
