@@ -1,12 +1,14 @@
-// Layer element drawing. Tiles come from the tile set's sprite (frame 0), laid out as
-// the tile collisions read it: tile images in rows of (tile size + separator) strides.
-// Every cell is checked against the frame table before it is read; particle systems
-// draw through their own module; sequences and text are skipped until theirs exist.
+// Layer element drawing. Tiles come from the tile set's own image (else its sprite's
+// frame 0), tile s at column s mod columns, row s div columns. A tile set whose image
+// lies uncropped on a drawable page writes its cells straight into the batch in runs of
+// quads; the others draw cell by cell. Every cell is checked against the frame table
+// before it is read; sequences and text are skipped until their systems exist.
 #include "Room/LayerDraw.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "Code/Exception.h"
 #include "Graphics/DrawColour.h"
@@ -41,6 +43,32 @@ int32_t TruncClamped(double v, int32_t lo, int32_t hi) {
   return int32_t(std::trunc(v));
 }
 
+// Where the tiles of an uncropped page image are, in normalised page coordinates.
+struct PageTiles {
+  GRTexture* texture = nullptr; // null: the tile set takes the cell-by-cell path
+  float u0 = 0, v0 = 0;           // tile 0's top-left, past the border
+  float uStride = 0, vStride = 0; // from one tile to the next
+  float uTile = 0, vTile = 0;     // one tile's size
+};
+
+// The batched path's coordinates for a tile set's own image, when the image is stored
+// whole (no trimmed border, not scaled on the page) on a page that can be drawn now.
+PageTiles PageTilesOf(const CBackground& set) {
+  const TexturePageEntry& e = *set.m_frame;
+  if (e.targetX != 0 || e.targetY != 0 || e.targetWidth != e.width || e.targetHeight != e.height) return {};
+  CTexture* t = Texture_Get(e.texture, false, false, false, true);
+  if (!t || !t->texture) return {};
+  PageTiles p;
+  p.texture = t->texture;
+  p.u0 = (float(uint16_t(e.x)) + float(set.m_tileBorderX)) * t->invGPUWidth;
+  p.v0 = (float(uint16_t(e.y)) + float(set.m_tileBorderY)) * t->invGPUHeight;
+  p.uStride = float(set.CellStrideX()) * t->invGPUWidth;
+  p.vStride = float(set.CellStrideY()) * t->invGPUHeight;
+  p.uTile = float(set.m_tileWidth) * t->invGPUWidth;
+  p.vTile = float(set.m_tileHeight) * t->invGPUHeight;
+  return p;
+}
+
 // What drawing a tile set needs, resolved once per tilemap; ok is false when the tile
 // set cannot place or show a tile (no sprite or frames, a tile size of 0, no column).
 struct TileSource {
@@ -48,6 +76,7 @@ struct TileSource {
   const CBackground* tileset = nullptr;
   int32_t columns = 0;
   bool ok = false;
+  PageTiles page;
 
   // The tile set's own image when it has one, else its sprite's first frame.
   explicit TileSource(const CBackground* set) : tileset(set) {
@@ -58,6 +87,7 @@ struct TileSource {
     }
     columns = set->Columns(set->m_frame ? set->m_width : sprite->m_width);
     ok = columns > 0;
+    if (ok && set->m_frame) page = PageTilesOf(*set);
   }
 
   // The tile image a masked word shows at a whole frame; 0 (nothing) for an empty cell
@@ -68,6 +98,28 @@ struct TileSource {
     int64_t slot = frame + int64_t(tileset->m_frameCount) * index;
     if (slot < 0 || slot >= int64_t(tileset->m_frames.size())) return 0;
     return std::max(tileset->m_frames[size_t(slot)], 0);
+  }
+
+  // The batched path: tile image s as six vertices (two triangles) covering the cell
+  // whose top-left corner is (x, y). Mirror and flip swap the texture rectangle's edges
+  // first, then rotate turns the image a quarter clockwise. colours: the quad's corner
+  // words, top-left, top-right, bottom-right, bottom-left.
+  void WriteCell(Vertex24* v, int32_t s, uint32_t word, float x, float y, const uint32_t colours[4]) const {
+    const PageTiles& p = page;
+    float uL = float(s % columns) * p.uStride + p.u0, uR = uL + p.uTile;
+    float vT = float(s / columns) * p.vStride + p.v0, vB = vT + p.vTile;
+    if (word & kTileMirror) std::swap(uL, uR);
+    if (word & kTileFlip) std::swap(vT, vB);
+    float right = x + float(tileset->m_tileWidth), bottom = y + float(tileset->m_tileHeight);
+    const float xs[4] = {x, right, right, x}, ys[4] = {y, y, bottom, bottom};
+    const bool rotate = word & kTileRotate;
+    const float us[4] = {uL, rotate ? uL : uR, uR, rotate ? uR : uL};
+    const float vs[4] = {rotate ? vB : vT, vT, rotate ? vT : vB, vB};
+    static const int32_t kOrder[6] = {0, 1, 3, 3, 1, 2};
+    for (int32_t i = 0; i < 6; ++i) {
+      int32_t k = kOrder[i];
+      v[i] = Vertex24{us[k], vs[k], colours[k], xs[k], ys[k], Graphics_DrawDepth};
+    }
   }
 
   // Tile image s into the cell whose top-left corner is (x, y): mirror and flip turn
@@ -226,12 +278,40 @@ void TilemapElement_Draw(const GraphicsCullRectangle& r, CLayer* layer, CLayerTi
     r1 = TruncClamped((r.bottom - y0 + th) / th, 0, e->m_height);
   }
   int64_t frame = int64_t(TruncClamped(e->m_animationTime, INT32_MIN, INT32_MAX));
+  if (!source.page.texture) {
+    for (int32_t row = r0; row < r1; ++row)
+      for (int32_t col = c0; col < c1; ++col) {
+        uint32_t word = e->m_cells[size_t(row) * size_t(e->m_width) + size_t(col)] & mask;
+        if (int32_t s = source.Shown(word, frame))
+          source.DrawCell(s, word, float(col * tw) + x, float(row * th) + y, 0xFFFFFF, 1.0f);
+      }
+    return;
+  }
+  if (r0 >= r1 || c0 >= c1) return;
+  // Quads are reserved in runs of as many as the batch holds (or as many cells as are
+  // left to visit); what a run did not use is given back at the end.
+  constexpr int64_t kRunQuads = kVertexBuilderMaxVerts / 6;
+  uint32_t colours[4];
+  std::copy_n(Draw_GetQuadColours(0xFFFFFF, 1.0f), 4, colours);
+  int64_t toVisit = int64_t(r1 - r0) * (c1 - c0);
+  int64_t free = 0;
+  Vertex24* v = nullptr;
   for (int32_t row = r0; row < r1; ++row)
-    for (int32_t col = c0; col < c1; ++col) {
+    for (int32_t col = c0; col < c1; ++col, --toVisit) {
       uint32_t word = e->m_cells[size_t(row) * size_t(e->m_width) + size_t(col)] & mask;
-      if (int32_t s = source.Shown(word, frame))
-        source.DrawCell(s, word, float(col * tw) + x, float(row * th) + y, 0xFFFFFF, 1.0f);
+      int32_t s = source.Shown(word, frame);
+      if (!s) continue;
+      if (free == 0) {
+        free = std::min(toVisit, kRunQuads);
+        v = static_cast<Vertex24*>(
+            VertexBuilder_Alloc(PR_TRIANGLELIST, source.page.texture, kFormat24, int32_t(free * 6)));
+        if (!v) return;
+      }
+      source.WriteCell(v, s, word, float(col * tw) + x, float(row * th) + y, colours);
+      v += 6;
+      --free;
     }
+  VertexBuilder_Unalloc(int32_t(free * 6));
 }
 
 void Tile_Draw(CBackground* tileset, uint32_t word, float frame, float x, float y, float depth) {
@@ -241,7 +321,13 @@ void Tile_Draw(CBackground* tileset, uint32_t word, float frame, float x, float 
   int64_t whole = int64_t(TruncClamped(frame, INT32_MIN, INT32_MAX)) % tileset->m_frameCount;
   if (whole < 0) whole += tileset->m_frameCount;
   DepthScope depthScope(depth);
-  if (int32_t s = source.Shown(word, whole)) source.DrawCell(s, word, x, y, Draw_GetColour() & 0xFFFFFFu, Draw_GetAlpha());
+  int32_t s = source.Shown(word, whole);
+  if (!s) return;
+  if (!source.page.texture) return source.DrawCell(s, word, x, y, Draw_GetColour() & 0xFFFFFFu, Draw_GetAlpha());
+  uint32_t colours[4];
+  std::copy_n(Draw_GetQuadColours(Draw_GetColour() & 0xFFFFFFu, Draw_GetAlpha()), 4, colours);
+  if (auto* v = static_cast<Vertex24*>(VertexBuilder_Alloc(PR_TRIANGLELIST, source.page.texture, kFormat24, 6)))
+    source.WriteCell(v, s, word, x, y, colours);
 }
 
 namespace {

@@ -228,6 +228,103 @@ TEST_F(LayerDrawTest, TileDrawingBuiltinsDrawWhereAsked) {
   EXPECT_EQ(Value_GetReal(info.obj->FindVarByName("tile_columns")), 4.0);
 }
 
+// A tile set with its own image stored whole on a page: the entry sits at (4, 2) on the
+// page, cells of 10 x 10 hold 8 x 8 tiles inside a magenta border. Image 1 has four
+// coloured quarters, image 2 is white; the tile indices name the images.
+class PageTilesetTest : public LayerDrawTest {
+protected:
+  static constexpr uint32_t kWhite = 0xFFFFFFFFu, kMagenta = 0xFFFF00FFu;
+  void SetUp() override {
+    LayerDrawTest::SetUp();
+    int32_t page = MakePage(34, 12, [](int32_t x, int32_t y) {
+      int32_t lx = (x - 4) % 10 - 1, ly = y - 3, image = (x - 4) / 10;
+      if (x < 4 || lx < 0 || lx > 7 || ly < 0 || ly > 7) return kMagenta;
+      if (image != 1) return kWhite;
+      return kFrameColours[(lx >= 4 ? 1 : 0) + (ly >= 4 ? 2 : 0)];
+    });
+    m_entry = TexturePageEntry{4, 2, 30, 10, 0, 0, 30, 10, 30, 10, int16_t(page)};
+    m_own = new CBackground();
+    m_own->m_frame = &m_entry;
+    m_own->m_width = 30;
+    m_own->m_height = 10;
+    m_own->m_tileWidth = m_own->m_tileHeight = 8;
+    m_own->m_tileBorderX = m_own->m_tileBorderY = 1;
+    m_own->m_tileCount = 3;
+    m_own->m_frames = {0, 1, 2};
+    m_ownIndex = Background_Add(m_own);
+  }
+  // A tilemap of the own tile set, columns x rows of cells at (x, y).
+  CLayerTilemapElement* AddOwnTilemap(const std::vector<uint32_t>& cells, int32_t columns, float x, float y) {
+    CLayerTilemapElement* e = AddTilemap(cells, x);
+    e->m_tilesetIndex = m_ownIndex;
+    e->m_width = columns;
+    e->m_height = int32_t(cells.size()) / columns;
+    e->m_y = y;
+    return e;
+  }
+  // The colours at the centres of a cell's quarters: top-left, top-right, bottom-left,
+  // bottom-right.
+  static std::vector<uint32_t> Quarters(int32_t x, int32_t y) {
+    return {Pixel(x + 2, y + 2), Pixel(x + 6, y + 2), Pixel(x + 2, y + 6), Pixel(x + 6, y + 6)};
+  }
+
+  TexturePageEntry m_entry{};
+  CBackground* m_own = nullptr; // the table's
+  int32_t m_ownIndex = -1;
+};
+
+TEST_F(PageTilesetTest, CellsMirrorFlipAndRotateTheirTile) {
+  struct Case {
+    uint32_t word;
+    std::vector<uint32_t> quarters;
+  } cases[] = {
+      {1, {kRed, kGreen, kBlue, kYellow}},
+      {1 | kTileMirror, {kGreen, kRed, kYellow, kBlue}},
+      {1 | kTileFlip, {kBlue, kYellow, kRed, kGreen}},
+      {1 | kTileRotate, {kBlue, kRed, kYellow, kGreen}},               // a quarter clockwise
+      {1 | kTileMirror | kTileRotate, {kYellow, kGreen, kBlue, kRed}}, // mirrored, then turned
+      {2, {kWhite, kWhite, kWhite, kWhite}},
+  };
+  std::vector<uint32_t> row;
+  for (const Case& c : cases)
+    row.push_back(c.word);
+  AddOwnTilemap(row, int32_t(row.size()), 0, 8);
+  uint64_t allocs = VertexBuilder_Stats().allocCalls;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(VertexBuilder_Stats().allocCalls - allocs, 1u);
+  for (size_t k = 0; k < row.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Quarters(int32_t(8 * k), 8), cases[k].quarters);
+  }
+  // draw_tile's single cell takes the same corners, in the draw colour.
+  Clear();
+  Draw_SetColour(0xFFFFFF);
+  Tile_Draw(m_own, 1 | kTileRotate, 0, 20, 30, 0);
+  EXPECT_EQ(Quarters(20, 30), (std::vector<uint32_t>{kBlue, kRed, kYellow, kGreen}));
+  // A cropped image keeps to the cell-by-cell path and still draws its tiles.
+  Clear();
+  m_entry.targetWidth = 29;
+  allocs = VertexBuilder_Stats().allocCalls;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  EXPECT_EQ(VertexBuilder_Stats().allocCalls - allocs, row.size());
+  EXPECT_EQ(Quarters(0, 8), cases[0].quarters);
+}
+
+TEST_F(PageTilesetTest, CellsAreReservedInRunsAndUnusedQuadsGivenBack) {
+  // 60 x 50 cells, the last ten empty, placed so that the last rows show: 3000 cells to
+  // visit take one run of 2730 quads and one of the 270 left, ten of them given back.
+  std::vector<uint32_t> cells(3000, 1);
+  std::fill(cells.end() - 10, cells.end(), 0u);
+  CLayerTilemapElement* e = AddOwnTilemap(cells, 60, -440, -360);
+  uint64_t allocs = VertexBuilder_Stats().allocCalls;
+  TilemapElement_Draw(GraphicsCullRectangle{-440, -360, 64, 48}, m_layer, e, 0, 0, 0);
+  EXPECT_EQ(VertexBuilder_Stats().allocCalls - allocs, 2u);
+  EXPECT_EQ(VertexBuilder_Count(), (2730 + 260) * 6); // both runs, still in the batch
+  EXPECT_EQ(Quarters(0, 24)[0], kRed); // row 48, column 55
+  EXPECT_EQ(Pixel(2, 34), kBlack);     // row 49: empty
+  EXPECT_EQ(Pixel(60, 40), kBlack);
+}
+
 std::vector<const char*> g_cameraScripts;
 RValue* CameraBegin(KXObjectBase*, KXObjectBase*, RValue* result, int32_t, RValue**) {
   g_cameraScripts.push_back("begin");
