@@ -10,12 +10,16 @@
 #include <cmath>
 #include <utility>
 
+#include "Code/Conversions.h"
 #include "Code/Exception.h"
+#include "Code/Method.h"
+#include "Code/Script.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
 #include "Graphics/GraphicsFrontEnd.h"
 #include "Graphics/QuadDraw.h"
 #include "Graphics/RenderState.h"
+#include "Graphics/Shader.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
@@ -452,6 +456,32 @@ void CLayer::EndViewSpaceDraw() {
                    std::trunc(m_savedCameraView[3]), 0.0f, camera);
 }
 
+void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t subtype) {
+  EventContextScope context(layerId, type, subtype);
+  RValue result;
+  if (script.IsObject()) {
+    // Outside a room the camera manager has no script instance yet; the layer-script
+    // instance stands in, so a method is never called without a self.
+    CInstance* caller = g_CameraManager.ScriptInstance();
+    if (!caller) caller = Layer_EnsureScriptSelf();
+    Method_Call(caller, caller, &result, 0, &script, nullptr);
+    return;
+  }
+  int32_t index = Value_GetInt32(&script);
+  if (index == -1) return;
+  // The script runs as if on the layer: layer_get_id_at and the like see it there.
+  CInstance* self = Layer_EnsureScriptSelf();
+  struct Restore {
+    CInstance* self;
+    uint32_t flags;
+    int32_t layer;
+    ~Restore() { self->m_instanceFlags = flags, self->m_layer = layer; }
+  } restore{self, self->m_instanceFlags, self->m_layer};
+  self->m_instanceFlags |= INSTANCE_ON_LAYER;
+  self->m_layer = layerId;
+  Script_Perform(index > 99999 ? index : index + 100000, self, self, 0, &result, nullptr);
+}
+
 void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
   if (!Run_Room) return;
   for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
@@ -459,6 +489,11 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
     SetLayerDepth(layer);
     layer->BeginViewSpaceDraw();
     CallLayerEffect(layer, "layer_begin", mask);
+    // The shader id is read once: the begin script may change it, and the end must
+    // undo what the begin did.
+    const bool shaded = layer->m_shaderID != -1;
+    if (shaded) Shader_Set(layer->m_shaderID);
+    Layer_RunScript(layer->m_id, layer->m_beginScript, EVENT_DRAW, 0);
     bool walking = true;
     for (CLayerElementBase* e = layer->m_elements.head; e && walking; e = e->m_next) {
       switch (e->Kind()) {
@@ -482,6 +517,8 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
       default: break; // sequences and text: drawn by their systems
       }
     }
+    Layer_RunScript(layer->m_id, layer->m_endScript, EVENT_DRAW, 0);
+    if (shaded) Shader_Reset();
     CallLayerEffect(layer, "layer_end", mask);
     layer->EndViewSpaceDraw();
   }

@@ -9,6 +9,7 @@
 
 class CBackground;
 class CInstance;
+struct RValue;
 struct CLayer;
 struct CLayerBackgroundElement;
 struct CLayerTilemapElement;
@@ -18,8 +19,13 @@ struct GraphicsCullRectangle;
 constexpr int32_t kLayerPassRoom = 3;
 constexpr int32_t kLayerPassGUI = 4;
 
-// Every visible layer whose kind bit is in mask; r is the culling rectangle.
+// Every visible layer whose kind bit is in mask; r is the culling rectangle. Around
+// each layer's elements: its effect's hooks, its shader and its begin and end scripts.
 void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask);
+// A layer's begin or end script in the context of event (type, subtype) of the layer:
+// a method value is called; -1 does nothing; a number n runs script n + 100000 (ids
+// above 99999 as they are) on the layer-script instance, placed on the layer meanwhile.
+void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t subtype);
 void BackgroundElement_Draw(const GraphicsCullRectangle& r, CLayer* layer, CLayerBackgroundElement* element);
 // With a layer the position is the element's plus the layer's offsets and the depth the
 // current draw depth; without one (draw_tilemap) x, y and depth are used as given.

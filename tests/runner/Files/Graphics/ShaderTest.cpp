@@ -12,12 +12,16 @@
 #include "Graphics/GLDevice.h"
 #include "Graphics/GLProgram.h"
 #include "Graphics/GLTargets.h"
+#include "Graphics/GraphicsFrontEnd.h"
 #include "Graphics/RenderState.h"
 #include "Graphics/Shader.h"
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "Object/GC.h"
+#include "Room/Layer.h"
+#include "Room/LayerDraw.h"
+#include "Room/Room.h"
 #include "Runner/GameData.h"
 #include "datawriter/ProgramWriter.h"
 #include "support/CallBuiltin.h"
@@ -241,6 +245,33 @@ TEST_F(ShaderTest, CommitUploadsTheEngineUniforms) {
   CallBuiltin("shader_reset", {});
   CallBuiltin("shader_set", {Ref(0)});
   EXPECT_FLOAT_EQ(Data("hm_RcpFogRange")[0], 0.25f);
+}
+
+// A layer with a shader draws its elements through it (here a background without a
+// sprite, red, which the shader paints green) and resets it after them.
+TEST_F(ShaderTest, ALayerDrawsItsElementsThroughItsShader) {
+  LoadGood();
+  CallBuiltin("shader_set", {Ref(0)});
+  CallBuiltin("shader_set_uniform_f", {Num(Real("shader_get_uniform", {Ref(0), Str("tint")})), Num(0), Num(1), Num(0),
+                                       Num(1)});
+  CallBuiltin("shader_reset", {});
+  CRoom room;
+  room.m_width = kWidth;
+  room.m_height = kHeight;
+  Room_SetCurrent(&room);
+  CLayer* layer = Layer_Create(&room, 0, "lay_shaded", kLayerKindRoom);
+  layer->m_shaderID = 0;
+  CLayerBackgroundElement* fill = LayerElement_AllocBackground();
+  fill->m_background = new CBackGM; // the element frees it
+  fill->m_background->blendColour = 0x0000FF;
+  Layer_AddElement(&room, layer, fill, false);
+  Layers_Draw(GraphicsCullRectangle{0, 0, float(kWidth), float(kHeight)}, kLayerPassRoom);
+  EXPECT_EQ(Shader_Current(), nullptr);
+  uint32_t pixel = 0;
+  glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+  EXPECT_EQ(pixel, 0xFF00FF00u);
+  Room_SetCurrent(nullptr);
+  Layer_FreeAll(&room);
 }
 
 TEST_F(ShaderTest, UniformSettersDrawByReadBack) {

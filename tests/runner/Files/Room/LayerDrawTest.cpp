@@ -6,6 +6,7 @@
 
 #include "Code/Exception.h"
 #include "Code/Method.h"
+#include "Debug/Error.h"
 #include "Function/Function_Init.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
@@ -21,6 +22,7 @@
 #include "Room/TilemapCollision.h"
 #include "Sprite/Sprite.h"
 #include "support/CallBuiltin.h"
+#include "support/NativeScripts.h"
 #include "support/DrawReadback.h"
 #include "support/SpriteData.h"
 
@@ -415,6 +417,56 @@ TEST_F(ViewSpaceDrawTest, OtherKindsLeaveViewportAndCameraAlone) {
   Layers_Draw(kWhole, kLayerPassRoom);
   EXPECT_EQ(Pixel(16, 8), kBlack) << "room (0, 0) is outside the camera's view";
   EXPECT_TRUE(g_cameraScripts.empty());
+}
+
+
+// What a layer script saw when it ran: the event context, whether its self was placed
+// on the layer, and how many vertices were waiting in the batch.
+std::vector<std::string> g_seen;
+std::string Seen(const char* what, KXObjectBase* self) {
+  const auto* in = static_cast<CInstance*>(self);
+  bool onLayer = in && (in->m_instanceFlags & INSTANCE_ON_LAYER);
+  return std::string(what) + " " + std::to_string(g_ErrorContext.objectIndex) + " " +
+         std::to_string(g_ErrorContext.eventType) + "," + std::to_string(g_ErrorContext.eventSubtype) +
+         (onLayer ? " layer " + std::to_string(in->m_layer) : "") + " batch " +
+         std::to_string(VertexBuilder_Count());
+}
+RValue* BeginScript(KXObjectBase* self, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_seen.push_back(Seen("begin", self));
+  return result;
+}
+RValue* EndMethod(KXObjectBase* self, KXObjectBase*, RValue* result, int32_t, RValue**) {
+  g_seen.push_back(Seen("end", self));
+  return result;
+}
+NativeScriptEntry g_layerScripts[] = {{"ril_Script_scr_layer_begin", BeginScript, nullptr}};
+
+// The begin script runs before the layer's elements, the end script after them, each
+// in the layer's draw event; a numbered script runs on the layer-script instance placed
+// on the layer meanwhile, a method value is called as it is.
+TEST_F(LayerDrawTest, LayerScriptsRunAroundTheElements) {
+  std::vector<uint8_t> image;
+  struct Unload {
+    ~Unload() {
+      testvalues::UnloadNativeScripts();
+      g_seen.clear();
+    }
+  } unload;
+  ASSERT_TRUE(testvalues::LoadNativeScripts(g_layerScripts, {{"ril_Script_scr_layer_begin", 0}}, &image));
+  AddTilemap({1}, 0);
+  m_layer->SetBeginScript(RValue(0));
+  RValue method;
+  Method_Make(&method, EndMethod, nullptr);
+  m_layer->SetEndScript(method);
+  Layers_Draw(kWhole, kLayerPassRoom);
+  std::string id = std::to_string(m_layer->m_id);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"begin " + id + " 8,0 layer " + id + " batch 0",
+                                              "end " + id + " 8,0 batch 6"}));
+  CInstance* self = Layer_ScriptSelf();
+  ASSERT_NE(self, nullptr);
+  EXPECT_FALSE(self->m_instanceFlags & INSTANCE_ON_LAYER); // only while the script runs
+  EXPECT_EQ(self->m_layer, -1);
+  EXPECT_EQ(Pixel(4, 4), kGreen);
 }
 
 } // namespace
