@@ -51,6 +51,9 @@ struct CLayerElementBase {
   const char* m_name = nullptr; // borrowed
   CLayer* m_layer = nullptr;
   void* m_uiItem = nullptr; // the UI-layer item owning the element, if any
+  // Left, top, right, bottom in the layer's space, drawn as a scissor; null: none.
+  // Borrowed from whoever set it (a UI-layer item).
+  const float* m_clipRect = nullptr;
   CLayerElementBase* m_next = nullptr;
   CLayerElementBase* m_prev = nullptr;
 

@@ -16,6 +16,7 @@
 #include "Code/Script.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
+#include "Graphics/GLTargets.h"
 #include "Graphics/GraphicsFrontEnd.h"
 #include "Graphics/QuadDraw.h"
 #include "Graphics/RenderState.h"
@@ -456,6 +457,67 @@ void CLayer::EndViewSpaceDraw() {
                    std::trunc(m_savedCameraView[3]), 0.0f, camera);
 }
 
+namespace {
+
+// The scissor of elements' clip rectangles over one Layers_Draw: the scissor in force
+// when the pass began is put back after a clipped element and at the end of a layer's
+// walk; the scissor (and the batch) change only when the clip rectangle changes.
+class ElementClip {
+public:
+  ElementClip() { GR_D3D_GetScissor(m_saved); }
+
+  void Apply(const CLayer* layer, const float* clip) {
+    if (!clip) return Release();
+    if (m_active && std::equal(clip, clip + 4, m_clip)) return;
+    std::copy_n(clip, 4, m_clip);
+    m_active = true;
+    float left = clip[0], top = clip[1], right = clip[2], bottom = clip[3];
+    float sx = 1.0f, sy = 1.0f, ox = 0.0f, oy = 0.0f;
+    int32_t vx, vy, vw, vh;
+    Graphics_GetViewport(&vx, &vy, &vw, &vh);
+    CCamera* camera = g_CameraManager.GetActiveCamera();
+    if (layer->m_layerType == kLayerKindUI && camera && camera->GetViewWidth() != 0.0f &&
+        camera->GetViewHeight() != 0.0f) {
+      sx = float(vw) / camera->GetViewWidth();
+      sy = float(vh) / camera->GetViewHeight();
+    }
+    if (Run_Room && Run_Room->m_enableViews) ox = float(vx), oy = float(vy);
+    if (layer->m_layerType == kLayerKindUIPanel) {
+      // GUI units to window pixels.
+      ToWindow(&left, &top);
+      ToWindow(&right, &bottom);
+    }
+    VertexBuilder_Flush();
+    GR_D3D_SetScissor(TruncClamped(left * sx + ox, INT32_MIN, INT32_MAX),
+                      TruncClamped(top * sy + oy, INT32_MIN, INT32_MAX),
+                      TruncClamped((double(right) - left + 1.0) * sx, INT32_MIN, INT32_MAX),
+                      TruncClamped((double(bottom) - top + 1.0) * sy, INT32_MIN, INT32_MAX));
+  }
+
+  // Back to the scissor the pass began with, when a clip is in force.
+  void Release() {
+    if (!m_active) return;
+    m_active = false;
+    VertexBuilder_Flush();
+    GR_D3D_SetScissor(m_saved[0], m_saved[1], m_saved[2], m_saved[3]);
+  }
+
+private:
+  static void ToWindow(float* x, float* y) {
+    float view[16], in[4] = {*x, *y, 0.0f, 1.0f}, out[4];
+    Graphics_GetMatrix(kMatrixView, view);
+    Matrix_TransformVertex(view, in, out);
+    *x = out[0] + float(g_Display.clientWidth) / 2.0f;
+    *y = out[1] + float(g_Display.clientHeight) / 2.0f;
+  }
+
+  int32_t m_saved[4];
+  float m_clip[4] = {};
+  bool m_active = false;
+};
+
+} // namespace
+
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t subtype) {
   EventContextScope context(layerId, type, subtype);
   RValue result;
@@ -484,6 +546,7 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 
 void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
   if (!Run_Room) return;
+  ElementClip clip;
   for (CLayer* layer = Run_Room->m_layersTail; layer; layer = layer->m_prev) {
     if (!layer->m_visible || !(layer->m_layerType & mask)) continue;
     SetLayerDepth(layer);
@@ -496,6 +559,7 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
     Layer_RunScript(layer->m_id, layer->m_beginScript, EVENT_DRAW, 0);
     bool walking = true;
     for (CLayerElementBase* e = layer->m_elements.head; e && walking; e = e->m_next) {
+      clip.Apply(layer, e->m_clipRect);
       switch (e->Kind()) {
       case LAYER_ELEMENT_BACKGROUND: BackgroundElement_Draw(r, layer, static_cast<CLayerBackgroundElement*>(e)); break;
       case LAYER_ELEMENT_INSTANCE: {
@@ -517,6 +581,7 @@ void Layers_Draw(const GraphicsCullRectangle& r, int32_t mask) {
       default: break; // sequences and text: drawn by their systems
       }
     }
+    clip.Release();
     Layer_RunScript(layer->m_id, layer->m_endScript, EVENT_DRAW, 0);
     if (shaded) Shader_Reset();
     CallLayerEffect(layer, "layer_end", mask);

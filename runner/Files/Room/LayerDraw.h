@@ -2,7 +2,8 @@
 // of a pass, greatest depth first, each element in list order by its kind. Tilemap
 // cells that name no tile the tile set has (index or frame past its frame table, a tile
 // set without frames or tile size) are skipped, never read. UI layers of kind 2 draw in
-// the space of the view being drawn (CLayer::BeginViewSpaceDraw). Main thread only.
+// the space of the view being drawn (CLayer::BeginViewSpaceDraw); an element's clip
+// rectangle is drawn as a scissor, the pass's own put back after it. Main thread only.
 #pragma once
 
 #include <cstdint>

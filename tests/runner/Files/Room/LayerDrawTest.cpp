@@ -10,6 +10,7 @@
 #include "Function/Function_Init.h"
 #include "Graphics/DrawColour.h"
 #include "Graphics/DrawFastPaths.h"
+#include "Graphics/GLTargets.h"
 #include "Graphics/GraphicsFrontEnd.h"
 #include "IO/Display.h"
 #include "Object/Instance.h"
@@ -419,6 +420,47 @@ TEST_F(ViewSpaceDrawTest, OtherKindsLeaveViewportAndCameraAlone) {
   EXPECT_TRUE(g_cameraScripts.empty());
 }
 
+
+// A clip rectangle scissors its element, from left to right inclusive; the next clip
+// with the same rectangle keeps the scissor and the batch, an element without one gets
+// the scissor of the pass back, and so does the pass when it ends.
+
+TEST_F(PageTilesetTest, ElementClipRectanglesScissorTheirElements) {
+  const float clip[4] = {2, 0, 5, 47}, same[4] = {2, 0, 5, 47}, wider[4] = {2, 0, 6, 47};
+  CLayerTilemapElement* clipped = AddOwnTilemap({2, 2, 2, 2}, 4, 0, 0);
+  clipped->m_clipRect = clip;
+  CLayerTilemapElement* again = AddOwnTilemap({2, 2, 2, 2}, 4, 0, 8);
+  AddOwnTilemap({2, 2, 2, 2}, 4, 0, 16);
+  int32_t before[4], after[4];
+  GR_D3D_GetScissor(before);
+  auto batches = [] {
+    uint64_t before = VertexBuilder_Stats().batches;
+    Layers_Draw(kWhole, kLayerPassRoom);
+    return VertexBuilder_Stats().batches - before;
+  };
+  // A first pass without clips: the batch's staging grows to hold all three, so that
+  // only the clips split the batch below.
+  clipped->m_clipRect = nullptr;
+  batches();
+  clipped->m_clipRect = clip;
+  again->m_clipRect = wider;
+  uint64_t changed = batches();
+  Clear();
+  again->m_clipRect = same;
+  EXPECT_EQ(batches(), changed - 1); // the same rectangle: no flush between the two
+  EXPECT_EQ(Row(4, 1, 6), (std::vector<uint32_t>{kBlack, kWhite, kWhite, kWhite, kWhite, kBlack}));
+  EXPECT_EQ(Row(12, 1, 6), (std::vector<uint32_t>{kBlack, kWhite, kWhite, kWhite, kWhite, kBlack}));
+  EXPECT_EQ(Row(20, 1, 6), std::vector<uint32_t>(6, kWhite));
+  GR_D3D_GetScissor(after);
+  EXPECT_TRUE(std::equal(before, before + 4, after));
+  // A clipped last element: the pass's scissor is back after it.
+  clipped->m_clipRect = nullptr;
+  again->m_clipRect = nullptr;
+  m_layer->m_elements.tail->m_clipRect = clip;
+  Layers_Draw(kWhole, kLayerPassRoom);
+  GR_D3D_GetScissor(after);
+  EXPECT_TRUE(std::equal(before, before + 4, after));
+}
 
 // What a layer script saw when it ran: the event context, whether its self was placed
 // on the layer, and how many vertices were waiting in the batch.
