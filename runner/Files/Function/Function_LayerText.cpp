@@ -18,6 +18,7 @@
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
+#include "UI/UILayer.h"
 
 namespace {
 
@@ -49,6 +50,31 @@ template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void T
     using T = std::remove_reference_t<decltype(e->*kField)>;
     e->*kField = Convert<T>(c.args, 1);
   }
+}
+
+// Position and scale of a text that a UI layer placed belong to its item: a position
+// moves the item (after a layout, by the distance from where it was placed), a scale is
+// the item's, and the next layout writes both to the element.
+template <float Text::*kField, LayerBuiltinName kName> void TextPosition(const BuiltinCall& c) {
+  Value_AssignReal(c.result, 0.0);
+  Text* e = FindText(c, kName.text, false, 2);
+  if (!e) return;
+  float value = Arg_GetFloat(c.args, 1);
+  if (UILayer_ItemOf(e))
+    UILayer_MoveItem(e, e->*kField, value, kField == &Text::m_y);
+  else
+    e->*kField = value;
+}
+
+template <float Text::*kField, LayerBuiltinName kName> void TextScale(const BuiltinCall& c) {
+  Value_AssignReal(c.result, 0.0);
+  Text* e = FindText(c, kName.text, false, 2);
+  if (!e) return;
+  float value = Arg_GetFloat(c.args, 1);
+  if (auto* item = dynamic_cast<hm::uilayer::UILayerTextItem*>(UILayer_ItemOf(e)))
+    (kField == &Text::m_yscale ? item->m_yscale : item->m_xscale) = value;
+  else
+    e->*kField = value;
 }
 
 template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void TextGet(const BuiltinCall& c) {
@@ -177,11 +203,11 @@ const BuiltinReg kTextBuiltins[] = {
     {"layer_text_exists", 2, Builtin<&TextExists>},
     {"layer_text_create", 5, Builtin<&TextCreate>},
     {"layer_text_destroy", 1, Builtin<&TextDestroy>},
-    TEXT_SET("x", m_x, 0, false),
-    TEXT_SET("y", m_y, 0, false),
+    {"layer_text_x", 2, Builtin<&TextPosition<&Text::m_x, LayerBuiltinName{"layer_text_x"}>>},
+    {"layer_text_y", 2, Builtin<&TextPosition<&Text::m_y, LayerBuiltinName{"layer_text_y"}>>},
     TEXT_SET("angle", m_angle, -1, true),
-    TEXT_SET("xscale", m_xscale, 0, false),
-    TEXT_SET("yscale", m_yscale, 0, false),
+    {"layer_text_xscale", 2, Builtin<&TextScale<&Text::m_xscale, LayerBuiltinName{"layer_text_xscale"}>>},
+    {"layer_text_yscale", 2, Builtin<&TextScale<&Text::m_yscale, LayerBuiltinName{"layer_text_yscale"}>>},
     TEXT_SET("blend", m_blend, -1, true),
     TEXT_SET("alpha", m_alpha, -1, true),
     {"layer_text_font", 2, Builtin<&TextFont>},

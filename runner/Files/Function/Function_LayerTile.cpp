@@ -16,6 +16,7 @@
 #include "Graphics/BuiltinHelpers.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
+#include "UI/UILayer.h"
 
 namespace {
 
@@ -140,10 +141,11 @@ template <float Sprite::*kField, LayerBuiltinName kName> void SpritePosition(con
   Value_AssignReal(c.result, 0.0);
   Sprite* e = LayerBuiltin_FindElement<Sprite, LAYER_ELEMENT_SPRITE>(c, kName.text, false, 2);
   if (!e) return;
-  if (e->m_layer && e->m_layer->m_layerType != kLayerKindRoom && e->m_uiItem) {
-    return; // no UI layer holds items yet, so there is no item offset to move
-  }
-  e->*kField = Arg_GetFloat(c.args, 1);
+  float value = Arg_GetFloat(c.args, 1);
+  if (UILayer_ItemOf(e))
+    UILayer_MoveItem(e, e->*kField, value, kField == &Sprite::m_y);
+  else
+    e->*kField = value;
 }
 
 #define TILE_SET(field, member)                                                                               \
