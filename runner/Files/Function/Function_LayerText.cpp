@@ -18,7 +18,6 @@
 #include "Room/Layer.h"
 #include "Room/LayerHooks.h"
 #include "Room/Room.h"
-#include "UI/UILayer.h"
 
 namespace {
 
@@ -52,20 +51,8 @@ template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void T
   }
 }
 
-// Position and scale of a text that a UI layer placed belong to its item: a position
-// moves the item (after a layout, by the distance from where it was placed), a scale is
-// the item's, and the next layout writes both to the element.
-template <float Text::*kField, LayerBuiltinName kName> void TextPosition(const BuiltinCall& c) {
-  Value_AssignReal(c.result, 0.0);
-  Text* e = FindText(c, kName.text, false, 2);
-  if (!e) return;
-  float value = Arg_GetFloat(c.args, 1);
-  if (UILayer_ItemOf(e))
-    UILayer_MoveItem(e, e->*kField, value, kField == &Text::m_y);
-  else
-    e->*kField = value;
-}
-
+// The scale of a text that a UI layer placed is its item's: the next layout writes it
+// to the element (no layout here).
 template <float Text::*kField, LayerBuiltinName kName> void TextScale(const BuiltinCall& c) {
   Value_AssignReal(c.result, 0.0);
   Text* e = FindText(c, kName.text, false, 2);
@@ -203,8 +190,8 @@ const BuiltinReg kTextBuiltins[] = {
     {"layer_text_exists", 2, Builtin<&TextExists>},
     {"layer_text_create", 5, Builtin<&TextCreate>},
     {"layer_text_destroy", 1, Builtin<&TextDestroy>},
-    {"layer_text_x", 2, Builtin<&TextPosition<&Text::m_x, LayerBuiltinName{"layer_text_x"}>>},
-    {"layer_text_y", 2, Builtin<&TextPosition<&Text::m_y, LayerBuiltinName{"layer_text_y"}>>},
+    {"layer_text_x", 2, Builtin<&LayerBuiltin_SetPosition<Text, LAYER_ELEMENT_TEXT, &Text::m_x, LayerBuiltinName{"layer_text_x"}>>},
+    {"layer_text_y", 2, Builtin<&LayerBuiltin_SetPosition<Text, LAYER_ELEMENT_TEXT, &Text::m_y, LayerBuiltinName{"layer_text_y"}>>},
     TEXT_SET("angle", m_angle, -1, true),
     {"layer_text_xscale", 2, Builtin<&TextScale<&Text::m_xscale, LayerBuiltinName{"layer_text_xscale"}>>},
     {"layer_text_yscale", 2, Builtin<&TextScale<&Text::m_yscale, LayerBuiltinName{"layer_text_yscale"}>>},
