@@ -219,7 +219,16 @@ void LayerSetVisible(const BuiltinCall& c) {
   if (visible == layer->m_visible) return;
   layer->m_visible = visible;
   if (layer->m_layerType == kLayerKindRoom) return;
-  // The instances of a UI layer show and hide with it (no UI layer to lay out yet).
+  // A UI layer shown again is placed at once in the rectangle of its kind.
+  if (visible) {
+    if (hm::uilayer::UILayer* ui = UILayer_FindByName(layer->m_name)) {
+      if (layer->m_layerType == kLayerKindUIPanel)
+        ui->Layout(UILayer_GetScreenRect(), 4);
+      else if (layer->m_layerType == kLayerKindUI)
+        ui->Layout(UILayer_GetViewSpaceRect(), 2);
+    }
+  }
+  // The instances of a UI layer show and hide with it.
   for (CLayerElementBase* e = layer->m_elements.head; e; e = e->m_next) {
     if (CInstance* instance = InstanceOfElement(e)) {
       if (visible)
@@ -251,30 +260,40 @@ void LayerGetVspeed(const BuiltinCall& c) {
   LayerGetFloat<&CLayer::m_vspeed>(c, "layer_get_vspeed() - wrong number of arguments");
 }
 
-// A room layer's own offset; a UI layer's offset is its owning UI layer's (none yet, so
-// a UI-kind layer reads 0 and ignores writes).
-template <float CLayer::*kField> void LayerSetOffset(const BuiltinCall& c, const char* countError) {
+// A room layer's own offset; a UI layer's offset is its owning UI layer's (none: writes
+// do nothing and reads give 0). Setting it lays nothing out: the next layout uses it.
+template <float CLayer::*kField, void (hm::uilayer::UILayer::*kSet)(float)>
+void LayerSetOffset(const BuiltinCall& c, const char* countError) {
   Value_AssignReal(c.result, -1.0);
   CLayer* layer = FindLayer(c, 2, countError, nullptr);
   if (!layer) return;
   float value = Arg_GetFloat(c.args, 1);
-  if (layer->m_layerType == kLayerKindRoom) layer->*kField = value;
+  if (layer->m_layerType == kLayerKindRoom)
+    layer->*kField = value;
+  else if (hm::uilayer::UILayer* ui = UILayer_FindByRoomLayer(layer))
+    (ui->*kSet)(value);
 }
-template <float CLayer::*kField> void LayerGetOffset(const BuiltinCall& c, const char* countError) {
+template <float CLayer::*kField, float (hm::uilayer::UILayer::*kGet)() const>
+void LayerGetOffset(const BuiltinCall& c, const char* countError) {
   Value_AssignReal(c.result, 0.0);
   CLayer* layer = FindLayer(c, 1, countError, nullptr);
-  if (layer && layer->m_layerType == kLayerKindRoom) Value_AssignReal(c.result, layer->*kField);
+  if (!layer) return;
+  if (layer->m_layerType == kLayerKindRoom)
+    Value_AssignReal(c.result, layer->*kField);
+  else if (hm::uilayer::UILayer* ui = UILayer_FindByRoomLayer(layer))
+    Value_AssignReal(c.result, (ui->*kGet)());
 }
-void LayerX(const BuiltinCall& c) { LayerSetOffset<&CLayer::m_xoffset>(c, "layer_x() - wrong number of arguments"); }
-void LayerY(const BuiltinCall& c) { LayerSetOffset<&CLayer::m_yoffset>(c, "layer_y() - wrong number of arguments"); }
+using hm::uilayer::UILayer;
+void LayerX(const BuiltinCall& c) { LayerSetOffset<&CLayer::m_xoffset, &UILayer::SetX>(c, "layer_x() - wrong number of arguments"); }
+void LayerY(const BuiltinCall& c) { LayerSetOffset<&CLayer::m_yoffset, &UILayer::SetY>(c, "layer_y() - wrong number of arguments"); }
 void LayerGetX(const BuiltinCall& c) {
-  LayerGetOffset<&CLayer::m_xoffset>(c, "layer_get_x() - wrong number of arguments");
+  LayerGetOffset<&CLayer::m_xoffset, &UILayer::GetX>(c, "layer_get_x() - wrong number of arguments");
 }
 void LayerGetY(const BuiltinCall& c) {
-  LayerGetOffset<&CLayer::m_yoffset>(c, "layer_get_y() - wrong number of arguments");
+  LayerGetOffset<&CLayer::m_yoffset, &UILayer::GetY>(c, "layer_get_y() - wrong number of arguments");
 }
 
-// No UI layer exists yet, so no name finds a flex panel.
+// UI layers have no flex nodes until flex layout comes, so no name gives a root node.
 void LayerGetFlexpanelNode(const BuiltinCall& c) {
   if (c.argc != 1) {
     Error_Report("layer_get_flexpanel_node() - wrong number of arguments");

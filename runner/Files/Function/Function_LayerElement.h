@@ -1,5 +1,6 @@
 // What the per-kind layer element built-ins (tiles, sprites, text) share: a built-in's
-// name as a template argument, and finding the element that argument 0 names.
+// name as a template argument, finding the element that argument 0 names, and the
+// position setters with their rule for the elements of UI layers.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "Code/Exception.h"
 #include "Room/Layer.h"
 #include "Room/Room.h"
+#include "UI/UILayer.h"
 
 // A built-in's message name as a template argument.
 template <size_t N> struct LayerBuiltinName {
@@ -40,4 +42,20 @@ inline void LayerBuiltin_DestroyElement(const BuiltinCall& c, const char* name) 
     return;
   }
   Layer_DestroyElementById(Layer_GetTargetRoom(), Arg_GetInt32(c.args, 0));
+}
+
+// layer_sprite_x/y and layer_text_x/y (result 0, no count test). The position of an
+// element that a UI layer placed belongs to its item: the UI layer is laid out, then
+// the item moves by the distance from where the element was placed to the value, so
+// the next layout puts it there; the element's own field is not written.
+template <typename T, uint32_t kKind, float T::*kField, LayerBuiltinName kName>
+void LayerBuiltin_SetPosition(const BuiltinCall& c) {
+  Value_AssignReal(c.result, 0.0);
+  T* e = LayerBuiltin_FindElement<T, kKind>(c, kName.text, false, 2);
+  if (!e) return;
+  float value = Arg_GetFloat(c.args, 1);
+  if (UILayer_ItemOf(e))
+    UILayer_MoveItem(e, e->*kField, value, kField == &T::m_y);
+  else
+    e->*kField = value;
 }

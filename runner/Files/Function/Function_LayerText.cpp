@@ -51,6 +51,19 @@ template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void T
   }
 }
 
+// The scale of a text that a UI layer placed is its item's: the next layout writes it
+// to the element (no layout here).
+template <float Text::*kField, LayerBuiltinName kName> void TextScale(const BuiltinCall& c) {
+  Value_AssignReal(c.result, 0.0);
+  Text* e = FindText(c, kName.text, false, 2);
+  if (!e) return;
+  float value = Arg_GetFloat(c.args, 1);
+  if (auto* item = dynamic_cast<hm::uilayer::UILayerTextItem*>(UILayer_ItemOf(e)))
+    (kField == &Text::m_yscale ? item->m_yscale : item->m_xscale) = value;
+  else
+    e->*kField = value;
+}
+
 template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void TextGet(const BuiltinCall& c) {
   Value_AssignReal(c.result, kDefault);
   if (Text* e = FindText(c, kName.text, kCount, 1)) {
@@ -177,11 +190,11 @@ const BuiltinReg kTextBuiltins[] = {
     {"layer_text_exists", 2, Builtin<&TextExists>},
     {"layer_text_create", 5, Builtin<&TextCreate>},
     {"layer_text_destroy", 1, Builtin<&TextDestroy>},
-    TEXT_SET("x", m_x, 0, false),
-    TEXT_SET("y", m_y, 0, false),
+    {"layer_text_x", 2, Builtin<&LayerBuiltin_SetPosition<Text, LAYER_ELEMENT_TEXT, &Text::m_x, LayerBuiltinName{"layer_text_x"}>>},
+    {"layer_text_y", 2, Builtin<&LayerBuiltin_SetPosition<Text, LAYER_ELEMENT_TEXT, &Text::m_y, LayerBuiltinName{"layer_text_y"}>>},
     TEXT_SET("angle", m_angle, -1, true),
-    TEXT_SET("xscale", m_xscale, 0, false),
-    TEXT_SET("yscale", m_yscale, 0, false),
+    {"layer_text_xscale", 2, Builtin<&TextScale<&Text::m_xscale, LayerBuiltinName{"layer_text_xscale"}>>},
+    {"layer_text_yscale", 2, Builtin<&TextScale<&Text::m_yscale, LayerBuiltinName{"layer_text_yscale"}>>},
     TEXT_SET("blend", m_blend, -1, true),
     TEXT_SET("alpha", m_alpha, -1, true),
     {"layer_text_font", 2, Builtin<&TextFont>},

@@ -134,18 +134,6 @@ template <auto kField, LayerBuiltinName kName, int kDefault, bool kCount> void S
     e->*kField = Arg_GetFloat(c.args, 1);
 }
 
-// The position of a sprite that a UI layer placed belongs to its item in the UI layer's
-// layout, so it moves with the item's offset there, never by the element's own field.
-template <float Sprite::*kField, LayerBuiltinName kName> void SpritePosition(const BuiltinCall& c) {
-  Value_AssignReal(c.result, 0.0);
-  Sprite* e = LayerBuiltin_FindElement<Sprite, LAYER_ELEMENT_SPRITE>(c, kName.text, false, 2);
-  if (!e) return;
-  if (e->m_layer && e->m_layer->m_layerType != kLayerKindRoom && e->m_uiItem) {
-    return; // no UI layer holds items yet, so there is no item offset to move
-  }
-  e->*kField = Arg_GetFloat(c.args, 1);
-}
-
 #define TILE_SET(field, member)                                                                               \
   {"layer_tile_" field, 2, Builtin<&TileSet<&Tile::member, LayerBuiltinName{"\"layer_tile_" field "\""}>>}
 #define TILE_GET(field, member)                                                                               \
@@ -155,8 +143,8 @@ const BuiltinReg kSpriteBuiltins[] = {
     {"layer_sprite_speed", 2, Builtin<&SpriteSet<&Sprite::m_imageSpeed, LayerBuiltinName{"layer_sprite_speed"}, -1, true>>},
     {"layer_sprite_xscale", 2, Builtin<&SpriteSet<&Sprite::m_imageXScale, LayerBuiltinName{"layer_sprite_xscale"}, -1, true>>},
     {"layer_sprite_yscale", 2, Builtin<&SpriteSet<&Sprite::m_imageYScale, LayerBuiltinName{"layer_sprite_yscale"}, -1, true>>},
-    {"layer_sprite_x", 2, Builtin<&SpritePosition<&Sprite::m_x, LayerBuiltinName{"layer_sprite_x"}>>},
-    {"layer_sprite_y", 2, Builtin<&SpritePosition<&Sprite::m_y, LayerBuiltinName{"layer_sprite_y"}>>},
+    {"layer_sprite_x", 2, Builtin<&LayerBuiltin_SetPosition<Sprite, LAYER_ELEMENT_SPRITE, &Sprite::m_x, LayerBuiltinName{"layer_sprite_x"}>>},
+    {"layer_sprite_y", 2, Builtin<&LayerBuiltin_SetPosition<Sprite, LAYER_ELEMENT_SPRITE, &Sprite::m_y, LayerBuiltinName{"layer_sprite_y"}>>},
 };
 
 const BuiltinReg kTileBuiltins[] = {

@@ -61,6 +61,7 @@
 #include "Room/Camera.h"
 #include "Room/EffectsManager.h"
 #include "Room/Layer.h"
+#include "UI/UILayer.h"
 #include "Room/TilemapCollision.h"
 #include "Run/CollisionEvents.h"
 #include "Run/FrameDriver.h"
@@ -128,6 +129,7 @@ void Runtime_Reset() {
   RoomSwitch_ResetState();
   Camera_ResetState(); // their script structs leave the container before the collector runs
   TimeSources_ResetState(); // their callback proxies leave the container first
+  UILayer_ResetState(); // its items name elements that the layer reset frees
   Layer_ResetState();
   EffectsManager_ResetState(); // records only: its objects go with the collector, surfaces with theirs
   DeferredChanges_ResetState();

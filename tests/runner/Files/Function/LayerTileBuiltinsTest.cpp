@@ -129,13 +129,7 @@ TEST_F(LayerTileBuiltins, SpriteSetters) {
   Call("layer_sprite_x", {tile, RValue(50)});
   EXPECT_EQ(Real("layer_tile_get_x", {tile}), 8.0);
 
-  // A sprite of a UI layer keeps its field: its position is the UI item's.
-  s->m_layer->m_layerType = kLayerKindUI;
-  s->m_uiItem = s;
-  Call("layer_sprite_x", {e, RValue(99)});
-  EXPECT_EQ(s->m_x, 12.0f);
-  s->m_uiItem = nullptr;
-  s->m_layer->m_layerType = kLayerKindRoom;
+  // A sprite of a UI layer moves its item instead (tests of the UI layers).
 }
 
 } // namespace
