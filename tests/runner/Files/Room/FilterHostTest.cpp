@@ -173,6 +173,7 @@ TEST_F(FilterHostTest, AFilterChangesEverythingDrawnUpToItsLayerOrItsLayerAlone)
   DrawRoom();
   EXPECT_EQ(TargetPixel(4, 4), kMagenta);
   EXPECT_EQ(TargetPixel(40, 40), kRed) << "only its layer is filtered";
+  EXPECT_EQ(TargetPixel(4, 43), kRed) << "the layer lands the right way up";
   EXPECT_EQ(TargetPixel(20, 4), kBlue);
   EXPECT_EQ(Uniform("hm_pPreMultiplyAlpha")[0], 1.0f);
   EXPECT_EQ(Host()->m_layerSurface, -1) << "the layer surface went back to the pool";
