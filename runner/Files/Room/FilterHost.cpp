@@ -339,6 +339,8 @@ void FilterHost::LayerEnd() {
   }
   float depth = Graphics_DrawDepth;
   Graphics_DrawDepth = 0.0f;
+  int32_t scissor[4];
+  GR_D3D_GetScissor(scissor);
   ScissorToViewPort();
   DrawClipQuad(source, width, height);
 
@@ -350,6 +352,9 @@ void FilterHost::LayerEnd() {
     int32_t vx, vy, vw, vh;
     Graphics_GetViewport(&vx, &vy, &vw, &vh);
     Graphics_SetViewport(0, 0, width, height);
+    // Outside the port the borrowed surface holds nothing of this frame: it must not
+    // replace what the target has there.
+    ScissorToViewPort();
     IdentityMatrices();
     Shader_SetPending(nullptr);
     Shader_CommitPending();
@@ -362,6 +367,8 @@ void FilterHost::LayerEnd() {
   Shader_CommitPending();
   Graphics_DrawDepth = depth;
   Graphics_SetMatrices(world, view, projection);
+  // The layers after this one draw with the scissor they had before it.
+  GR_D3D_SetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 }
 
 KXObjectBase* FilterHost_Create(int32_t shaderSlot, EffectInfo* info) {
