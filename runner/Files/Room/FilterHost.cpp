@@ -1,7 +1,8 @@
 // The filter host. Between "layer_begin" and "layer_end" of a single-layer filter the
 // borrowed layer surface is the render target and one GPU state entry is pushed;
-// "layer_end" undoes both before compositing. Every borrowed surface goes back to the
-// effects manager's pool, which frees it a frame later when nobody takes it again.
+// "layer_end" undoes both, then composites the layer through the shader straight onto
+// the target. Every borrowed surface goes back to the effects manager's pool, which
+// frees it a frame later when nobody takes it again.
 #include "Room/FilterHost.h"
 
 #include <cmath>
@@ -23,11 +24,13 @@
 #include "Graphics/TextureTable.h"
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
+#include "IO/Display.h"
 #include "Object/Struct.h"
 #include "Room/Camera.h"
 #include "Room/EffectInfo.h"
 #include "Room/EffectsManager.h"
 #include "Room/EventDispatch.h"
+#include "Room/Room.h"
 #include "Sprite/Sprite.h"
 
 namespace {
@@ -36,9 +39,9 @@ constexpr int32_t kDrawEvent = 8;
 constexpr const char* kUniformNames[kFilterUniformCount] = {"hm_vTime",           "hm_pTime",
                                                             "hm_pSurfaceDimensions", "hm_pSurfaceTexelSize",
                                                             "hm_pCamOffset",      "hm_pPreMultiplyAlpha"};
-// The device's rows run from the top of the room down (room y 0 is the target's first
-// row), so a quad covering clip space starts at clip y -1.
-constexpr float kTargetYSign = -1.0f;
+// Room y 0 of every target is clip y +1 (the room projections put y upwards in clip
+// space), so a quad covering clip space starts at clip y +1 and runs down.
+constexpr float kTargetYSign = 1.0f;
 
 FilterHost* HostOf(KXObjectBase* self) {
   return self && self->m_kind == OBJECT_KIND_FILTER_HOST ? static_cast<FilterHost*>(self) : nullptr;
@@ -87,6 +90,20 @@ void DrawClipQuad(int32_t surface, int32_t width, int32_t height) {
   Graphics_DrawTexture(Surface_GetTexture(surface), 0.0f, 0.0f, -1.0f, kTargetYSign, 2.0f / float(width),
                        -2.0f * kTargetYSign / float(height), 0.0f, 0xFFFFFF, 1.0f);
   VertexBuilder_Flush();
+}
+
+// With views on, the shader's quad stays inside the port of the view being drawn: the
+// whole of the view's own surface, or its port in the window's scale.
+void ScissorToViewPort() {
+  if (!Run_Room || !Run_Room->m_enableViews || g_ViewCurrent < 0 || g_ViewCurrent >= CRoom::kViewCount) return;
+  const CView& v = *Run_Room->m_views[g_ViewCurrent];
+  if (CSurface* own = v.surfaceId >= 0 ? Surface_Get(v.surfaceId) : nullptr) {
+    GR_D3D_SetScissor(0, 0, own->width, own->height);
+    return;
+  }
+  float sx = g_Display.portScaleX, sy = g_Display.portScaleY;
+  GR_D3D_SetScissor(int32_t(float(v.portX) * sx), int32_t(float(v.portY) * sy), int32_t(float(v.portW) * sx),
+                    int32_t(float(v.portH) * sy));
 }
 
 void IdentityMatrices() {
@@ -273,12 +290,12 @@ void FilterHost::LayerEnd() {
     source = m_layerSurface;
   }
   int32_t width = Surface_GetWidth(source), height = Surface_GetHeight(source);
-  // The shader's output lands in a borrowed surface first; a second plain pass puts it
-  // over the target (replacing it, or premultiplied over it for a single layer).
-  int32_t target = g_EffectsManager.AcquireTempSurface(width, height);
-  if (target < 0) {
-    if (single) g_EffectsManager.ReleaseTempSurface(m_layerSurface), m_layerSurface = -1;
-    return;
+  // Everything drawn so far runs through the shader into a borrowed surface that then
+  // replaces the target; a single layer runs through it straight onto the target.
+  int32_t target = -1;
+  if (!single) {
+    target = g_EffectsManager.AcquireTempSurface(width, height);
+    if (target < 0) return;
   }
   CShader* previousShader = Shader_Current();
   float world[16], view[16], projection[16];
@@ -289,7 +306,7 @@ void FilterHost::LayerEnd() {
   Graphics_GetMatrix(kMatrixProjection, projection);
   float camX = 0.0f, camY = 0.0f;
   if (CCamera* camera = g_CameraManager.GetActiveCamera()) camX = camera->GetViewX(), camY = camera->GetViewY();
-  Surface_SetTargetExt(0, target, -1);
+  if (!single) Surface_SetTargetExt(0, target, -1);
 
   Shader_SetPending(m_shader);
   Shader_CommitPending();
@@ -313,35 +330,45 @@ void FilterHost::LayerEnd() {
   Shader_SetUniformF(m_uniforms[kFilterPreMultiplyAlpha], 1, premultiplied);
   UploadParameters(seconds);
 
-  float depth = Graphics_DrawDepth;
-  Graphics_DrawDepth = 0.0f;
-  DrawClipQuad(source, width, height);
-
-  Surface_ResetTarget();
-  int32_t vx, vy, vw, vh;
-  Graphics_GetViewport(&vx, &vy, &vw, &vh);
-  Graphics_SetViewport(0, 0, width, height);
-  IdentityMatrices();
-  Shader_SetPending(nullptr);
-  Shader_CommitPending();
   if (single) {
+    // The layer's colours are premultiplied by their alpha in the transparent surface.
     RSM::SetRenderState(RS_ALPHABLENDENABLE, 1);
     RSM::SetRenderState(RS_SEPARATEALPHABLENDENABLE, 0);
     RSM::SetRenderState(RS_SRCBLEND, 2);
     RSM::SetRenderState(RS_DESTBLEND, 6);
   }
-  DrawClipQuad(target, width, height);
-  g_EffectsManager.ReleaseTempSurface(target);
-  Graphics_SetViewport(vx, vy, vw, vh);
+  float depth = Graphics_DrawDepth;
+  Graphics_DrawDepth = 0.0f;
+  int32_t scissor[4];
+  GR_D3D_GetScissor(scissor);
+  ScissorToViewPort();
+  DrawClipQuad(source, width, height);
+
   if (single) {
     g_EffectsManager.ReleaseTempSurface(m_layerSurface);
     m_layerSurface = -1;
+  } else {
+    Surface_ResetTarget();
+    int32_t vx, vy, vw, vh;
+    Graphics_GetViewport(&vx, &vy, &vw, &vh);
+    Graphics_SetViewport(0, 0, width, height);
+    // Outside the port the borrowed surface holds nothing of this frame: it must not
+    // replace what the target has there.
+    ScissorToViewPort();
+    IdentityMatrices();
+    Shader_SetPending(nullptr);
+    Shader_CommitPending();
+    DrawClipQuad(target, width, height);
+    g_EffectsManager.ReleaseTempSurface(target);
+    Graphics_SetViewport(vx, vy, vw, vh);
   }
   RSM::RestoreStates(true);
   Shader_SetPending(previousShader);
   Shader_CommitPending();
   Graphics_DrawDepth = depth;
   Graphics_SetMatrices(world, view, projection);
+  // The layers after this one draw with the scissor they had before it.
+  GR_D3D_SetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 }
 
 KXObjectBase* FilterHost_Create(int32_t shaderSlot, EffectInfo* info) {

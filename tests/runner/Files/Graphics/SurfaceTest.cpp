@@ -9,6 +9,8 @@
 #include "Graphics/GLTargets.h"
 #include "Graphics/GLTexture.h"
 #include "Graphics/GraphicsFrontEnd.h"
+#include "Graphics/QuadDraw.h"
+#include "Graphics/Shapes.h"
 #include "Graphics/Surface.h"
 #include "Graphics/TextureTable.h"
 #include "Object/GC.h"
@@ -228,6 +230,57 @@ TEST_F(SurfaceDrawTest, ASurfaceDrawsLikeATexture) {
   EXPECT_EQ(VertexBuilder_Count(), 0);
   EXPECT_EQ(ErrorOf([&] { Surface_DrawPart(id + 1, 0, 0, 1, 1, 0, 0, 1, 1, 0xFFFFFF, 1); }),
             "Trying to use non-existing surface.");
+}
+
+} // namespace
+
+namespace {
+
+using namespace headlessgl;
+
+class SurfacePopTest : public DrawReadback {
+protected:
+  static uint32_t Read(int32_t id, int32_t x, int32_t y) {
+    uint8_t* p = GR_Texture_ReadPixels(Texture_GetGPUTexture(Surface_GetTexture(id)), x, y, 1, 1);
+    uint32_t v = 0;
+    if (p) memcpy(&v, p, 4);
+    MEM_FREE(p);
+    return v;
+  }
+};
+
+// A surface drawn right after it was popped, onto the target below it.
+TEST_F(SurfacePopTest, APoppedSurfaceDrawsOntoThePreviousTarget) {
+  struct Case {
+    const char* name;
+    bool outer;  // the previous target is itself a surface
+    bool sprite; // the layer is drawn with a quad, else cleared
+  } cases[] = {{"plain, cleared", false, false}, {"plain, quad", false, true},
+               {"nested, cleared", true, false}, {"nested, quad", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t outer = Surface_Create(64, 48, -1, kTexFormatRGBA8);
+    int32_t layer = Surface_Create(64, 48, -1, kTexFormatRGBA8);
+    if (c.outer) {
+      ASSERT_TRUE(Surface_SetTarget(outer));
+      Draw_ClearAlpha(0, 1.0f);
+    }
+    ASSERT_TRUE(Surface_SetTarget(layer));
+    Draw_ClearAlpha(0, 0.0f);
+    if (c.sprite) ASSERT_TRUE(Graphics_DrawTPESimple(&m_entries[1], 0, 0));
+    else GR_D3D_Clear(kGreen, 1.0f, 0, kClearColour);
+    ASSERT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(Read(layer, 1, 1), kGreen);
+    ASSERT_TRUE(Graphics_DrawTexture(Surface_GetTexture(layer), 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(1, 1), kGreen);
+    if (c.outer) {
+      ASSERT_TRUE(Surface_ResetTarget());
+      EXPECT_EQ(Read(outer, 1, 1), kGreen);
+    }
+    Surface_Free(layer, false);
+    Surface_Free(outer, false);
+    Clear();
+  }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "Graphics/Shader.h"
 #include "Graphics/Shapes.h"
 #include "Graphics/Surface.h"
+#include "IO/Display.h"
+#include "Room/Camera.h"
 #include "Graphics/GLTexture.h"
 #include "Sprite/Bitmap.h"
 #include "Object/Struct.h"
@@ -173,6 +175,7 @@ TEST_F(FilterHostTest, AFilterChangesEverythingDrawnUpToItsLayerOrItsLayerAlone)
   DrawRoom();
   EXPECT_EQ(TargetPixel(4, 4), kMagenta);
   EXPECT_EQ(TargetPixel(40, 40), kRed) << "only its layer is filtered";
+  EXPECT_EQ(TargetPixel(4, 43), kRed) << "the layer lands the right way up";
   EXPECT_EQ(TargetPixel(20, 4), kBlue);
   EXPECT_EQ(Uniform("hm_pPreMultiplyAlpha")[0], 1.0f);
   EXPECT_EQ(Host()->m_layerSurface, -1) << "the layer surface went back to the pool";
@@ -183,6 +186,39 @@ TEST_F(FilterHostTest, AFilterChangesEverythingDrawnUpToItsLayerOrItsLayerAlone)
   m_fx->m_effectEnabled = false;
   DrawRoom();
   EXPECT_EQ(TargetPixel(4, 4), kGreen);
+}
+
+// With views on, the shader reaches only the current view's port (scaled and truncated),
+// or the whole of the view's own surface; drawing outside it stays as it was.
+TEST_F(FilterHostTest, WithViewsTheFilterStaysInsideTheViewPort) {
+  AddSprite(m_fx, 1, 40); // green at (40, 0), outside a port over the left half
+  m_room.m_enableViews = true;
+  CView& view = *m_room.m_views[1];
+  g_ViewCurrent = 1;
+  struct Case {
+    const char* name;
+    bool single;
+    int32_t portW, surface;
+    float scale;
+    int32_t lastIn; // the last column inside the port
+  } cases[] = {{"everything, port 32 wide", false, 32, -1, 1.0f, 31},
+               {"everything, port 15 wide at scale 1.5", false, 15, -1, 1.5f, 21},
+               {"its layer, port 15 wide at scale 1.5", true, 15, -1, 1.5f, 21},
+               {"everything, the view's own surface", false, 32, 0, 1.0f, 63}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSingle(c.single);
+    view.portX = view.portY = 0, view.portW = c.portW, view.portH = 48;
+    view.surfaceId = c.surface == 0 ? m_target : -1;
+    g_Display.portScaleX = g_Display.portScaleY = c.scale;
+    DrawRoom();
+    EXPECT_EQ(TargetPixel(c.lastIn, 40), c.single ? kRed : kCyan);
+    EXPECT_EQ(TargetPixel(4, 4), kMagenta);
+    bool outside = c.lastIn < 63;
+    EXPECT_EQ(TargetPixel(c.lastIn + (outside ? 1 : 0), 40), outside || c.single ? kRed : kCyan);
+    EXPECT_EQ(TargetPixel(44, 4), outside ? (c.single ? kRed : kGreen) : kMagenta);
+    EXPECT_EQ(TargetPixel(23, 4), kBlue) << "the next layer keeps the scissor it had";
+  }
 }
 
 TEST_F(FilterHostTest, TimeAndModulatedParametersReachTheShader) {
