@@ -180,6 +180,14 @@ public:
   // Frees the run-time masks and, for a precise, transparent bitmap sprite keeping a
   // bitmap of every frame in frames it owns, builds one from each frame's alpha.
   void BuildRuntimeMasks();
+  // A frame read back from its texture page as a new bitmap of the whole frame (its
+  // entry's margins transparent); null for another kind, a frame outside the frames or
+  // a page that is not on the GPU. A page of another format than 8-bit RGBA raises the
+  // runtime's error.
+  CBitmap32* GenerateBitmapDataForFrame(int32_t frame) const;
+  // Reads every frame back into the sprite's bitmaps; false at the first frame that
+  // cannot be read (the frames read so far stay).
+  bool GenerateBitmaps();
   // Becomes a copy of a bitmap sprite (nothing for another kind): its settings, frame
   // bitmaps, textures and entries (the game data's entries shared), nine-slice
   // settings and masks rebuilt; not its sequence, playback speed or game-data masks.

@@ -1,12 +1,16 @@
 // Run-time sprite editing between sprites: copies (duplicate, assign), merging one
 // sprite's frames into another and alpha from another sprite. Each operation leaves
-// bitmaps, textures and owned entries in agreement, or changes nothing when it cannot:
-// frames are never read back from the texture pages here, so a sprite keeping no
-// bitmaps of its own frames gives none.
+// bitmaps, textures and owned entries in agreement, or changes nothing when it cannot.
+// Frames on texture pages are read back from the GPU where an operation needs their
+// pixels.
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Code/Exception.h"
+#include "Graphics/Surface.h"
+#include "Graphics/TextureTable.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/Bitmap.h"
 #include "Sprite/Sprite.h"
@@ -34,6 +38,68 @@ void ResizeBitmaps(CSprite& s, int32_t count) {
 }
 
 } // namespace
+
+CBitmap32* CSprite::GenerateBitmapDataForFrame(int32_t frame) const {
+  if (m_kind != SPRITE_KIND_BITMAP || frame < 0 || frame >= m_frameCount || !m_frames || frame >= m_frameEntryCount)
+    return nullptr;
+  const TexturePageEntry* e = m_frames[frame];
+  if (!e || e->width <= 0 || e->height <= 0 || e->targetWidth <= 0 || e->targetHeight <= 0) return nullptr;
+  CTexture* page = Texture_Get(e->texture, false, true, true, false);
+  if (!page || !page->HasOwnTexture()) return nullptr;
+  if (page->texture->format != kTexFormatRGBA8) {
+    Error_Report("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",
+                 Surface_FormatName(page->texture->format), Surface_FormatName(kTexFormatRGBA8));
+    return nullptr;
+  }
+  uint8_t* rgba = GR_Texture_ReadPixels(page->texture, e->x, e->y, e->width, e->height);
+  if (!rgba) return nullptr;
+  float sx = float(e->targetWidth) / float(e->width), sy = float(e->targetHeight) / float(e->height);
+  int32_t tw = e->targetWidth, th = e->targetHeight;
+  int32_t w = std::max(int32_t(float(e->boundingWidth) * sx), tw);
+  int32_t h = std::max(int32_t(float(e->boundingHeight) * sy), th);
+  auto* out = new CBitmap32(w, h, 0);
+  if (!out->valid) {
+    MEM_FREE(rgba);
+    delete out;
+    return nullptr;
+  }
+  std::fill(out->pixels, out->pixels + int64_t(w) * h, 0u);
+  float ox = float(e->targetX) * sx, oy = float(e->targetY) * sy;
+  int32_t tx = std::max(0, std::min(int32_t(ox), w - tw)), ty = std::max(0, std::min(int32_t(oy), h - th));
+  // An unscaled entry copies its pixels as they are; a scaled one samples the nearest.
+  float stepX = sx > 0.0f ? 1.0f / sx : 1.0f, stepY = sy > 0.0f ? 1.0f / sy : 1.0f;
+  for (int32_t j = 0; j < th; ++j) {
+    int32_t from = tw == e->width && th == e->height
+                       ? j
+                       : std::min(int32_t(oy - std::floor(oy) + float(j) * stepY), e->height - 1);
+    for (int32_t i = 0; i < tw; ++i) {
+      int32_t col = tw == e->width && th == e->height
+                        ? i
+                        : std::min(int32_t(ox - std::floor(ox) + float(i) * stepX), e->width - 1);
+      const uint8_t* p = rgba + (int64_t(from) * e->width + col) * 4;
+      // Read back as red, green, blue, alpha; bitmaps keep blue in the low byte.
+      out->pixels[int64_t(ty + j) * w + tx + i] =
+          uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16 | uint32_t(p[3]) << 24;
+    }
+  }
+  MEM_FREE(rgba);
+  return out;
+}
+
+bool CSprite::GenerateBitmaps() {
+  if (m_kind != SPRITE_KIND_BITMAP || m_frameCount <= 0) return false;
+  for (int32_t i = 0; i < m_bitmapCount; ++i)
+    delete m_bitmaps[i];
+  m_bitmapCount = 0;
+  ResizeBitmaps(*this, 0);
+  for (int32_t i = 0; i < m_frameCount; ++i) {
+    CBitmap32* b = GenerateBitmapDataForFrame(i);
+    if (!b) return false;
+    ResizeBitmaps(*this, i + 1);
+    m_bitmaps[i] = b;
+  }
+  return true;
+}
 
 void CSprite::CopyFrom(const CSprite* s) {
   if (!s || s == this || s->m_kind != SPRITE_KIND_BITMAP) return;
@@ -99,6 +165,27 @@ int32_t Sprite_Duplicate(int32_t index) {
   if (!source) return -1;
   int32_t made = Sprite_AddEmpty(nullptr);
   CopyIntoSlot(made, source);
+  CSprite* copy = Sprite_Get(made);
+  // Frames shared with the game data are read back, so the copy owns its frames: its
+  // own textures and whole-frame entries, drawn at the size the shared entries drew.
+  if (copy->m_bitmapCount == 0 && copy->m_frames && !copy->m_ownsFrames && copy->GenerateBitmaps()) {
+    std::vector<TexturePageEntry> kept;
+    for (int32_t i = 0; i < copy->m_frameCount; ++i)
+      kept.push_back(*copy->m_frames[i]);
+    MEM_FREE(copy->m_frames);
+    copy->m_frames = nullptr;
+    copy->m_frameEntryCount = 0;
+    copy->CreateTextures(false, false);
+    copy->BuildFrameEntries();
+    for (int32_t i = 0; i < copy->m_frameCount; ++i) {
+      const TexturePageEntry& was = kept[size_t(i)];
+      auto r = int16_t(was.width > 0 ? was.targetWidth / was.width : 1);
+      TexturePageEntry* e = copy->m_frames[i];
+      e->targetWidth = e->boundingWidth = int16_t(e->targetWidth * r);
+      e->targetHeight = e->boundingHeight = int16_t(e->targetHeight * r);
+    }
+    copy->BuildRuntimeMasks();
+  }
   return made;
 }
 
@@ -119,16 +206,17 @@ void CSprite::Merge(const CSprite* s) {
   if (m_frameCount <= 0) m_width = s->m_width, m_height = s->m_height;
   // Frames live on the GPU only when this sprite or the source keeps no bitmaps; they
   // are not read back here, so such a merge leaves both as they are.
-  if ((m_frameCount > 0 && !AllFramesHaveBitmaps(*this)) || !AllFramesHaveBitmaps(*s) ||
-      (m_frames && !m_ownsFrames))
-    return;
+  if ((m_frameCount > 0 && !AllFramesHaveBitmaps(*this)) || (m_frames && !m_ownsFrames)) return;
   int32_t added = s->m_frameCount, first = m_frameCount;
-  std::vector<CBitmap32*> copies;
-  for (int32_t j = 0; j < added; ++j) // copied first: the source may be this sprite
-    copies.push_back(new CBitmap32(*s->m_bitmaps[j]));
+  std::vector<std::unique_ptr<CBitmap32>> copies; // made first: the source may be this sprite
+  for (int32_t j = 0; j < added; ++j) {
+    const CBitmap32* b = FrameBitmap(*s, j);
+    copies.emplace_back(b ? new CBitmap32(*b) : s->GenerateBitmapDataForFrame(j));
+    if (!copies.back()) return; // a frame that cannot be read: nothing is merged
+  }
   ResizeBitmaps(*this, first + added);
   for (int32_t j = 0; j < added; ++j) {
-    CBitmap32* b = copies[size_t(j)];
+    CBitmap32* b = copies[size_t(j)].release();
     if (b->width != m_width || b->height != m_height) b->Resize(m_width, m_height);
     m_bitmaps[first + j] = b;
   }
