@@ -2,7 +2,7 @@
 // the sprite module's own work: the built-ins call these, and each is replaced there by
 // the real operation of the same name (Sprite_Add, Sprite_AddExt, Sprite_Replace and
 // the CSprite members that fill a sprite from a bitmap).
-// Until then the loading and copying ones answer failure and change nothing.
+// Until then they answer failure and change nothing.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 class CSprite;
 class CBitmap32;
 
-// Loading and copying: failure (-1, 0 or false) and nothing made.
+// Loading: failure (-1 or 0) and nothing made.
 int32_t StandIn_Sprite_Add(const char* file, int32_t frames, bool removeBackground, bool smooth, int32_t xorigin,
                            int32_t yorigin);
 int32_t StandIn_Sprite_AddExt(const char* file, int32_t frames, int32_t xorigin, int32_t yorigin, bool prefetch);
