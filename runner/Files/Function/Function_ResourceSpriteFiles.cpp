@@ -150,7 +150,7 @@ RValue SpriteDuplicate(CheckedSprite sprite) {
     Error_Report("sprite_duplicate: not supported for skeleton based sprites");
     return SpriteHandle(-1);
   }
-  return SpriteHandle(StandIn_Sprite_Duplicate(sprite.index));
+  return SpriteHandle(Sprite_Duplicate(sprite.index));
 }
 
 // The checks sprite_assign and sprite_merge share, in their order; false after the error.
@@ -183,7 +183,7 @@ constexpr PairCheck kMerge{"Cannot merge to or from non-existing sprite", "sprit
 
 void SpriteAssign(CheckedSprite destination, CheckedSprite source) {
   if (!CheckPair(kAssign, Sprite_Get(destination.index), Sprite_Get(source.index))) return;
-  if (!StandIn_Sprite_Assign(destination.index, source.index)) {
+  if (!Sprite_Assign(destination.index, source.index)) {
     Error_Report("Error assigning a sprite.");
     return;
   }
@@ -194,11 +194,7 @@ void SpriteMerge(CheckedSprite destination, CheckedSprite source) {
   CSprite* d = Sprite_Get(destination.index);
   CSprite* s = Sprite_Get(source.index);
   if (!CheckPair(kMerge, d, s)) return;
-  if (d->m_fromGameData) {
-    Error_Report("sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
-    return;
-  }
-  StandIn_Merge(d, s);
+  d->Merge(s);
   Instance_InvalidateSpriteBBoxes(destination.index);
 }
 
@@ -215,7 +211,7 @@ void SpriteSetAlphaFromSprite(CheckedSprite destination, CheckedSprite source) {
                  "from is a vector sprite");
     return;
   }
-  StandIn_SetAlphaFromSprite(d, s);
+  d->SetAlphaFromSprite(s);
 }
 
 // 1 deleted, 0 not deleted, -1 refused (no such sprite, or one of the game data).

@@ -109,7 +109,7 @@ void SpriteSetOffset(CheckedSprite sprite, int32_t x, int32_t y) {
 void SpriteSetBBox(CheckedSprite sprite, double left, double top, double right, double bottom) {
   CSprite* s = Sprite_Get(sprite.index);
   if (!s) return;
-  StandIn_SetBoundingBox(s, float(left), float(top), float(right), float(bottom));
+  s->SetBoundingBox(float(left), float(top), float(right), float(bottom));
   Instance_InvalidateSpriteBBoxes(sprite.index);
 }
 
@@ -120,7 +120,7 @@ void SpriteSetBBoxMode(CheckedSprite sprite, int32_t mode) {
     Error_Report("sprite_set_bbox_mode: bboxmode_automatic cannot be set on Spine sprites (except via the IDE)");
     return;
   }
-  StandIn_SetBoundingBoxMode(s, mode);
+  s->SetBoundingBoxMode(mode);
   Instance_InvalidateSpriteBBoxes(sprite.index);
 }
 
@@ -155,9 +155,9 @@ void SpriteCollisionMask(const BuiltinCall& c) {
       Error_Report("sprite_collision_mask: kind must be bboxkind_rectangular or bboxkind_spine for Spine sprites");
       return;
     }
-    StandIn_SetBoundingBoxMode(s, mode);
-    StandIn_SetBoundingBox(s, left, top, right, bottom);
-    StandIn_ComputeBoundingBox(s);
+    s->SetBoundingBoxMode(mode);
+    s->SetBoundingBox(left, top, right, bottom);
+    s->ComputeBoundingBox();
     s->m_collisionKind = kind == 1 ? SPRITE_COLLISION_RECTANGLE : SPRITE_COLLISION_SKELETON;
   } else {
     Error_Report("sprite_collision_mask: not supported for this sprite type");

@@ -220,16 +220,28 @@ SpriteRect CSprite::GetNineSliceRect(float xscale, float yscale) const {
 
 void Sprite_Init() { Sprite_Free(); }
 
-int32_t Sprite_AddEmpty(const char* name) {
-  int32_t index = g_sprites.count;
-  GrowTable(index + 1);
+namespace {
+void FillWithNew(int32_t index, const char* name) {
   char generated[32];
   if (!name) {
     std::snprintf(generated, sizeof generated, "__newsprite%d", index);
     name = generated;
   }
   FillSlot(index, new CSprite(), name);
+}
+} // namespace
+
+int32_t Sprite_AddEmpty(const char* name) {
+  int32_t index = g_sprites.count;
+  GrowTable(index + 1);
+  FillWithNew(index, name);
   return index;
+}
+
+CSprite* Sprite_GetOrMake(int32_t index) {
+  if (!InRange(index)) return nullptr;
+  if (!g_sprites.sprites[index]) FillWithNew(index, nullptr);
+  return g_sprites.sprites[index];
 }
 
 CSprite* Sprite_Get(int32_t index) { return InRange(index) ? g_sprites.sprites[index] : nullptr; }

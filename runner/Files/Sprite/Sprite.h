@@ -169,6 +169,35 @@ public:
                  uint32_t threshold);
   // Recomputes the cull radius and (unless manual) the box from the mode and kind.
   void ComputeBoundingBox();
+
+  // Run-time editing. Masks are laid out over the box they were built for, so a box
+  // change rebuilds them; a sprite whose masks cannot be rebuilt (the game data's, or
+  // frames it keeps no bitmaps of) keeps its box and reports it.
+  // The manual box (manual mode only); a change rebuilds the run-time masks.
+  void SetBoundingBox(float left, float top, float right, float bottom);
+  // Mode 0..2 other than the present one: taken, and the box recomputed.
+  void SetBoundingBoxMode(int32_t mode);
+  // Frees the run-time masks and, for a precise, transparent bitmap sprite keeping a
+  // bitmap of every frame in frames it owns, builds one from each frame's alpha.
+  void BuildRuntimeMasks();
+  // A frame read back from its texture page as a new bitmap of the whole frame (its
+  // entry's margins transparent); null for another kind, a frame outside the frames or
+  // a page that is not on the GPU. A page of another format than 8-bit RGBA raises the
+  // runtime's error.
+  CBitmap32* GenerateBitmapDataForFrame(int32_t frame) const;
+  // Reads every frame back into the sprite's bitmaps; false at the first frame that
+  // cannot be read (the frames read so far stay).
+  bool GenerateBitmaps();
+  // Becomes a copy of a bitmap sprite (nothing for another kind): its settings, frame
+  // bitmaps, textures and entries (the game data's entries shared), nine-slice
+  // settings and masks rebuilt; not its sequence, playback speed or game-data masks.
+  void CopyFrom(const CSprite* source);
+  // Appends the source's frames, fitted to this sprite's size. The game data's sprites
+  // refuse with the runtime's error; a source without frames changes nothing.
+  void Merge(const CSprite* source);
+  // Each frame's alpha from the source's frame of the same index (modulo its frames).
+  // Sprites sharing the game data's entries refuse with the runtime's error.
+  void SetAlphaFromSprite(const CSprite* source);
   void ComputeBoundingRadius();
   // The box relative to the instance position before rotation, nine-slice aware;
   // right and bottom are reduced by 1 under the integer collision option.
@@ -296,9 +325,18 @@ const char* Sprite_SkeletalError();
 // lies wholly outside one plane of the view frustum. With transform, centre and radius
 // go through the world matrix first.
 bool Graphics_SphereVisible(float x, float y, float z, float radius, bool transform);
+// A copy of the sprite at index in a new slot named "__newsprite" followed by its
+// index; -1 out of range or for an empty slot.
+int32_t Sprite_Duplicate(int32_t index);
+// The destination slot (made when empty) becomes a copy of the source; false when
+// either index is outside the table or the source slot is empty.
+bool Sprite_Assign(int32_t destination, int32_t source);
 // Appends an empty sprite; without a name it is called "__newsprite" followed by
 // its index. Returns the index.
 int32_t Sprite_AddEmpty(const char* name);
+// The sprite of a slot inside the table, an empty sprite named as Sprite_AddEmpty
+// names it put there first when the slot is empty; null outside the table.
+CSprite* Sprite_GetOrMake(int32_t index);
 // The sprite of an index: null out of range or for an empty slot.
 CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);

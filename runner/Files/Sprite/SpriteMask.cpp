@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Code/Exception.h"
+#include "Debug/Console.h"
 #include "Graphics/TextureTable.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
@@ -53,7 +54,93 @@ void CropFrameEntry(TexturePageEntry* e, int32_t minX, int32_t minY, int32_t max
   e->height = e->targetHeight = int16_t(maxY - minY + 1);
 }
 
+// Whether masks can be rebuilt from the frames' pixels: a bitmap sprite keeping its
+// bitmaps in frames it owns (or whole textures). The game data's frames cannot be read
+// back here.
+bool PixelsAtHand(const CSprite& s) {
+  return s.m_kind == SPRITE_KIND_BITMAP && s.m_bitmaps && s.m_bitmapCount > 0 && (!s.m_frames || s.m_ownsFrames);
+}
+
+// Masks are laid out over the box they were built for: a box change must leave no mask
+// of the old layout, so it is refused (and reported) while masks that cannot be
+// rebuilt exist.
+bool MasksPinTheBox(const CSprite& s, const char* what) {
+  bool fileMasks = s.m_fileMasks && s.m_fileMaskCount > 0;
+  if (!fileMasks && (s.m_runtimeMaskCount == 0 || PixelsAtHand(s))) return false;
+  DebugConsole->Output("%s: the box of a sprite whose collision masks cannot be rebuilt does not change\n", what);
+  return true;
+}
+
+struct Box {
+  float left, top, right, bottom;
+  bool operator==(const Box&) const = default;
+};
+
+Box BoxOf(const CSprite& s) { return Box{s.m_bboxLeft, s.m_bboxTop, s.m_bboxRight, s.m_bboxBottom}; }
+
+void SetBox(CSprite& s, const Box& b) {
+  s.m_bboxLeft = b.left, s.m_bboxTop = b.top, s.m_bboxRight = b.right, s.m_bboxBottom = b.bottom;
+}
+
 } // namespace
+
+void CSprite::SetBoundingBox(float left, float top, float right, float bottom) {
+  if (m_bboxMode != 2) return;
+  Box box{left, top, right, bottom};
+  if (box == BoxOf(*this) || MasksPinTheBox(*this, "sprite_set_bbox")) return;
+  SetBox(*this, box);
+  BuildRuntimeMasks();
+}
+
+void CSprite::SetBoundingBoxMode(int32_t mode) {
+  if (uint32_t(mode) > 2 || mode == m_bboxMode) return;
+  Box before = BoxOf(*this);
+  int32_t modeBefore = m_bboxMode;
+  m_bboxMode = mode;
+  ComputeBoundingBox();
+  if (BoxOf(*this) == before) return;
+  if (MasksPinTheBox(*this, "sprite_set_bbox_mode")) {
+    SetBox(*this, before);
+    m_bboxMode = modeBefore;
+    return;
+  }
+  BuildRuntimeMasks();
+}
+
+void CSprite::BuildRuntimeMasks() {
+  FreeRuntimeMasks();
+  if (m_collisionKind != SPRITE_COLLISION_PRECISE || !m_transparent || m_frameCount <= 0 || !PixelsAtHand(*this))
+    return;
+  // A manual box is kept as the script gives it: its mask size is bounded first.
+  uint64_t size = MaskByteSize();
+  if (size > kMaxMaskBytes) {
+    DebugConsole->Output("collision mask of %.0f bytes is too large: the sprite collides by its box\n", double(size));
+    return;
+  }
+  BoxSize box = SizeOf(m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom);
+  auto left = int64_t(m_bboxLeft), top = int64_t(m_bboxTop);
+  m_runtimeMasks = static_cast<MaskEntry*>(MEM_ALLOC(sizeof(MaskEntry) * size_t(m_frameCount)));
+  for (int32_t f = 0; f < m_frameCount; ++f) {
+    auto* bits = static_cast<uint8_t*>(MEM_ALLOC(size_t(size ? size : 1)));
+    std::memset(bits, 0, size_t(size ? size : 1));
+    m_runtimeMasks[f] = MaskEntry{int32_t(size), bits};
+    const CBitmap32* bm = f < m_bitmapCount ? m_bitmaps[f] : nullptr;
+    if (!bm || !bm->valid) continue; // a frame without pixels collides nowhere
+    // Pixels are taken by their place in the bitmap, so a box reaching past an edge
+    // never wraps into the neighbouring row.
+    for (int64_t r = 0; r < box.h; ++r) {
+      int64_t y = top + r;
+      if (y < 0 || y >= bm->height) continue;
+      for (int64_t c = 0; c < int64_t(box.rowBytes) * 8; ++c) {
+        int64_t x = left + c;
+        if (x >= 0 && x < bm->width && AlphaOf(bm->pixels[y * bm->width + x]))
+          bits[uint64_t(c >> 3) + uint64_t(r) * box.rowBytes] |= uint8_t(0x80u >> (c & 7));
+      }
+    }
+  }
+  m_runtimeMaskCount = m_frameCount;
+  m_runtimeMasksBuilt = true;
+}
 
 uint64_t CSprite::MaskByteSize() const {
   BoxSize s = SizeOf(m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom);

@@ -282,7 +282,8 @@ TEST_F(ResourceSpriteFileBuiltinsTest, CopyingRefusesOtherKindsInItsOrder) {
   Sprite_Get(m_sprite)->m_fromGameData = true;
   EXPECT_EQ(CallBuiltinError("sprite_merge", {Num(m_sprite), Num(second)}),
             "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
-  EXPECT_EQ(CallBuiltinError("sprite_assign", {Num(m_sprite), Num(second)}), "Error assigning a sprite.");
+  EXPECT_EQ(CallBuiltinError("sprite_assign", {Num(m_sprite), Num(second)}), "");
+  EXPECT_EQ(Sprite_Get(m_sprite)->m_width, 4) << "assigning copies the source";
 }
 
 } // namespace

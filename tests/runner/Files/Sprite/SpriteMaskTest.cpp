@@ -12,31 +12,17 @@
 #include "Sprite/Sprite.h"
 #include "support/TestValues.h"
 
+#include "BitmapSprite.h"
+
 namespace {
 
-using Alpha = std::function<uint32_t(int32_t frame, int32_t x, int32_t y)>;
+using spritetest::BitmapSprite;
 
 class SpriteMaskTest : public ::testing::Test {
 protected:
   void SetUp() override { Runtime_Reset(); }
   void TearDown() override { Runtime_Reset(); }
 
-  // A run-time sprite keeping its frame bitmaps, each pixel's alpha from alpha().
-  static CSprite* BitmapSprite(int32_t w, int32_t h, int32_t frames, const Alpha& alpha) {
-    CSprite* s = Sprite_Get(Sprite_AddEmpty(nullptr));
-    s->m_width = w;
-    s->m_height = h;
-    s->m_frameCount = frames;
-    s->m_bitmaps = static_cast<CBitmap32**>(MEM_ALLOC(sizeof(CBitmap32*) * size_t(frames)));
-    s->m_bitmapCount = frames;
-    for (int32_t f = 0; f < frames; ++f) {
-      s->m_bitmaps[f] = new CBitmap32(w, h, 0);
-      for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-          s->m_bitmaps[f]->pixels[y * w + x] = alpha(f, x, y) << 24;
-    }
-    return s;
-  }
   static SpritePose At(float x, float y, float xs = 1, float ys = 1, float angle = 0, int32_t frame = 0) {
     return SpritePose{frame, {0, 0, 0, 0}, x, y, xs, ys, angle};
   }
