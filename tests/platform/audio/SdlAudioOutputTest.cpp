@@ -4,7 +4,7 @@
 // device (and only that one) raises the device-change signal.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,13 +18,11 @@ namespace {
 using testfiles::ScopedEnv;
 using testfiles::TempFolder;
 
+// The whole floats written so far (a sample the driver is still writing is left out).
 std::vector<float> ReadFloats(const std::string& path) {
-  std::vector<float> samples;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    float value;
-    while (std::fread(&value, sizeof value, 1, file) == 1) samples.push_back(value);
-    std::fclose(file);
-  }
+  const std::string bytes = testfiles::ReadFile(path);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
 }
 
