@@ -16,10 +16,6 @@ std::atomic<SDL_AudioDeviceID> s_openDevice{0};
 
 SDL_AudioDeviceID IdOf(void* endpoint) { return SDL_AudioDeviceID(reinterpret_cast<uintptr_t>(endpoint)); }
 
-bool HasSpeakerGroup(int channels) {
-  return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8;
-}
-
 void* Open(int32_t* frequency, int32_t* channels, int32_t* period) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   SDL_AudioSpec want{};
@@ -30,7 +26,7 @@ void* Open(int32_t* frequency, int32_t* channels, int32_t* period) {
   SDL_AudioSpec have{};
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (id != 0 && !HasSpeakerGroup(have.channels)) {
+  if (id != 0 && !KXAL_HasSpeakerGroup(have.channels)) {
     SDL_CloseAudioDevice(id);
     id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   }

@@ -80,6 +80,11 @@ struct KXAL_OutputFunctions {
   int (*queue)(void* endpoint, const void* data, uint32_t bytes);
 };
 
+// The channel counts an endpoint may grant: those with a speaker group of the library's.
+inline bool KXAL_HasSpeakerGroup(int32_t channels) {
+  return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8;
+}
+
 // A null table installs the defaults (for output: none, every open fails); a table with a null member is refused (code 3)
 // and the library keeps its previous slots.
 int32_t KXAL_SetAllocatorFunctions(const KXAL_AllocatorFunctions* table);

@@ -8,6 +8,7 @@
 
 #include "KXAL/src/Audio_MixClock.h"
 #include "KXAL/src/Audio_Platform.h"
+#include "KXAL/src/KXAL.h"
 #include "KXAL/src/KXOpenAL/ALCdevice.h"
 #include "KXAL/src/KXOpenAL/ALMixer.h"
 
@@ -17,11 +18,6 @@ constexpr int32_t kRequestedRate = 48000;
 constexpr int32_t kRequestedChannels = 2;
 constexpr int32_t kRequestedPeriod = 512;
 constexpr int32_t kQueuedPeriods = 2;
-
-// Channel counts with a speaker group of their own; the format would name another.
-bool HasSpeakerGroup(int32_t channels) {
-  return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8;
-}
 
 bool StopRequested(const ALCdevice_struct& device) {
   void* handle = device.thread.load();
@@ -124,7 +120,7 @@ ALCdevice_sdl::~ALCdevice_sdl() {
 void ALCdevice_sdl::OpenOutput(const char*) {
   int32_t rate = kRequestedRate, channels = kRequestedChannels, period = kRequestedPeriod;
   endpoint = Audio_Output().open(&rate, &channels, &period);
-  if (!endpoint || rate <= 0 || !HasSpeakerGroup(channels) || period <= 0) {
+  if (!endpoint || rate <= 0 || !KXAL_HasSpeakerGroup(channels) || period <= 0) {
     CloseOutput();
     return AL_SetError(AL_INVALID_VALUE);
   }
