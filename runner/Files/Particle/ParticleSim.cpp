@@ -41,13 +41,6 @@ GRTexture* g_shapeTextures[kParticleShapeCount] = {};
 bool g_shapeTexturesMade = false;
 const TexturePageEntry* g_shapeImages[kParticleShapeCount] = {};
 
-struct Vertex24 {
-  float u, v;
-  uint32_t colour;
-  float x, y, z;
-};
-static_assert(sizeof(Vertex24) == 24, "the batch's format 24");
-
 // A value in [min, max]: one draw, or min without a draw when the range is empty.
 double InRange(double min, double max) {
   return max - min > 0.0 ? min + Random_Real(1.0) * (max - min) : min;
@@ -479,7 +472,7 @@ namespace {
 
 void ShapeQuad(GRTexture* texture, float cx, float cy, float xsize, float ysize, float angle, uint32_t colour,
                float alpha) {
-  auto* v = static_cast<Vertex24*>(VertexBuilder_Alloc(PR_TRIANGLELIST, texture, 24, 6));
+  auto* v = static_cast<Vertex24*>(VertexBuilder_Alloc(PR_TRIANGLELIST, texture, kFormat24, 6));
   if (!v) return;
   float hx = 32.0f * xsize, hy = 32.0f * ysize;
   float dx[4] = {-hx, hx, hx, -hx}, dy[4] = {-hy, -hy, hy, hy};

@@ -25,6 +25,7 @@
 #include "Graphics/Transforms.h"
 #include "Graphics/VertexBatch.h"
 #include "IO/Display.h"
+#include "Object/ObjectResource.h"
 #include "Object/Struct.h"
 #include "Room/Camera.h"
 #include "Room/EffectInfo.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int32_t kDrawEvent = 8;
 constexpr const char* kUniformNames[kFilterUniformCount] = {"hm_vTime",           "hm_pTime",
                                                             "hm_pSurfaceDimensions", "hm_pSurfaceTexelSize",
                                                             "hm_pCamOffset",      "hm_pPreMultiplyAlpha"};
@@ -73,7 +73,7 @@ const MethodDef kMethods[] = {
     {"@@Dispose@@", ForgetSurface},
 };
 
-bool InNormalDrawPass() { return Event_CurrentType() == kDrawEvent && Event_CurrentSubtype() == 0; }
+bool InNormalDrawPass() { return Event_CurrentType() == EVENT_DRAW && Event_CurrentSubtype() == 0; }
 
 void TexelSize(float width, float height, float out[2]) {
   out[0] = width < 1.0f ? 0.0f : 1.0f / width;
