@@ -28,11 +28,7 @@ constexpr int64_t kLargestImageBytes = INT32_MAX;
 
 bool IsVector(const CSprite* s) { return s->m_kind == SPRITE_KIND_SWF || s->m_kind == SPRITE_KIND_SVG; }
 
-RValue SpriteHandle(int32_t index) {
-  RValue handle;
-  Value_InitRef(&handle, REFTYPE_SPRITE, index);
-  return handle;
-}
+RValue SpriteHandle(int32_t index) { return Value_MakeRef(REFTYPE_SPRITE, index); }
 
 // Surface handles are read without a validity check.
 int32_t SurfaceArg(const RValue* args, int32_t i) {

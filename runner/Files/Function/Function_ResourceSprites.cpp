@@ -3,7 +3,6 @@
 // marks the boxes of the instances colliding with it stale, so no instance keeps a box
 // of the old sprite. Setters never create a sprite.
 #include <algorithm>
-#include <cmath>
 
 #include "Code/Arguments.h"
 #include "Code/Builtins.h"
@@ -28,17 +27,6 @@ int32_t SpriteArg_Index(const RValue* args, int32_t i, bool checked) {
 }
 
 namespace {
-
-// The largest distance from the origin to a frame corner, each rounded up.
-void ComputeBoundingRadius(CSprite* s) {
-  int32_t radius = 0;
-  for (int32_t cx : {0, s->m_width})
-    for (int32_t cy : {0, s->m_height}) {
-      double dx = double(cx - s->m_originX), dy = double(cy - s->m_originY);
-      radius = std::max(radius, int32_t(std::ceil(std::sqrt(dx * dx + dy * dy))));
-    }
-  s->m_cullRadius = radius;
-}
 
 enum class SpriteField { Number, Width, Height, XOffset, YOffset, BBoxMode, Left, Top, Right, Bottom, Speed, SpeedType };
 
@@ -102,7 +90,7 @@ void SpriteSetOffset(CheckedSprite sprite, int32_t x, int32_t y) {
   if (!s) return;
   s->m_originX = x;
   s->m_originY = y;
-  ComputeBoundingRadius(s);
+  s->ComputeBoundingRadius();
   Instance_InvalidateSpriteBBoxes(sprite.index);
 }
 
