@@ -249,14 +249,6 @@ void DrawSprite(const BuiltinCall& call) {
   if (CSprite* s = SpriteArgs(call, "draw_sprite", kAnyKind, &frame)) s->DrawSimple(frame, F(call, 2), F(call, 3));
 }
 
-// Sets the drawing instance for one draw and puts the previous one back however the
-// draw ends (a script error thrown from inside included).
-struct DrawingInstanceScope {
-  CInstance* saved = g_DrawingInstance;
-  explicit DrawingInstanceScope(CInstance* instance) { g_DrawingInstance = instance; }
-  ~DrawingInstanceScope() { g_DrawingInstance = saved; }
-};
-
 void DrawSpriteExt(const BuiltinCall& call) {
   float frame;
   CSprite* s = SpriteArgs(call, "draw_sprite_ext", kAnyKind, &frame);

@@ -13,22 +13,6 @@
 
 namespace {
 
-// Sets the drawing instance for one draw and puts back the earlier value on every exit
-// (a script error thrown inside the draw must not leave a pointer to an instance that
-// may later be freed).
-class DrawingInstanceScope {
-public:
-  DrawingInstanceScope(CInstance* instance, CInstance* restore) : m_restore(restore) {
-    g_DrawingInstance = instance;
-  }
-  ~DrawingInstanceScope() { g_DrawingInstance = m_restore; }
-  DrawingInstanceScope(const DrawingInstanceScope&) = delete;
-  DrawingInstanceScope& operator=(const DrawingInstanceScope&) = delete;
-
-private:
-  CInstance* m_restore;
-};
-
 // The sub-image a negative frame stands for (the caller's own image index), and the
 // sprite to draw; null after reporting (name is the built-in's own name).
 CSprite* ResolveDraw(KXObjectBase* self, int32_t sprite, float* subimg, const char* name) {

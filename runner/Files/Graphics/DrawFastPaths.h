@@ -6,9 +6,26 @@
 
 #include <cstdint>
 
+#include "Sprite/Sprite.h"
+
 struct RValue;
 class CInstance;
 class KXObjectBase;
+
+// Sets the drawing instance for one draw and puts back the earlier value, or the one
+// given, on every exit (a script error thrown inside the draw must not leave a pointer
+// to an instance that may later be freed).
+class DrawingInstanceScope {
+public:
+  explicit DrawingInstanceScope(CInstance* instance) : DrawingInstanceScope(instance, g_DrawingInstance) {}
+  DrawingInstanceScope(CInstance* instance, CInstance* restore) : m_restore(restore) { g_DrawingInstance = instance; }
+  ~DrawingInstanceScope() { g_DrawingInstance = m_restore; }
+  DrawingInstanceScope(const DrawingInstanceScope&) = delete;
+  DrawingInstanceScope& operator=(const DrawingInstanceScope&) = delete;
+
+private:
+  CInstance* m_restore;
+};
 
 void Draw_Self(KXObjectBase* self);
 void Draw_Sprite(KXObjectBase* self, int32_t sprite, float subimg, float x, float y);

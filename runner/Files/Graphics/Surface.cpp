@@ -80,6 +80,12 @@ void SetAppSize(int32_t id, int32_t width, int32_t height) {
   if (id == s_appSurface) s_appWidth = width, s_appHeight = height;
 }
 
+// Either texture may be missing (-1); the ids are left for the caller to reset or drop.
+void UnloadTextures(const CSurface* surface) {
+  Texture_Unload(surface->texture);
+  Texture_Unload(surface->depthTexture);
+}
+
 void ClearMarked(SurfaceRecord* colour, SurfaceRecord* depth) {
   uint32_t flags = 0;
   if (colour && colour->colourNeedsClear) flags |= kClearColour, colour->colourNeedsClear = false;
@@ -124,8 +130,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, uint32_t forma
   if (record->surface.texture >= 0 && s_depthBuffers)
     record->surface.depthTexture = Texture_CreateBlank(width, height, false, false, kTexFormatDepth);
   if (record->surface.texture < 0 || (s_depthBuffers && record->surface.depthTexture < 0)) {
-    Texture_Unload(record->surface.texture);
-    Texture_Unload(record->surface.depthTexture);
+    UnloadTextures(&record->surface);
     s_surfaces.erase(id);
     SetAppSize(id, 1, 1);
     return -1;
@@ -139,8 +144,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, uint32_t forma
 namespace {
 void ReleaseTextures(SurfaceRecord* record) {
   if (IsCurrentTarget(record->surface.id)) Surface_ResetTarget();
-  Texture_Unload(record->surface.texture);
-  Texture_Unload(record->surface.depthTexture);
+  UnloadTextures(&record->surface);
   record->surface.texture = record->surface.depthTexture = -1;
 }
 } // namespace
@@ -155,10 +159,7 @@ void Surface_Free(int32_t id, bool force) {
 }
 
 void Surface_FreeAll() {
-  for (auto& [id, record] : s_surfaces) {
-    Texture_Unload(record.surface.texture);
-    Texture_Unload(record.surface.depthTexture);
-  }
+  for (auto& [id, record] : s_surfaces) UnloadTextures(&record.surface);
   s_surfaces.clear();
   s_appSurface = kNoApplicationSurface;
 }
