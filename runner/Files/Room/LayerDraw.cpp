@@ -172,9 +172,7 @@ bool BoxMeets(const GraphicsCullRectangle& r, float x, float y, float w, float h
 
 // The colour word of a background without a sprite: its blend with the alpha byte.
 uint32_t FillWord(const CBackGM& b) {
-  float a = b.blendAlpha * 255.0f;
-  uint32_t byte = !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : uint32_t(a);
-  return (uint32_t(b.blendColour) & 0xFFFFFFu) | byte << 24;
+  return (uint32_t(b.blendColour) & 0xFFFFFFu) | Draw_AlphaByte(b.blendAlpha) << 24;
 }
 
 // Covers the whole render target whatever the view: a strip in clip space under
